@@ -1,0 +1,51 @@
+# Top-level convenience targets. `make run` and `make test` set up everything they need.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: all deps configure build data run test test-unit test-asan fuzz golden clean format
+
+all: build
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The show's pictures, clips and module, generated beside the executable.
+data: build
+	@if [ -x $(BUILD)/showdata ]; then $(BUILD)/showdata --out $(BUILD); \
+	else echo "showdata not built: no data generated"; fi
+
+run: data
+	$(BUILD)/kablotz $(ARGS)
+
+test-unit: data
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKABLOTZ_SANITIZE=ON -DKABLOTZ_TOOLS=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target kablotz-tests
+	cd $(ASAN_BUILD) && KABLOTZ_DATA_DIR=$(CURDIR)/$(BUILD) ASAN_OPTIONS=detect_leaks=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKABLOTZ_SANITIZE=ON -DKABLOTZ_FUZZ=ON -DKABLOTZ_TOOLS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	scripts/fuzz-smoke $(FUZZ_BUILD)
+
+test: test-unit test-asan fuzz
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')

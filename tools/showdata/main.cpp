@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("showdata: nothing to generate yet");
+    return 0;
+}
