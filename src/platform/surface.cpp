@@ -19,7 +19,9 @@ void Surface::Unlock() {
     if (locks_ > 0) --locks_;
 }
 
-void Surface::Clear() { std::fill(pixels_.begin(), pixels_.end(), 0u); }
+void Surface::Clear() {
+    std::fill(pixels_.begin(), pixels_.end(), 0u);
+}
 
 void Surface::Clear(const Color& color, const Area& area) {
     const int left = std::max(area.left, 0);
@@ -60,7 +62,8 @@ void StretchCopy(const uint32_t* src, int srcWidth, int srcHeight, const Area& s
     // Source column for destination column dx is left + (dx * sw) / dw: an exact doubling
     // repeats every pixel twice, a slight shrink drops columns evenly.
     for (int y = y0; y < y1; ++y) {
-        const int sy = srcArea.top + static_cast<int>((static_cast<int64_t>(y - dstArea.top) * sh) / dh);
+        const int sy =
+            srcArea.top + static_cast<int>((static_cast<int64_t>(y - dstArea.top) * sh) / dh);
         if (sy < 0 || sy >= srcHeight) continue;
         const uint32_t* srow = src + static_cast<size_t>(sy) * srcWidth;
         uint32_t* drow = dst + static_cast<size_t>(y) * dstWidth;
