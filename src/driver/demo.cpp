@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "archive/file_load.h"
+#include "driver/bench.h"
 #include "driver/command_line.h"
 #include "driver/display.h"
 #include "driver/dynamic_error.h"
@@ -122,6 +123,12 @@ int DemoMain(int argc, char** argv) {
         std::fprintf(stderr, "kablotz: data directory %s does not exist\n",
                      cl.options.dataDir.c_str());
         return 1;
+    }
+
+    if (cl.options.bench) {
+        const BenchResult result = RunBench(cl.settings, cl.options);
+        if (result.exitCode == 0) PrintBench(result, cl.options.fps);
+        return result.exitCode;
     }
 
     SdlConsole console;
