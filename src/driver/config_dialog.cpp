@@ -209,7 +209,7 @@ void ConfigDialog::DrawConfiguration() {
 
 void ConfigDialog::DrawAbout() {
     DrawPicture(logo_, ImVec2(7, 7), ImVec2(184, 35), false);
-    DrawPicture(about_, ImVec2(7, 40), ImVec2(184, 154), true);
+    DrawPicture(about_, ImVec2(7, 42), ImVec2(184, 154), true);
     bool ok = Button("OK", ImVec2(73, 200), ImVec2(50, 14), true);
     // OK is the default button; Escape and the close box leave the About screen up.
     ok = ok || KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter);
@@ -344,27 +344,39 @@ void ConfigDialog::DrawPicture(const DialogPicture& picture, ImVec2 unitPos, ImV
         return;
     }
 
-    // Until the artwork exists: a gradient with the show's name lettered on it.
+    // Until the artwork exists: the logo is a gradient with the show's name lettered on it,
+    // the about picture a ring pattern with the version under it.
+    draw->PushClipRect(p0, p1, true);
     if (aboutArt) {
         draw->AddRectFilledMultiColor(p0, p1, Rgb(24, 16, 60), Rgb(60, 18, 70), Rgb(190, 80, 30),
                                       Rgb(20, 60, 110));
+        const ImVec2 centre((p0.x + p1.x) * 0.5f, p0.y + (p1.y - p0.y) * 0.42f);
+        for (int ring = 1; ring <= 24; ++ring) {
+            const ImU32 colour =
+                ring % 2 != 0 ? IM_COL32(255, 170, 60, 70) : IM_COL32(120, 200, 255, 45);
+            draw->AddCircle(centre, ring * 9.0f, colour, 64, 4.0f);
+        }
+        const char* lines[] = {"a real-time show in nineteen parts", "version " KABLOTZ_VERSION};
+        float y = p1.y - 2 * ImGui::GetTextLineHeightWithSpacing() - 10;
+        for (const char* line : lines) {
+            const ImVec2 lineSize = ImGui::CalcTextSize(line);
+            const ImVec2 at((p0.x + p1.x - lineSize.x) * 0.5f, y);
+            draw->AddText(ImVec2(at.x + 1, at.y + 1), IM_COL32(0, 0, 0, 160), line);
+            draw->AddText(at, IM_COL32(240, 230, 220, 255), line);
+            y += ImGui::GetTextLineHeightWithSpacing();
+        }
     } else {
         draw->AddRectFilledMultiColor(p0, p1, Rgb(30, 24, 80), Rgb(200, 90, 30), Rgb(120, 40, 60),
                                       Rgb(16, 40, 90));
+        ImFont* font = titleFont_ != nullptr ? titleFont_ : ImGui::GetFont();
+        const float size =
+            titleFont_ != nullptr ? titleFont_->FontSize : ImGui::GetFontSize() * 2.5f;
+        const char* name = "KABLOTZ";
+        const ImVec2 nameSize = font->CalcTextSizeA(size, FLT_MAX, 0, name);
+        const ImVec2 at((p0.x + p1.x - nameSize.x) * 0.5f, (p0.y + p1.y - nameSize.y) * 0.5f);
+        draw->AddText(font, size, ImVec2(at.x + 2, at.y + 2), IM_COL32(0, 0, 0, 140), name);
+        draw->AddText(font, size, at, IM_COL32(255, 240, 215, 255), name);
     }
-    ImFont* font = titleFont_ != nullptr ? titleFont_ : ImGui::GetFont();
-    const float size = titleFont_ != nullptr ? titleFont_->FontSize : ImGui::GetFontSize() * 2.5f;
-    const char* name = "KABLOTZ";
-    const ImVec2 nameSize = font->CalcTextSizeA(size, FLT_MAX, 0, name);
-    ImVec2 at((p0.x + p1.x - nameSize.x) * 0.5f, (p0.y + p1.y - nameSize.y) * 0.5f);
-    if (aboutArt) at.y -= nameSize.y * 0.5f;
-    draw->AddText(font, size, ImVec2(at.x + 2, at.y + 2), IM_COL32(0, 0, 0, 140), name);
-    draw->AddText(font, size, at, IM_COL32(255, 240, 215, 255), name);
-    if (aboutArt) {
-        const char* line = "version " KABLOTZ_VERSION;
-        const ImVec2 lineSize = ImGui::CalcTextSize(line);
-        draw->AddText(ImVec2((p0.x + p1.x - lineSize.x) * 0.5f, at.y + nameSize.y + 6),
-                      IM_COL32(230, 220, 210, 255), line);
-    }
+    draw->PopClipRect();
     draw->AddRect(p0, p1, ImGui::GetColorU32(ImGuiCol_Border));
 }

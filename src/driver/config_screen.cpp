@@ -93,7 +93,6 @@ class ScreenWindow {
         SDL_GL_MakeCurrent(window_, gl_);
         SDL_GL_SetSwapInterval(1);
 
-        previousImgui_ = ImGui::GetCurrentContext();
         imgui_ = ImGui::CreateContext();
         ImGui::SetCurrentContext(imgui_);
         ImGuiIO& io = ImGui::GetIO();
@@ -172,7 +171,10 @@ class ScreenWindow {
         ImGui::NewFrame();
         dialog.Draw();
         ImGui::Render();
-        SDL_SetWindowTitle(window_, dialog.Title());
+        if (title_ != dialog.Title()) {
+            title_ = dialog.Title();
+            SDL_SetWindowTitle(window_, title_.c_str());
+        }
         const ImGuiIO& io = ImGui::GetIO();
         glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                    static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
@@ -187,12 +189,13 @@ class ScreenWindow {
     bool video_ = false;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
-    ImGuiContext* previousImgui_ = nullptr;
+    ImGuiContext* previousImgui_ = ImGui::GetCurrentContext();
     ImGuiContext* imgui_ = nullptr;
     bool imguiPlatform_ = false;
     bool imguiRenderer_ = false;
     ImFont* titleFont_ = nullptr;
     std::vector<GLuint> textures_;
+    std::string title_ = "Configuration";
     bool interrupted_ = false;
 };
 
