@@ -12,6 +12,7 @@
 #include "archive/file_load.h"
 #include "driver/bench.h"
 #include "driver/command_line.h"
+#include "driver/config_screen.h"
 #include "driver/display.h"
 #include "driver/dynamic_error.h"
 #include "driver/log.h"
@@ -129,6 +130,13 @@ int DemoMain(int argc, char** argv) {
         const BenchResult result = RunBench(cl.settings, cl.options);
         if (result.exitCode == 0) PrintBench(result, cl.options.fps);
         return result.exitCode;
+    }
+
+    // The Configuration screen first; Quit ends the program with nothing logged.
+    if (!cl.options.run) {
+        const std::string dataDir =
+            cl.options.dataDir.empty() ? ExecutableDirectory() : cl.options.dataDir;
+        if (RunConfigScreen(cl.settings, cl.sound, dataDir) == 0) return 0;
     }
 
     SdlConsole console;
