@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effects/scale_table.h"
 #include "effects_images.h"
 
@@ -80,6 +82,31 @@ TEST(PolarRowLengthTest, WavesAtTimeZeroAndRange) {
             ASSERT_LE(PolarRowLength(y, t), 152);
         }
     }
+}
+
+// The row length straight from its definition, every step in extended precision.
+int DirectRowLength(int y, float t) {
+    struct {
+        float amp, timeFreq, phaseSpeed, lobes;
+    } waves[] = {{8.0f, 1.14f, -0.91f, 4.0f}, {15.0f, 1.261f, 0.12f, 1.0f}, {5.0f, 1.72f, 1.45f, 6.0f}};
+    long double sum = 0;
+    for (const auto& w : waves)
+        sum += w.amp *
+               (std::sin(w.lobes * static_cast<long double>(float(y)) * static_cast<long double>(0.02454369260617026) +
+                         static_cast<long double>(t) * w.phaseSpeed) +
+                1) *
+               (std::sin(static_cast<long double>(t) * w.timeFreq) + 1);
+    return static_cast<int>(sum + 40.0f);
+}
+
+TEST(PolarRowLengthTest, MatchesTheDirectFormula) {
+    int checked = 0;
+    for (int step = 0; step < 400; ++step) {
+        const float t = step * 0.173f;
+        for (int y = 0; y < 256; ++y, ++checked)
+            ASSERT_EQ(PolarRowLength(y, t), DirectRowLength(y, t)) << "y " << y << " t " << t;
+    }
+    EXPECT_EQ(checked, 400 * 256);
 }
 
 TEST(PolarTextureTest, RowsAreSqueezedAndTheRestStaysZero) {

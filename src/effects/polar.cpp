@@ -29,14 +29,53 @@ constexpr float kBaseLength = 40.0f;
 bool g_tablesReady = false;
 Surface g_texture;  // built anew every frame, allocated once
 
-// One wave's share of a row's length, in extended precision like the rest of the build.
-long double WaveTerm(const Wave& w, float y, float t) {
+// sin and cos of lobes * y * 2 pi / 256 for every wave and row, in extended precision; a
+// frame's row phase is then added with the angle-sum identity instead of 768 calls to the
+// (slow) extended-precision sine per frame.
+long double g_rowSin[3][kTextureHeight];
+long double g_rowCos[3][kTextureHeight];
+const Wave* const kWaves[3] = {&kW2, &kW1, &kW3};  // summed in this order
+
+void FillRowTables() {
     const long double turn = 0.02454369260617026;  // 2 pi / 256
-    return w.amp *
-           (std::sin(w.lobes * static_cast<long double>(y) * turn +
-                     static_cast<long double>(t) * w.phaseSpeed) +
-            1) *
-           (std::sin(static_cast<long double>(t) * w.timeFreq) + 1);
+    for (int w = 0; w < 3; ++w) {
+        for (int y = 0; y < kTextureHeight; ++y) {
+            const long double angle = kWaves[w]->lobes * static_cast<long double>(float(y)) * turn;
+            g_rowSin[w][y] = std::sin(angle);
+            g_rowCos[w][y] = std::cos(angle);
+        }
+    }
+}
+
+// The time-dependent factors of one wave: the travelling phase t * phaseSpeed and the
+// swelling amp * (sin(t * timeFreq) + 1).
+struct WaveFrame {
+    long double sinPhase, cosPhase, scale;
+};
+
+WaveFrame FrameOf(const Wave& w, float t) {
+    const long double phase = static_cast<long double>(t) * w.phaseSpeed;
+    return {std::sin(phase), std::cos(phase),
+            w.amp * (std::sin(static_cast<long double>(t) * w.timeFreq) + 1)};
+}
+
+// amp * (sin(lobes * y * 2 pi / 256 + t * phaseSpeed) + 1) * (sin(t * timeFreq) + 1)
+long double WaveTerm(int w, const WaveFrame& f, int y) {
+    const long double s = g_rowSin[w][y] * f.cosPhase + g_rowCos[w][y] * f.sinPhase;
+    return (s + 1) * f.scale;
+}
+
+int RowLength(const WaveFrame* frames, int y) {
+    const long double sum =
+        WaveTerm(0, frames[0], y) + WaveTerm(1, frames[1], y) + WaveTerm(2, frames[2], y) +
+        kBaseLength;
+    return std::isfinite(sum) ? static_cast<int>(sum) : 0;
+}
+
+void FrameWaves(float t, WaveFrame* frames) {
+    static const bool rowTablesFilled = (FillRowTables(), true);
+    (void)rowTablesFilled;
+    for (int w = 0; w < 3; ++w) frames[w] = FrameOf(*kWaves[w], t);
 }
 
 void FillTables(int textureWidth, int textureHeight) {
@@ -71,10 +110,10 @@ void InitPolarTables() {
 }
 
 int PolarRowLength(int y, float t) {
-    const float fy = static_cast<float>(y);
-    const long double sum =
-        WaveTerm(kW2, fy, t) + WaveTerm(kW1, fy, t) + WaveTerm(kW3, fy, t) + kBaseLength;
-    return std::isfinite(sum) ? static_cast<int>(sum) : 0;
+    if (y < 0 || y >= kTextureHeight) return 0;
+    WaveFrame frames[3];
+    FrameWaves(t, frames);
+    return RowLength(frames, y);
 }
 
 bool BuildPolarTexture(Surface& texture, Surface& image, float t) {
@@ -90,8 +129,10 @@ bool BuildPolarTexture(Surface& texture, Surface& image, float t) {
     // Columns a row does not reach must read as transparent.
     texture.Clear();
     const int stride = image.Width();
+    WaveFrame frames[3];
+    FrameWaves(t, frames);
     for (int y = 0; y < kTextureHeight; ++y) {
-        const int length = PolarRowLength(y, t);
+        const int length = RowLength(frames, y);
         if (length <= 0) continue;
         const int count = length >= kTextureWidth ? kTextureWidth : length;
         // The whole source row fits into `length` pixels; a row longer than the texture is
