@@ -35,10 +35,10 @@ Surface Pattern(int w, int h, uint32_t seed) {
 
 // Synthetic images on disk for the effects that load their own, found through g_baseDir.
 class BenchImages {
-public:
+  public:
     BenchImages() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kablotz-bench-" + std::to_string(getpid()));
+        dir_ =
+            std::filesystem::temp_directory_path() / ("kablotz-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
         std::snprintf(g_baseDir, sizeof g_baseDir, "%s/", dir_.string().c_str());
         Write("tex.tga", Pattern(256, 256, 1));
@@ -48,14 +48,16 @@ public:
             for (int x = 0; x < 256; ++x) {
                 const double dx = (x & 63) - 32, dy = (y & 63) - 32;
                 const double r2 = dx * dx + dy * dy;
-                bump.At(x, y) = r2 < 28 * 28 ? static_cast<uint32_t>(std::sqrt(28 * 28 - r2) * 4) & 255 : 0;
+                bump.At(x, y) =
+                    r2 < 28 * 28 ? static_cast<uint32_t>(std::sqrt(28 * 28 - r2) * 4) & 255 : 0;
             }
         }
         Write("bump.tga", bump);
         Surface map(256, 256);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
-                map.At(x, y) = static_cast<uint32_t>(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.07));
+                map.At(x, y) =
+                    static_cast<uint32_t>(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.07));
         Write("map.tga", map);
         Write("light.tga", Pattern(512, 256, 3));
         Write("introqvx.tga", Pattern(256, 32, 4));
@@ -66,7 +68,7 @@ public:
         std::filesystem::remove_all(dir_, ec);
     }
 
-private:
+  private:
     void Write(const char* name, const Surface& s) {
         std::vector<uint8_t> data(18 + static_cast<size_t>(s.Width()) * s.Height() * 4);
         data[2] = 2;
@@ -98,7 +100,9 @@ BenchImages& Images() {
     return images;
 }
 
-void Frames(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * 64000); }
+void Frames(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * 64000);
+}
 
 }  // namespace
 

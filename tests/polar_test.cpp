@@ -88,11 +88,13 @@ TEST(PolarRowLengthTest, WavesAtTimeZeroAndRange) {
 int DirectRowLength(int y, float t) {
     struct {
         float amp, timeFreq, phaseSpeed, lobes;
-    } waves[] = {{8.0f, 1.14f, -0.91f, 4.0f}, {15.0f, 1.261f, 0.12f, 1.0f}, {5.0f, 1.72f, 1.45f, 6.0f}};
+    } waves[] = {
+        {8.0f, 1.14f, -0.91f, 4.0f}, {15.0f, 1.261f, 0.12f, 1.0f}, {5.0f, 1.72f, 1.45f, 6.0f}};
     long double sum = 0;
     for (const auto& w : waves)
         sum += w.amp *
-               (std::sin(w.lobes * static_cast<long double>(float(y)) * static_cast<long double>(0.02454369260617026) +
+               (std::sin(w.lobes * static_cast<long double>(float(y)) *
+                             static_cast<long double>(0.02454369260617026) +
                          static_cast<long double>(t) * w.phaseSpeed) +
                 1) *
                (std::sin(static_cast<long double>(t) * w.timeFreq) + 1);

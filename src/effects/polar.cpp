@@ -66,9 +66,8 @@ long double WaveTerm(int w, const WaveFrame& f, int y) {
 }
 
 int RowLength(const WaveFrame* frames, int y) {
-    const long double sum =
-        WaveTerm(0, frames[0], y) + WaveTerm(1, frames[1], y) + WaveTerm(2, frames[2], y) +
-        kBaseLength;
+    const long double sum = WaveTerm(0, frames[0], y) + WaveTerm(1, frames[1], y) +
+                            WaveTerm(2, frames[2], y) + kBaseLength;
     return std::isfinite(sum) ? static_cast<int>(sum) : 0;
 }
 
