@@ -1,9 +1,11 @@
 #include "driver/music.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -154,8 +156,9 @@ TEST(MusicOffline, MasterVolumeScalesLinearlyWith64AsUnity) {
     EXPECT_EQ(peakAt(0), 0);
 }
 
-TEST(MusicOffline, RefusesWhatIsNotAModule) {
+TEST(MusicOffline, RefusesWhatIsNotAModuleQuietly) {
     Music music;
+    testing::internal::CaptureStderr();
     const std::string text = "This is a plain text file, certainly not a tracker module.\n";
     EXPECT_FALSE(music.LoadSong(BuildXm({})));  // not initialised
     ASSERT_TRUE(music.InitOffline(44100));
@@ -172,6 +175,7 @@ TEST(MusicOffline, RefusesWhatIsNotAModule) {
     int16_t frame[2] = {1, 1};
     EXPECT_EQ(music.Render(frame, 1), 1u);
     EXPECT_EQ(frame[0], 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(MusicDevice, RowsAdvanceAt64PerOrderOf384Seconds) {
@@ -215,7 +219,9 @@ TEST_F(MusicDevice, RowsAdvanceAt64PerOrderOf384Seconds) {
     ASSERT_GE(r1, 0);
     const double rowsPerSecond = 64 / 3.84;
     EXPECT_NEAR((r1 - r0) / ((h1 - h0) / 44100.0), rowsPerSecond, rowsPerSecond * 0.02);
-    EXPECT_NEAR((r1 - r0) / (t1 - t0), rowsPerSecond, rowsPerSecond * 0.08);
+    // The dummy device sleeps a buffer's time after each callback, and oversleeps on a busy
+    // machine: real time is only roughly its time.
+    EXPECT_NEAR((r1 - r0) / (t1 - t0), rowsPerSecond, rowsPerSecond * 0.2);
     music.StopAllSongs();
     music.FreeSong();
     EXPECT_FALSE(music.HasSong());
@@ -241,18 +247,20 @@ TEST_F(MusicDevice, SetOrderJumpsAndTheLastOrderWrapsToZero) {
 
     music.SetOrder(3);
     auto start = Clock::now();
-    bool sawJump = false, sawWrap = false;
-    while (SecondsSince(start) < 2.0 && !sawWrap) {
-        Music::Position p = music.GetPosition();
-        if (p.order == 3) sawJump = true;
-        if (sawJump && p.order == 0) sawWrap = true;
+    // Where order 3 and the wrapped order 0 began, in frames heard, judged from the first
+    // sighting of each and the row seen then (a row is 441 frames at speed 1).
+    int64_t jumpFrame = -1, wrapFrame = -1;
+    while (SecondsSince(start) < 3.0 && wrapFrame < 0) {
+        const int64_t heard = music.HeardFrame();
+        const Music::Position p = music.GetPosition();
+        if (p.order == 3 && jumpFrame < 0) jumpFrame = heard - p.row * 441;
+        if (p.order == 0 && jumpFrame >= 0) wrapFrame = heard - p.row * 441;
         ASSERT_TRUE(p.order == 0 || p.order == 3) << p.order;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(sawJump);
-    EXPECT_TRUE(sawWrap);
-    // The wrap came 0.64 s after the jump (plus the time the jump took to be heard).
-    EXPECT_NEAR(SecondsSince(start), 0.64, 0.1);
+    ASSERT_GE(jumpFrame, 0);
+    ASSERT_GE(wrapFrame, 0);
+    EXPECT_NEAR(wrapFrame - jumpFrame, 64 * 441, 3 * 441);
     music.Close();
 }
 
@@ -272,6 +280,37 @@ TEST_F(MusicDevice, ReloadStartsAgainFromOrderZero) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(music.GetOrder(), 0);
     EXPECT_GT(music.GetRow(), 0);
+}
+
+TEST_F(MusicDevice, TheSongReachesTheDevice) {
+    // SDL's disk driver writes what it is given to a file.
+    const std::string file = testing::TempDir() + "music_disk_" + std::to_string(getpid()) + ".raw";
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    Music music;
+    SoundChoice choice;
+    choice.driver = "disk";
+    ASSERT_TRUE(music.Init(44100, choice, false));
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    music.SetMasterVolume(64);
+    music.PlaySong();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(music.GetOrder(), 0);
+    EXPECT_GT(music.GetRow(), 0);
+    music.Close();
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    std::vector<int16_t> samples;
+    if (FILE* in = std::fopen(file.c_str(), "rb")) {
+        int16_t block[1024];
+        size_t n;
+        while ((n = std::fread(block, sizeof(int16_t), 1024, in)) > 0) {
+            samples.insert(samples.end(), block, block + n);
+        }
+        std::fclose(in);
+    }
+    std::remove(file.c_str());
+    EXPECT_GE(samples.size(), 2u * 4410);  // at least 0.1 s arrived
+    EXPECT_GT(Peak(samples), 1000);
 }
 
 TEST_F(MusicDevice, UnknownDriverFailsCleanly) {

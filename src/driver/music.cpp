@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <libopenmpt/libopenmpt.hpp>
@@ -30,13 +31,13 @@ int QueueFramesFor(const char* driver, int bufferFrames, int mixRate) {
     return bufferFrames + mixRate / 100;
 }
 
-constexpr uint64_t kSampleMask = (uint64_t{1} << 40) - 1;
+constexpr uint64_t kFrameMask = (uint64_t{1} << 40) - 1;
 
-uint64_t PackPosition(uint64_t sample, int order, int row) {
-    return (sample & kSampleMask) << 24 | (static_cast<uint64_t>(order) & 0xFFF) << 12 |
+uint64_t PackPosition(uint64_t frame, int order, int row) {
+    return (frame & kFrameMask) << 24 | (static_cast<uint64_t>(order) & 0xFFF) << 12 |
            (static_cast<uint64_t>(row) & 0xFFF);
 }
-uint64_t PackedSample(uint64_t slot) {
+uint64_t PackedFrame(uint64_t slot) {
     return slot >> 24;
 }
 int PackedOrder(uint64_t slot) {
@@ -84,6 +85,7 @@ bool Music::Init(int mixRate, const SoundChoice& choice, bool noSound) {
     }
     if (SDL_AudioInit(choice.driver.empty() ? nullptr : choice.driver.c_str()) != 0) return false;
 
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kablotz");
     SDL_AudioSpec want{};
     want.freq = mixRate;
     want.format = AUDIO_S16SYS;
@@ -105,7 +107,13 @@ bool Music::Init(int mixRate, const SoundChoice& choice, bool noSound) {
     bufferFrames_ = have.samples;
     latencyFrames_ = QueueFramesFor(SDL_GetCurrentAudioDriver(), bufferFrames_, mixRate);
     counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    // Two device buffers ready: the callback always finds a whole buffer even when the mixing
+    // thread wakes a few milliseconds late.
+    fifoTarget_ = std::min(kFifoFrames, 2 * static_cast<size_t>(bufferFrames_) + kSliceFrames);
+    fifo_ = std::make_unique<int16_t[]>(kFifoFrames * 2);
     mode_ = Mode::kDevice;
+    mixerRun_.store(true);
+    mixerThread_ = std::thread(&Music::MixerLoop, this);
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -124,23 +132,28 @@ void Music::Close() {
     if (mode_ == Mode::kDevice) {
         SDL_CloseAudioDevice(device_);  // waits for the callback to finish
         SDL_AudioQuit();
+        mixerRun_.store(false);
+        mixerThread_.join();
+        fifo_.reset();
     }
     mode_ = Mode::kClosed;
     device_ = 0;
     bufferFrames_ = 0;
     latencyFrames_ = 0;
-    samplesOut_ = 0;
-    playStart_ = 0;
-    playAck_ = 0;
+    mixed_ = 0;
+    playStart_.store(0);
+    playAck_.store(0);
     ringCount_.store(0);
+    fifoWritten_.store(0);
+    fifoRead_.store(0);
     stampSequence_.store(0);
-    stampSample_.store(0);
+    stampFrame_.store(0);
     stampCounter_.store(0);
-    stampPlayStart_.store(0);
-    stampAck_.store(0);
+    underruns_.store(0);
     wantPlaying_.store(false);
     pendingOrder_.store(-1);
     playSerial_.store(0);
+    songPlayed_ = false;
 }
 
 bool Music::LoadSong(std::vector<uint8_t> moduleData) {
@@ -173,8 +186,8 @@ bool Music::LoadSong(std::vector<uint8_t> moduleData) {
 
 void Music::Unpublish() {
     liveSong_.store(nullptr);
-    // The callback marks itself busy before it loads liveSong_, so once it is not busy it
-    // cannot hold the old pointer any more. This waits at most one callback.
+    // The mixer marks itself busy before it loads liveSong_, so once it is not busy it cannot
+    // hold the old pointer any more. This waits at most one slice.
     while (mixerBusy_.load()) std::this_thread::yield();
 }
 
@@ -221,8 +234,8 @@ void Music::ApplyCommands(Song* song) {
         song->carryValid = false;
         song->playing = true;
         song->lastOrder = -1;
-        playStart_ = samplesOut_;
-        playAck_ = serial;
+        playStart_.store(mixed_);
+        playAck_.store(serial);
     }
     if (!wantPlaying_.load()) song->playing = false;
     int order = pendingOrder_.exchange(-1);
@@ -272,7 +285,7 @@ void ReadWrapped(openmpt::module& module, int rate, int16_t* out, size_t frames)
 void Music::Mix(Song* song, int16_t* out, size_t frames) {
     if (!song || !song->playing) {
         std::fill(out, out + frames * 2, int16_t{0});
-        samplesOut_ += frames;
+        mixed_ += frames;
         return;
     }
     openmpt::module& module = *song->module;
@@ -287,7 +300,7 @@ void Music::Mix(Song* song, int16_t* out, size_t frames) {
         if (order != song->lastOrder || row != song->lastRow) {
             song->lastOrder = order;
             song->lastRow = row;
-            Publish(samplesOut_, order, row);
+            Publish(mixed_, order, row);
         }
         out[0] = song->carry[0];
         out[1] = song->carry[1];
@@ -296,42 +309,67 @@ void Music::Mix(Song* song, int16_t* out, size_t frames) {
         if (song->muted) std::fill(out, out + slice * 2, int16_t{0});
         out += slice * 2;
         frames -= slice;
-        samplesOut_ += slice;
+        mixed_ += slice;
     }
 }
 
-void Music::Publish(uint64_t sample, int order, int row) {
+void Music::Publish(uint64_t frame, int order, int row) {
     uint64_t count = ringCount_.load(std::memory_order_relaxed);
-    ring_[count % kRingSize].store(PackPosition(sample, order, row), std::memory_order_relaxed);
+    ring_[count % kRingSize].store(PackPosition(frame, order, row), std::memory_order_relaxed);
     ringCount_.store(count + 1, std::memory_order_release);
 }
 
-void Music::WriteStamp(uint64_t sample, uint64_t counter) {
-    uint32_t sequence = stampSequence_.load(std::memory_order_relaxed);
-    stampSequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    stampSample_.store(sample, std::memory_order_relaxed);
-    stampCounter_.store(counter, std::memory_order_relaxed);
-    stampPlayStart_.store(playStart_, std::memory_order_relaxed);
-    stampAck_.store(playAck_, std::memory_order_relaxed);
-    stampSequence_.store(sequence + 2, std::memory_order_release);
+void Music::MixerLoop() {
+    while (mixerRun_.load()) {
+        const uint64_t ready = mixed_ - fifoRead_.load(std::memory_order_acquire);
+        if (ready + kSliceFrames > fifoTarget_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        // Slices never straddle the FIFO's end: its size is a whole number of slices.
+        int16_t* out = fifo_.get() + (mixed_ % kFifoFrames) * 2;
+        mixerBusy_.store(true);
+        Song* song = liveSong_.load();
+        try {
+            if (song) ApplyCommands(song);
+            Mix(song, out, kSliceFrames);
+        } catch (...) {
+            // libopenmpt reports trouble by exception; the show goes on in silence.
+            std::fill(out, out + kSliceFrames * 2, int16_t{0});
+            mixed_ += kSliceFrames;
+        }
+        mixerBusy_.store(false);
+        fifoWritten_.store(mixed_, std::memory_order_release);
+    }
 }
 
 void Music::AudioCallback(void* userdata, uint8_t* stream, int length) {
     auto* self = static_cast<Music*>(userdata);
     auto* out = reinterpret_cast<int16_t*>(stream);
-    size_t frames = static_cast<size_t>(length) / (2 * sizeof(int16_t));
-    self->mixerBusy_.store(true);
-    Song* song = self->liveSong_.load();
-    try {
-        if (song) self->ApplyCommands(song);
-        self->WriteStamp(self->samplesOut_, SDL_GetPerformanceCounter());
-        self->Mix(song, out, frames);
-    } catch (...) {
-        // libopenmpt reports trouble by exception; the show goes on in silence.
-        std::memset(stream, 0, static_cast<size_t>(length));
+    const size_t frames = static_cast<size_t>(length) / (2 * sizeof(int16_t));
+    const uint64_t read = self->fifoRead_.load(std::memory_order_relaxed);
+    const uint64_t written = self->fifoWritten_.load(std::memory_order_acquire);
+
+    const uint32_t sequence = self->stampSequence_.load(std::memory_order_relaxed);
+    self->stampSequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    self->stampFrame_.store(read, std::memory_order_relaxed);
+    self->stampCounter_.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
+    self->stampSequence_.store(sequence + 2, std::memory_order_release);
+
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(frames, written - read));
+    const int16_t* fifo = self->fifo_.get();
+    for (size_t done = 0; done < take;) {
+        const size_t at = (read + done) % kFifoFrames;
+        const size_t run = std::min(take - done, kFifoFrames - at);
+        std::memcpy(out + done * 2, fifo + at * 2, run * 2 * sizeof(int16_t));
+        done += run;
     }
-    self->mixerBusy_.store(false);
+    if (take < frames) {
+        std::memset(out + take * 2, 0, (frames - take) * 2 * sizeof(int16_t));
+        self->underruns_.fetch_add(1, std::memory_order_relaxed);
+    }
+    self->fifoRead_.store(read + take, std::memory_order_release);
 }
 
 size_t Music::Render(int16_t* interleavedStereo, size_t frames) {
@@ -342,34 +380,28 @@ size_t Music::Render(int16_t* interleavedStereo, size_t frames) {
     return frames;
 }
 
-Music::Position Music::OfflinePosition() const {
-    // The module has mixed one frame ahead (the carry), so its position is that of the first
-    // frame not yet handed out. A fresh module stands at 0, 0.
-    const openmpt::module& module = *song_->module;
-    return {module.get_current_order(), module.get_current_row()};
-}
-
 Music::Heard Music::HeardNow() const {
     if (!song_ || mode_ != Mode::kDevice || !songPlayed_) return {};
-    uint64_t sample, counter, playStart;
-    uint32_t ack, before;
+    // Nothing of the current PlaySong has been mixed yet: it starts at 0, 0.
+    if (playAck_.load(std::memory_order_acquire) != playSerial_.load()) return {};
+    const uint64_t playStart = playStart_.load(std::memory_order_relaxed);
+
+    uint64_t frame, counter;
+    uint32_t before;
     do {
         before = stampSequence_.load(std::memory_order_acquire);
-        sample = stampSample_.load(std::memory_order_relaxed);
+        frame = stampFrame_.load(std::memory_order_relaxed);
         counter = stampCounter_.load(std::memory_order_relaxed);
-        playStart = stampPlayStart_.load(std::memory_order_relaxed);
-        ack = stampAck_.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
     } while ((before & 1) != 0 || before != stampSequence_.load(std::memory_order_relaxed));
-    // Nothing of the current PlaySong has reached the mixer yet: it starts at 0, 0.
-    if (before == 0 || ack != playSerial_.load()) return {};
+    if (before == 0) return {};  // no callback yet
 
-    // The frame leaving the speaker: the start of the latest buffer minus what the device
-    // still holds, moved on by the time since that callback (at most one buffer's worth).
+    // The frame leaving the speaker: the first of the latest callback's buffer, minus what
+    // the device still holds, moved on by the time since that callback (at most one buffer).
     double elapsed =
         static_cast<double>(SDL_GetPerformanceCounter() - counter) / counterFrequency_ * mixRate_;
     elapsed = std::clamp(elapsed, 0.0, static_cast<double>(bufferFrames_));
-    int64_t heard = static_cast<int64_t>(sample) - latencyFrames_ + static_cast<int64_t>(elapsed);
+    int64_t heard = static_cast<int64_t>(frame) - latencyFrames_ + static_cast<int64_t>(elapsed);
     if (heard < static_cast<int64_t>(playStart)) return {};
     return {true, heard - static_cast<int64_t>(playStart), playStart};
 }
@@ -381,19 +413,24 @@ int64_t Music::HeardFrame() const {
 
 Music::Position Music::GetPosition() const {
     if (!song_) return {};
-    if (mode_ == Mode::kOffline) return OfflinePosition();
+    if (mode_ == Mode::kOffline) {
+        // The module has mixed one frame ahead (the carry), so its position is that of the
+        // first frame not yet handed out. A fresh module stands at 0, 0.
+        const openmpt::module& module = *song_->module;
+        return {module.get_current_order(), module.get_current_row()};
+    }
     Heard heard = HeardNow();
     if (!heard.valid) return {};
-    const uint64_t at = heard.playStart + static_cast<uint64_t>(heard.sinceStart);
-    const uint64_t start = heard.playStart & kSampleMask;
+    const uint64_t at = (heard.playStart + static_cast<uint64_t>(heard.sinceStart)) & kFrameMask;
+    const uint64_t start = heard.playStart & kFrameMask;
 
     uint64_t count = ringCount_.load(std::memory_order_acquire);
     uint64_t oldest = count > kRingSize - 8 ? count - (kRingSize - 8) : 0;
     for (uint64_t i = count; i > oldest; --i) {
         uint64_t slot = ring_[(i - 1) % kRingSize].load(std::memory_order_relaxed);
-        uint64_t sample = PackedSample(slot);
-        if (sample < start) break;  // from an earlier PlaySong
-        if (sample <= (at & kSampleMask)) return {PackedOrder(slot), PackedRow(slot)};
+        uint64_t frame = PackedFrame(slot);
+        if (frame < start) break;  // from an earlier PlaySong
+        if (frame <= at) return {PackedOrder(slot), PackedRow(slot)};
     }
     return {};
 }

@@ -1,18 +1,20 @@
 // Module playback: libopenmpt renders the song, SDL2 audio plays it.
 //
 // Two ways to run:
-//   - Init opens an SDL audio device; an audio callback on SDL's thread mixes the song on its
-//     own. The main thread only posts commands (play, jump, stop, volume) through atomics; the
-//     callback applies them, never waits on the main thread and allocates nothing. The module
-//     object itself is handed over with an atomic pointer.
+//   - Init opens an SDL audio device. A mixing thread of ours renders the song with libopenmpt
+//     in slices of kSliceFrames into a lock-free FIFO a little ahead of the device; SDL's audio
+//     callback only copies from that FIFO, so it never waits on anyone and allocates nothing
+//     (libopenmpt itself allocates at jumps and at the song's loop point). The main thread posts
+//     commands (play, jump, stop, volume) through atomics; the mixing thread applies them. The
+//     module is handed to the mixing thread with an atomic pointer.
 //   - InitOffline opens nothing; the caller pulls samples with Render (capture, lock-step with
 //     the pictures) and everything runs on the caller's thread.
 //
-// Position: GetOrder/GetRow report the order and row of the sound being heard now. The callback
-// records (sample number, order, row) every kSliceFrames frames in a lock-free ring; a query
-// estimates which sample is leaving the speaker (samples mixed minus the device's queue,
-// extrapolated by the time since the last callback) and looks it up. Offline, the position is
-// that of the first sample Render has not yet delivered.
+// Position: GetOrder/GetRow report the order and row of the sound being heard now. The mixer
+// records (frame number, order, row) in a lock-free ring whenever the row changes; a query
+// estimates which frame is leaving the speaker (frames the device took, minus what the device
+// still holds, moved on by the time since the latest callback) and looks it up. Offline, the
+// position is that of the first frame Render has not yet delivered.
 //
 // At the song's end playback wraps to order 0, row 0 (endless repeat), whatever the module's
 // restart position says.
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/settings.h"
@@ -86,6 +89,8 @@ class Music {
     int LatencyFrames() const { return latencyFrames_; }
     // The audio buffer SDL gave us, in frames (device mode; 0 otherwise).
     int BufferFrames() const { return bufferFrames_; }
+    // Callbacks that found the FIFO short of frames (device mode).
+    uint64_t Underruns() const { return underruns_.load(); }
 
     // The SDL audio back-ends compiled into this SDL library.
     static std::vector<std::string> OutputDrivers();
@@ -97,17 +102,17 @@ class Music {
     enum class Mode { kClosed, kNoSound, kOffline, kDevice };
     struct Song;  // the module and the mixer's state for it
 
-    // One slot of the position ring: sample number (40 bits), order (12), row (12).
+    // One slot of the position ring: frame number (40 bits), order (12), row (12).
     static constexpr int kRingSize = 1024;
-    static constexpr size_t kSliceFrames = 64;  // 1.5 ms at 44.1 kHz: the position's resolution
+    static constexpr size_t kSliceFrames = 64;    // 1.5 ms at 44.1 kHz: the position's resolution
+    static constexpr size_t kFifoFrames = 16384;  // a whole number of slices
 
     static void AudioCallback(void* userdata, uint8_t* stream, int length);
+    void MixerLoop();
     void Mix(Song* song, int16_t* out, size_t frames);  // the one mixing path
     void ApplyCommands(Song* song);
-    void WriteStamp(uint64_t sample, uint64_t counter);
-    void Publish(uint64_t sample, int order, int row);
+    void Publish(uint64_t frame, int order, int row);
     void Unpublish();
-    Position OfflinePosition() const;
     struct Heard {
         bool valid = false;
         int64_t sinceStart = 0;  // frames since playStart
@@ -126,7 +131,7 @@ class Music {
     std::vector<uint8_t> moduleData_;
     std::unique_ptr<Song> song_;            // owned by the main thread
     std::atomic<Song*> liveSong_{nullptr};  // what the mixer may use
-    std::atomic<bool> mixerBusy_{false};    // the callback is using liveSong_
+    std::atomic<bool> mixerBusy_{false};    // the mixer is using liveSong_
     bool songPlayed_ = false;               // PlaySong since LoadSong
 
     // Commands from the main thread, applied by the mixer.
@@ -135,16 +140,23 @@ class Music {
     std::atomic<int> pendingOrder_{-1};
     std::atomic<int> volume_{64};
 
-    uint64_t samplesOut_ = 0;  // frames handed to the device or to Render (mixer thread)
-    uint64_t playStart_ = 0;   // samplesOut_ when the current play command was applied
-    uint32_t playAck_ = 0;     // the play serial that playStart_ belongs to
-
-    // Published by the mixer for GetPosition. The stamp is a sequence lock: odd while written.
+    // The mixer (the mixing thread, or Render's caller offline).
+    uint64_t mixed_ = 0;                  // frames mixed so far
+    std::atomic<uint64_t> playStart_{0};  // mixed_ when the latest PlaySong took effect
+    std::atomic<uint32_t> playAck_{0};    // that PlaySong's serial; written after playStart_
     std::atomic<uint64_t> ring_[kRingSize] = {};
     std::atomic<uint64_t> ringCount_{0};
+
+    // Device mode: the mixing thread, the FIFO between it and the callback, and the callback's
+    // stamp (a sequence lock: odd while being written).
+    std::thread mixerThread_;
+    std::atomic<bool> mixerRun_{false};
+    std::unique_ptr<int16_t[]> fifo_;
+    size_t fifoTarget_ = 0;                 // frames the mixer keeps ready
+    std::atomic<uint64_t> fifoWritten_{0};  // = mixed_, published after the frames are in
+    std::atomic<uint64_t> fifoRead_{0};     // frames the callback has taken
     std::atomic<uint32_t> stampSequence_{0};
-    std::atomic<uint64_t> stampSample_{0};     // first frame of the latest callback's buffer
-    std::atomic<uint64_t> stampCounter_{0};    // performance counter at that callback
-    std::atomic<uint64_t> stampPlayStart_{0};  // playStart_
-    std::atomic<uint32_t> stampAck_{0};        // playAck_
+    std::atomic<uint64_t> stampFrame_{0};    // fifoRead_ at the latest callback
+    std::atomic<uint64_t> stampCounter_{0};  // performance counter at that callback
+    std::atomic<uint64_t> underruns_{0};
 };
