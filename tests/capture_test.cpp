@@ -225,6 +225,41 @@ TEST(CaptureVideo, DurationMatchesTheFramesAndHasSound) {
     fs::remove_all(dir);
 }
 
+TEST(CaptureVideo, ColoursSurviveTheEncoder) {
+    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+    const fs::path dir = FreshDir("colours");
+    fs::create_directories(dir);
+    const fs::path path = dir / "quadrants.mp4";
+    // Four quadrants: red, green, blue, white; H.264 keeps flat areas within a few steps.
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    Surface picture(32, 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) picture.At(x, y) = colours[(y / 16) * 2 + x / 16];
+    }
+    std::string error;
+    auto sink = CaptureSink::Create(path.string(), 64, 64, 30, 44100, &error);
+    ASSERT_TRUE(sink) << error;
+    for (int f = 0; f < 3; ++f)
+        ASSERT_TRUE(sink->AddFrame(picture, 2, nullptr, 0, &error)) << error;
+    ASSERT_TRUE(sink->Finish(&error)) << error;
+
+    const fs::path raw = dir / "frame.rgb";
+    const std::string decode = "ffmpeg -v error -y -i '" + path.string() +
+                               "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw.string() + "'";
+    ASSERT_EQ(std::system(decode.c_str()), 0);
+    const std::vector<uint8_t> rgb = ReadFile(raw);
+    ASSERT_EQ(rgb.size(), 64u * 64 * 3);
+    for (int q = 0; q < 4; ++q) {
+        const int x = (q % 2) * 32 + 16, y = (q / 2) * 32 + 16;
+        const uint8_t* p = &rgb[(y * 64 + x) * 3];
+        for (int c = 0; c < 3; ++c) {
+            const int expected = static_cast<int>(colours[q] >> (16 - 8 * c) & 0xFF);
+            EXPECT_NEAR(p[c], expected, 12) << "quadrant " << q << " channel " << c;
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(CaptureVideo, AbandonedCaptureLeavesNothingBehind) {
     if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
     const fs::path dir = FreshDir("abandon");
