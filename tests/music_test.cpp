@@ -101,8 +101,11 @@ TEST(MusicOffline, SetOrderJumpsAndPlaybackContinuesThere) {
     Music music;
     ASSERT_TRUE(music.InitOffline(44100));
     ASSERT_TRUE(music.LoadSong(BuildXm({})));
-    music.PlaySong();
+    music.SetOrder(1);
+    music.PlaySong();  // from the start, whatever came before
+    EXPECT_EQ(music.GetOrder(), 0);
     RenderFrames(music, 5000);
+    EXPECT_EQ(music.GetOrder(), 0);
     music.SetOrder(2);
     EXPECT_EQ(music.GetOrder(), 2);
     EXPECT_EQ(music.GetRow(), 0);

@@ -151,7 +151,7 @@ void Music::Close() {
     stampCounter_.store(0);
     underruns_.store(0);
     wantPlaying_.store(false);
-    pendingOrder_.store(-1);
+    pendingOrder_.store(0);
     playSerial_.store(0);
     songPlayed_ = false;
 }
@@ -177,6 +177,7 @@ bool Music::LoadSong(std::vector<uint8_t> moduleData) {
     // Play commands posted before this song do not apply to it.
     song->appliedSerial = playSerial_.load();
     wantPlaying_.store(false);
+    pendingOrder_.store(0);
     songPlayed_ = false;
     moduleData_ = std::move(moduleData);
     song_ = std::move(song);
@@ -206,7 +207,6 @@ void Music::SetMasterVolume(int volume) {
 }
 
 void Music::PlaySong() {
-    pendingOrder_.store(-1);
     wantPlaying_.store(true);
     playSerial_.fetch_add(1);
     songPlayed_ = song_ != nullptr;
@@ -215,7 +215,9 @@ void Music::PlaySong() {
 
 void Music::SetOrder(int order) {
     if (order < 0) return;
-    pendingOrder_.store(order);
+    // Tagged with the PlaySong it belongs to, so that a jump posted just before a PlaySong
+    // cannot land after it, nor one posted just after it before it.
+    pendingOrder_.store(uint64_t{playSerial_.load()} << 32 | static_cast<uint32_t>(order + 1));
     if (mode_ == Mode::kOffline && song_) ApplyCommands(song_.get());
 }
 
@@ -227,7 +229,8 @@ void Music::StopSong() {
 // Runs on the mixing thread with the song it is about to mix.
 void Music::ApplyCommands(Song* song) {
     openmpt::module& module = *song->module;
-    uint32_t serial = playSerial_.load();
+    const uint64_t jump = pendingOrder_.exchange(0);  // before the serial: see SetOrder
+    const uint32_t serial = playSerial_.load();
     if (serial != song->appliedSerial) {
         song->appliedSerial = serial;
         module.set_position_order_row(0, 0);
@@ -238,9 +241,8 @@ void Music::ApplyCommands(Song* song) {
         playAck_.store(serial);
     }
     if (!wantPlaying_.load()) song->playing = false;
-    int order = pendingOrder_.exchange(-1);
-    if (order >= 0) {
-        module.set_position_order_row(order, 0);
+    if (jump != 0 && static_cast<uint32_t>(jump >> 32) == serial) {
+        module.set_position_order_row(static_cast<int32_t>(jump & 0xFFFFFFFF) - 1, 0);
         song->carryValid = false;
         song->lastOrder = -1;
     }

@@ -137,7 +137,7 @@ class Music {
     // Commands from the main thread, applied by the mixer.
     std::atomic<bool> wantPlaying_{false};
     std::atomic<uint32_t> playSerial_{0};
-    std::atomic<int> pendingOrder_{-1};
+    std::atomic<uint64_t> pendingOrder_{0};  // play serial << 32 | order + 1; 0 = none
     std::atomic<int> volume_{64};
 
     // The mixer (the mixing thread, or Render's caller offline).
