@@ -54,19 +54,25 @@ void CGreets::Draw(Surface& frame, float t) {
     frame.Unlock();
 }
 
-void CGreets::DrawGreet(uint32_t* frame, int /*width*/, int /*height*/, Surface& image, int centreX,
-                        int centreY, float age) {
-    if (!(age >= 0.0f)) return;  // not yet up (or not a number): nothing to draw
+CGreets::Envelope CGreets::GetEnvelope(float age) {
     // a: age, held just short of the end; d: growth time, held just short of full size.
     const float a = age >= 5.0f ? 4.99f : age;
     const float d = a >= 4.0f ? 3.99f : a;
-    const int brightness =
+    Envelope e;
+    e.brightness =
         a <= 4.0f ? static_cast<int>(d * 63.75f) : 255 - static_cast<int>((a - 4.0f) * 255.0f);
-    const float scale = d * 0.16666667f + 0.33f;
-    const int w = static_cast<int>(static_cast<float>(image.Width()) * scale);
-    const int h = static_cast<int>(static_cast<float>(image.Height()) * scale);
+    e.scale = d * 0.16666667f + 0.33f;
+    return e;
+}
+
+void CGreets::DrawGreet(uint32_t* frame, int /*width*/, int /*height*/, Surface& image, int centreX,
+                        int centreY, float age) {
+    if (!(age >= 0.0f)) return;  // not yet up (or not a number): nothing to draw
+    const Envelope e = GetEnvelope(age);
+    const int w = static_cast<int>(static_cast<float>(image.Width()) * e.scale);
+    const int h = static_cast<int>(static_cast<float>(image.Height()) * e.scale);
     StretchAddImage(frame, image, centreX - w / 2, centreY - h / 2, static_cast<unsigned>(w),
-                    static_cast<unsigned>(h), brightness);
+                    static_cast<unsigned>(h), e.brightness);
 }
 
 void CGreets::StretchAddImage(uint32_t* frame, Surface& image, int left, int top, unsigned width,

@@ -43,6 +43,13 @@ class CGreets {
     const Placement& GetPlacement(int index) const { return placements_[index]; }
     const Surface* Image(int index) const { return images_[index].get(); }
 
+    // The envelope of a greeting at a given age: brightness 0..255 and size factor.
+    struct Envelope {
+        int brightness;
+        float scale;
+    };
+    static Envelope GetEnvelope(float age);
+
     // Draws one greeting of the given age (seconds) centred at (centreX, centreY) into a
     // locked 320x200 frame. The width and height arguments are not used.
     static void DrawGreet(uint32_t* frame, int width, int height, Surface& image, int centreX,
