@@ -99,10 +99,11 @@ void BuildEdgeVertex(int p, int axis, int q, int i, int j, int k) {
     v.nx = nx;
     v.ny = ny;
     v.nz = nz;
-    v.x = g_coord.value[i];
-    v.y = g_coord.value[j];
-    v.z = g_coord.value[k];
-    (&v.x)[axis] += f * kGridSpacing;
+    float position[3] = {g_coord.value[i], g_coord.value[j], g_coord.value[k]};
+    position[axis] += f * kGridSpacing;
+    v.x = position[0];
+    v.y = position[1];
+    v.z = position[2];
     // Projection: the viewer sits 500 units in front of the grid's centre plane.
     const float s = kPerspective / (v.z + kPerspective);
     v.px = v.x * s;
