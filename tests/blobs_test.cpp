@@ -303,7 +303,7 @@ TEST(Blobs, BackFaceTest) {
     EXPECT_FALSE(FacesViewer(0, 0, 0, 1, 1, 0));    // b and c exchanged: -1
     EXPECT_FALSE(FacesViewer(0, 0, 5, 5, 10, 10));  // on one line
     EXPECT_FALSE(FacesViewer(3, 3, 3, 3, 3, 3));
-    EXPECT_TRUE(FacesViewer(-16383, -16383, 16383, -16383, -16383, 16383));
+    EXPECT_TRUE(FacesViewer(-8191, -8191, 8191, -8191, -8191, 8191));
 }
 
 TEST(Blobs, OnePixelSpanUsesTheLeftEdgesTexel) {
@@ -345,9 +345,10 @@ TEST(Blobs, TriangleFillsItsInteriorWithAffineTexels) {
 TEST(Blobs, TriangleNeverLeavesTheFrame) {
     const auto texture = Texture();
     const int triangles[][6] = {
-        {300, 10, 1000, 15, 310, 20},         {-50, 150, 400, 180, 100, 400},
-        {-500, -500, 900, 100, 160, 3000},    {0, 199, 319, 199, 160, 250},
-        {-16383, -16383, 16383, 0, 0, 16383}, {319, 0, 330, 199, 400, 100},
+        {300, 10, 1000, 15, 310, 20},      {-50, 150, 400, 180, 100, 400},
+        {-500, -500, 900, 100, 160, 3000}, {0, 199, 319, 199, 160, 250},
+        {-8191, -8191, 8191, 0, 0, 8191},  {319, 0, 330, 199, 400, 100},
+        {-8191, 100, 8191, 101, 0, 8191},  {8191, -8191, -8191, 8191, 8191, 8191},
     };
     for (const auto& t : triangles) {
         std::vector<uint32_t> frame(320 * 220, kUntouched);
@@ -361,6 +362,15 @@ TEST(Blobs, TriangleNeverLeavesTheFrame) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) ASSERT_EQ(frame[y * 320 + x], kUntouched) << x << "," << y;
     EXPECT_NE(frame[15 * 320 + 319], kUntouched);
+
+    // Beyond what 16.16 can step: refused rather than overflowed.
+    std::vector<uint32_t> untouched(320 * 200, kUntouched);
+    DrawTexturedTriangle(-20000, 0, 300, 100, 100, 150, 0, 0, 0, 0, 0, 0, texture.data(),
+                         untouched.data());
+    DrawTexturedTriangle(0, 0, 300, 100, 100, 150, 0, 0, 0, 0, 40000, 0, texture.data(),
+                         untouched.data());
+    EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(),
+                            [](uint32_t p) { return p == kUntouched; }));
 }
 
 // Clipping keeps the stepping: a triangle hanging over the top or left edge shows exactly
@@ -459,6 +469,18 @@ TEST(Blobs, WrongSizesOrLocksDrawNothing) {
                                 [](uint32_t p) { return p == 0; }));
     EXPECT_EQ(frame.LockCount(), 0);
     EXPECT_EQ(texture.LockCount(), 0);
+}
+
+// Late in a long part the zoom is huge: coordinates are clamped and the frame filled safely.
+TEST(Blobs, HugeZoomStaysInsideTheFrame) {
+    Surface frame(320, 200), texture(256, 256);
+    std::fill(texture.Pixels(), texture.Pixels() + 65536, 0x445566u);
+    InitBlobs();
+    for (float t : {100.0f, 1000.0f, 1e5f, 1e9f}) DrawBlobs(frame, texture, t);
+    EXPECT_GT(TriangleCount(), 0);
+    const float before = FieldValue(12, 12, 12);
+    DrawBlobs(frame, texture, std::nanf(""));
+    EXPECT_EQ(FieldValue(12, 12, 12), before);
 }
 
 // Pictures of the blob over a tunnel-like background with a chrome-like environment map,

@@ -298,8 +298,8 @@ void InitBlobs() {
 void DrawBlobs(Surface& frame, Surface& texture, float t) {
     using namespace blobs;
     if (frame.Width() != kFrameWidth || frame.Height() != kFrameHeight || texture.Width() != 256 ||
-        texture.Height() != 256) {
-        return;
+        texture.Height() != 256 || !std::isfinite(t)) {
+        return;  // a time that is not a number would poison the field for good
     }
     uint32_t* pixels = frame.Lock();
     if (!pixels) return;

@@ -24,7 +24,7 @@ void FreeBlobs();
 // Affine texture-mapped triangle, 16.16 fixed point. Screen points (x, y) in a frame of
 // 320x200 pixels (rows 320 apart), texture coordinates (u, v) in texels of a 256x256 texture
 // that wraps. Rows outside 0..199 and columns outside 0..319 are not drawn. Triangles with a
-// coordinate beyond +-16383 cannot be stepped in 16.16 and are skipped.
+// coordinate beyond +-8191 cannot be stepped in 16.16 and are skipped.
 void DrawTexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va, int ub,
                           int vb, int uc, int vc, const uint32_t* texture, uint32_t* frame);
 
@@ -45,7 +45,7 @@ inline constexpr int kFrameWidth = 320;
 inline constexpr int kFrameHeight = 200;
 // Screen coordinates are clamped to this range so the triangle filler's 16.16 arithmetic
 // cannot overflow at extreme zoom.
-inline constexpr int kMaxScreenCoordinate = 16383;
+inline constexpr int kMaxScreenCoordinate = 8191;
 
 struct EdgeVertex {
     float x, y, z;     // where the iso-surface crosses the edge
