@@ -14,7 +14,9 @@ int32_t ReadInt32(const uint8_t* p) {
 
 // Blends of the current frame C towards the next frame N, three channels at once:
 // 0xFEFEFE halves, 0xFCFCFC quarters.
-inline uint32_t Half(uint32_t c, uint32_t n) { return ((n & 0xFEFEFE) + (c & 0xFEFEFE)) >> 1; }
+inline uint32_t Half(uint32_t c, uint32_t n) {
+    return ((n & 0xFEFEFE) + (c & 0xFEFEFE)) >> 1;
+}
 inline uint32_t QuarterTowards(uint32_t c, uint32_t n) {
     return ((((n & 0xFCFCFC) + (c & 0xFCFCFC)) >> 1) + (c & 0xFEFEFE)) >> 1;
 }
@@ -32,7 +34,9 @@ bool ReadAnimHeader(const uint8_t* data, size_t size, AnimHeader* header) {
     return true;
 }
 
-CAnim::~CAnim() { Free(); }
+CAnim::~CAnim() {
+    Free();
+}
 
 bool CAnim::Load(const std::string& name) {
     const auto file = FileLoad(name);

@@ -33,7 +33,7 @@ constexpr const char kAnimMagic[] = "Krel Anim-format";  // compared with its NU
 bool ReadAnimHeader(const uint8_t* data, size_t size, AnimHeader* header);
 
 class CAnim {
-public:
+  public:
     CAnim() = default;
     ~CAnim();
     CAnim(const CAnim&) = delete;
@@ -68,7 +68,7 @@ public:
     int CurrentIndex() const { return currentIndex_; }
     int NextIndex() const { return nextIndex_; }
 
-private:
+  private:
     void DecodeInto(int index, bool doubling, uint32_t flags, std::vector<uint32_t>& buffer);
     void ReleaseBuffers();
 

@@ -75,11 +75,14 @@ constexpr int kSearchRadius = 2;
 constexpr float kTargetMin = -48.0f;
 constexpr float kTargetMax = 303.0f;
 
-inline float Luminance(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
+inline float Luminance(float r, float g, float b) {
+    return 0.299f * r + 0.587f * g + 0.114f * b;
+}
 
 void PutInt32(std::vector<uint8_t>& out, size_t offset, int32_t value) {
     const uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 void CheckFrameSize(int width, int height) {
@@ -114,10 +117,9 @@ EncodedPlanes QuantiseFrame(const Surface& frame, bool dither) {
     for (int by = 0; by < h; by += 2) {
         for (int bx = 0; bx < w; bx += 2, ++block) {
             // Pixels in the order they are finished: (0,0), (1,0), (0,1), (1,1).
-            const size_t idx[4] = {static_cast<size_t>(by) * w + bx,
-                                   static_cast<size_t>(by) * w + bx + 1,
-                                   static_cast<size_t>(by + 1) * w + bx,
-                                   static_cast<size_t>(by + 1) * w + bx + 1};
+            const size_t idx[4] = {
+                static_cast<size_t>(by) * w + bx, static_cast<size_t>(by) * w + bx + 1,
+                static_cast<size_t>(by + 1) * w + bx, static_cast<size_t>(by + 1) * w + bx + 1};
             float t[4][3];
             float sum[3] = {0, 0, 0};
             for (int i = 0; i < 4; ++i) {

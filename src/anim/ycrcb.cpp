@@ -50,7 +50,7 @@ int32_t ReadInt32(const uint8_t* p) {
 // Reads the chroma plane as a stream of 12-bit codes, two codes per three bytes, big-endian.
 // Returns each code already multiplied by 16 (the row of 16 ColourTable entries it selects).
 class ChromaStream {
-public:
+  public:
     ChromaStream(const uint8_t* data, bool swap) : data_(data), swap_(swap) {}
 
     uint32_t Next() {
@@ -67,7 +67,7 @@ public:
         return code << 4;
     }
 
-private:
+  private:
     const uint8_t* data_;
     bool swap_;
     bool odd_ = false;
@@ -83,7 +83,9 @@ struct DecodeSetup {
     uint32_t tintHalf;   // x16, the tint code's halves already halved
 };
 
-uint32_t TintCode16(uint32_t flags) { return (flags >> FRAME_TINT_SHIFT) << 4; }
+uint32_t TintCode16(uint32_t flags) {
+    return (flags >> FRAME_TINT_SHIFT) << 4;
+}
 
 // One luminance byte under a chroma code (x16) into two pixels.
 inline void DecodePair(uint8_t b, uint32_t code, const DecodeSetup& s, uint32_t* out) {
@@ -131,7 +133,9 @@ bool ReadFrameHeader(const uint8_t* record, size_t available, FrameHeader* heade
     return true;
 }
 
-int64_t LumaPlaneSize(int64_t width, int64_t height) { return width * height / 2; }
+int64_t LumaPlaneSize(int64_t width, int64_t height) {
+    return width * height / 2;
+}
 
 int64_t ChromaPlaneSize(int64_t width, int64_t height, int64_t blockSize) {
     if (blockSize <= 0) return 0;
@@ -159,7 +163,9 @@ size_t RunLengthDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t 
     return out;
 }
 
-CYCrCbFrame::CYCrCbFrame() { BuildColourTable(); }
+CYCrCbFrame::CYCrCbFrame() {
+    BuildColourTable();
+}
 
 int CYCrCbFrame::Parse(const uint8_t* record, size_t available) {
     // A refused record leaves no planes behind, not even those of an earlier record.

@@ -75,7 +75,7 @@ int64_t ChromaPlaneSize(int64_t width, int64_t height, int64_t blockSize);
 size_t RunLengthDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize);
 
 class CYCrCbFrame {
-public:
+  public:
     CYCrCbFrame();
 
     // Fills the frame from one record of at most `available` bytes and returns the number of
@@ -100,7 +100,7 @@ public:
     // byte so that an odd number of codes never reads outside it).
     const std::vector<uint8_t>& Chroma() const { return chroma_; }
 
-private:
+  private:
     std::vector<uint8_t> luma_;
     std::vector<uint8_t> chroma_;
     int32_t width_ = 0;
