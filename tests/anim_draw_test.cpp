@@ -224,3 +224,15 @@ TEST(TileCopy, DegenerateCountsOnlyClear) {
         EXPECT_EQ(PixelsOf(dst), std::vector<uint32_t>(32, 0u)) << across << "x" << down;
     }
 }
+
+TEST(TileCopy, NeedsBothLocks) {
+    Surface src(4, 4);
+    src.Clear(Color{1, 1, 1}, src.GetArea());
+    Surface dst(8, 8);
+    dst.Clear(Color{1, 0, 0}, dst.GetArea());
+    const uint32_t red = dst.At(0, 0);
+    src.SetLockable(false);
+    TileCopy(dst, src, 2, 2);
+    EXPECT_EQ(dst.At(7, 7), red);
+    EXPECT_EQ(dst.LockCount(), 0);
+}

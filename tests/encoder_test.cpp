@@ -167,6 +167,28 @@ TEST(EncodeAnim, DitheringKeepsTheMeanOfAnInBetweenGrey) {
     EXPECT_NEAR(sum / static_cast<double>(decoded.size()), 140.0, 1.0);
 }
 
+TEST(EncodeAnim, OddBlockCountKeepsTheLastBlock) {
+    // 6x6 has nine blocks; the ninth code loses its low four bits in the file.
+    for (uint32_t code : {30u << 6 | 32u, 40u << 6 | 21u}) {
+        Surface s(6, 6);
+        for (int i = 0; i < 36; ++i) s.Pixels()[i] = ColourTable[code << 4 | 9];
+        AnimEncodeOptions options;
+        options.dither = false;
+        const auto decoded = DecodedFrame(EncodeAnim({s}, options), 0);
+        for (int i : {28, 29, 34, 35}) {
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>(decoded[static_cast<size_t>(i)] >> shift & 255);
+                const int b = static_cast<int>(s.Pixels()[i] >> shift & 255);
+                if ((code & 15) == 0) {
+                    EXPECT_EQ(a, b);
+                } else {
+                    EXPECT_NEAR(a, b, 40) << std::hex << code;  // Cb 21 shown as 16
+                }
+            }
+        }
+    }
+}
+
 TEST(EncodeAnim, RefusesWhatCannotBeCoded) {
     AnimEncodeOptions block4;
     block4.blockSize = 4;

@@ -401,6 +401,20 @@ TEST(FrameDecode, UndecodableFramesLeaveDestinationUntouched) {
     }
 }
 
+TEST(FrameParse, TinyFramesParseButDoNotDecode) {
+    for (auto [w, h] : {std::pair{1, 1}, {8, 1}, {1, 8}}) {
+        RecordSpec s;
+        s.width = w;
+        s.height = h;
+        s.luma.assign(static_cast<size_t>(LumaPlaneSize(w, h)), 0x12);
+        const auto record = MakeRecord(s);
+        CYCrCbFrame frame;
+        EXPECT_EQ(frame.Parse(record.data(), record.size()), static_cast<int>(record.size()));
+        EXPECT_TRUE(frame.HasPlanes());
+        EXPECT_FALSE(frame.CanDecode());
+    }
+}
+
 TEST(FrameDecode, OddBlockCountStaysInsideThePlane) {
     // 6x6: nine blocks, the ninth code has only its top byte stored.
     RecordSpec s;

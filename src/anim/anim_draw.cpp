@@ -24,13 +24,22 @@ uint32_t PickFlags(int counter, int divisor, uint32_t flagsEven, uint32_t flagsO
     return (quotient % 2 != 0) ? flagsOdd : flagsEven;
 }
 
-// The tiled clip's temporary surfaces, kept per size so that drawing does not allocate.
+// The tiled clip's temporary surfaces, kept per size so that drawing does not allocate. The
+// show uses one or two sizes; a few more are kept before the oldest is replaced.
 Surface& TemporarySurface(int width, int height) {
+    constexpr size_t kKept = 4;
     static std::vector<Surface> cache;
+    static size_t replace = 0;
     for (Surface& s : cache)
         if (s.Width() == width && s.Height() == height) return s;
-    cache.emplace_back(width, height, Format::Rgb32());
-    return cache.back();
+    if (cache.size() < kKept) {
+        cache.emplace_back(width, height, Format::Rgb32());
+        return cache.back();
+    }
+    Surface& s = cache[replace];
+    replace = (replace + 1) % kKept;
+    s = Surface(width, height, Format::Rgb32());
+    return s;
 }
 
 }  // namespace
@@ -74,19 +83,29 @@ void DrawAnimTiled(Surface& surface, CAnim& anim, int /*order*/, int counter, ui
 }
 
 void TileCopy(Surface& dst, Surface& src, int tilesAcross, int tilesDown) {
+    // Locked destination first, source after; nothing happens without both.
+    uint32_t* dstPixels = dst.Lock();
+    uint32_t* srcPixels = dstPixels ? src.Lock() : nullptr;
+    if (!srcPixels) {
+        if (dstPixels) dst.Unlock();
+        return;
+    }
     dst.Clear();
     const int64_t w = dst.Width();
     const int64_t h = dst.Height();
     // Cells narrower or lower than two pixels show nothing (each tile stops one pixel short).
-    if (tilesAcross <= 0 || tilesDown <= 0 || tilesAcross > w || tilesDown > h) return;
-    const Area source = src.GetArea();
-    for (int64_t ty = 0; ty < tilesDown; ++ty) {
-        for (int64_t tx = 0; tx < tilesAcross; ++tx) {
-            const Area cell{static_cast<int>(w * tx / tilesAcross),
-                            static_cast<int>(h * ty / tilesDown),
-                            static_cast<int>(w * (tx + 1) / tilesAcross - 1),
-                            static_cast<int>(h * (ty + 1) / tilesDown - 1)};
-            src.CopyTo(dst, source, cell);
+    if (tilesAcross > 0 && tilesDown > 0 && tilesAcross <= w && tilesDown <= h) {
+        const Area source = src.GetArea();
+        for (int64_t ty = 0; ty < tilesDown; ++ty) {
+            for (int64_t tx = 0; tx < tilesAcross; ++tx) {
+                const Area cell{static_cast<int>(w * tx / tilesAcross),
+                                static_cast<int>(h * ty / tilesDown),
+                                static_cast<int>(w * (tx + 1) / tilesAcross - 1),
+                                static_cast<int>(h * (ty + 1) / tilesDown - 1)};
+                src.CopyTo(dst, source, cell);
+            }
         }
     }
+    dst.Unlock();
+    src.Unlock();
 }

@@ -113,6 +113,8 @@ EncodedPlanes QuantiseFrame(const Surface& frame, bool dither) {
     // Luminance error carried to each pixel (RGB units, added to all three channels).
     std::vector<float> carried(dither ? static_cast<size_t>(w) * h : 0, 0.0f);
     const uint32_t* src = frame.Pixels();
+    const size_t blocks = static_cast<size_t>(w / 2) * static_cast<size_t>(h / 2);
+    const size_t lastOddBlock = blocks % 2 ? blocks - 1 : blocks;  // == blocks: none
     size_t block = 0;
     for (int by = 0; by < h; by += 2) {
         for (int bx = 0; bx < w; bx += 2, ++block) {
@@ -141,22 +143,26 @@ EncodedPlanes QuantiseFrame(const Surface& frame, bool dither) {
             const int cb6 = std::clamp(static_cast<int>(std::lround(cb / 4.0f)), 0, 63);
             const int cr6 = std::clamp(static_cast<int>(std::lround(cr / 4.0f)), 0, 63);
 
-            uint32_t bestCode = static_cast<uint32_t>(cr6 << 6 | cb6);
+            uint32_t bestCode = 0;
             float bestCost = std::numeric_limits<float>::max();
+            auto tryCode = [&](int crc, int cbc) {
+                if (crc < 0 || crc > 63 || cbc < 0 || cbc > 63) return;
+                const uint32_t code = static_cast<uint32_t>(crc << 6 | cbc);
+                const CodeColours& c = codes[code];
+                float cost = 0.0f;
+                for (int i = 0; i < 4; ++i) cost += BestScore(c, t[i][0], t[i][1], t[i][2]);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestCode = code;
+                }
+            };
             for (int dr = -kSearchRadius; dr <= kSearchRadius; ++dr) {
-                const int crc = cr6 + dr;
-                if (crc < 0 || crc > 63) continue;
-                for (int db = -kSearchRadius; db <= kSearchRadius; ++db) {
-                    const int cbc = cb6 + db;
-                    if (cbc < 0 || cbc > 63) continue;
-                    const uint32_t code = static_cast<uint32_t>(crc << 6 | cbc);
-                    const CodeColours& c = codes[code];
-                    float cost = 0.0f;
-                    for (int i = 0; i < 4; ++i) cost += BestScore(c, t[i][0], t[i][1], t[i][2]);
-                    if (cost < bestCost) {
-                        bestCost = cost;
-                        bestCode = code;
-                    }
+                if (block == lastOddBlock) {
+                    // Only the code's top byte is stored: its low four bits (of Cb) read as 0.
+                    for (int cbc = 0; cbc < 64; cbc += 16) tryCode(cr6 + dr, cbc);
+                } else {
+                    for (int db = -kSearchRadius; db <= kSearchRadius; ++db)
+                        tryCode(cr6 + dr, cb6 + db);
                 }
             }
 
@@ -211,8 +217,8 @@ EncodedPlanes QuantiseFrame(const Surface& frame, bool dither) {
             }
         }
     }
-    // An odd number of blocks stores its last code in a byte and a half; the format keeps
-    // the whole bytes only.
+    // An odd number of blocks ends on half of a three-byte pair; the format keeps whole bytes
+    // only (the last code was chosen with its low four bits 0).
     out.chroma.resize(static_cast<size_t>(ChromaPlaneSize(w, h, 2)));
     return out;
 }

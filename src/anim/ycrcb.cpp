@@ -209,10 +209,11 @@ int CYCrCbFrame::Parse(const uint8_t* record, size_t available) {
         RunLengthDecode(record + kFrameHeaderSize,
                         static_cast<size_t>(chromaStart) - kFrameHeaderSize, luma_.data(),
                         luma_.size());
-    } else {
+    } else if (lumaSize > 0) {
         std::memcpy(luma_.data(), record + kFrameHeaderSize, static_cast<size_t>(lumaSize));
     }
-    std::memcpy(chroma_.data(), record + chromaStart, static_cast<size_t>(chromaSize));
+    if (chromaSize > 0)
+        std::memcpy(chroma_.data(), record + chromaStart, static_cast<size_t>(chromaSize));
     parsed_ = true;
     return static_cast<int>(chromaStart + chromaSize);
 }
