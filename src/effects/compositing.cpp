@@ -1,6 +1,7 @@
 #include "effects/compositing.h"
 
 #include "effects/pixel.h"
+#include "effects/pixel_sse2.h"
 #include "effects/scale_table.h"
 
 namespace {
@@ -40,6 +41,36 @@ void AddSurfacePixels(uint32_t* dst, const uint32_t* src, size_t count, int shif
     for (size_t i = 0; i < count; ++i) dst[i] = AddSaturate(dst[i], (src[i] & ~mask) >> shift);
 }
 
+void FadeCopyPixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int k) {
+    const __m128i factor = _mm_set1_epi32(k);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) Store4(dst + i, ScalePixel4(Load4(src + i), factor));
+    FadeCopyPixels(dst + i, src + i, count - i, k);
+}
+
+void ModulatePixelsFast(uint32_t* dst, const uint32_t* src, size_t count) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i green = _mm_and_si128(_mm_srli_epi32(Load4(dst + i), 8), byte);
+        Store4(dst + i, ScalePixel4(Load4(src + i), green));
+    }
+    ModulatePixels(dst + i, src + i, count - i);
+}
+
+void AddSurfacePixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int shift) {
+    uint32_t mask = 0;
+    for (int b = 0; b < shift; ++b) mask |= 0x01010101u << b;
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(~mask));
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_srl_epi32(_mm_and_si128(Load4(src + i), keep), by);
+        Store4(dst + i, AddSaturate4(Load4(dst + i), s));
+    }
+    AddSurfacePixels(dst + i, src + i, count - i, shift);
+}
+
 void FadeCopy(Surface& dst, Surface& src, float level) {
     if (dst.Width() != src.Width() || dst.Height() != src.Height()) return;
     if (!(level > 0.0f)) level = 0.0f;  // also catches NaN
@@ -48,7 +79,7 @@ void FadeCopy(Surface& dst, Surface& src, float level) {
     uint32_t* d;
     uint32_t* s;
     if (!LockPair(dst, src, d, s)) return;
-    FadeCopyPixels(d, s, PixelCount(dst), k);
+    FadeCopyPixelsFast(d, s, PixelCount(dst), k);
     dst.Unlock();
     src.Unlock();
 }
@@ -57,7 +88,7 @@ void Modulate(Surface& dst, Surface& src) {
     uint32_t* d;
     uint32_t* s;
     if (!LockPair(dst, src, d, s)) return;
-    ModulatePixels(d, s, PixelCount(dst));
+    ModulatePixelsFast(d, s, PixelCount(dst));
     dst.Unlock();
     src.Unlock();
 }
@@ -67,7 +98,7 @@ void AddSurface(Surface& dst, Surface& src, int shift) {
     uint32_t* d;
     uint32_t* s;
     if (!LockPair(dst, src, d, s)) return;
-    AddSurfacePixels(d, s, PixelCount(dst), shift);
+    AddSurfacePixelsFast(d, s, PixelCount(dst), shift);
     dst.Unlock();
     src.Unlock();
 }

@@ -23,3 +23,8 @@ void AddSurface(Surface& dst, Surface& src, int shift);
 void FadeCopyPixels(uint32_t* dst, const uint32_t* src, size_t count, int k);
 void ModulatePixels(uint32_t* dst, const uint32_t* src, size_t count);
 void AddSurfacePixels(uint32_t* dst, const uint32_t* src, size_t count, int shift);
+// The same loops four pixels at a time with SSE2, pixel for pixel the same results; the
+// operations use these.
+void FadeCopyPixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int k);
+void ModulatePixelsFast(uint32_t* dst, const uint32_t* src, size_t count);
+void AddSurfacePixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int shift);

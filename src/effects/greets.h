@@ -59,6 +59,10 @@ class CGreets {
     // Pixels outside the 320x200 frame are skipped.
     static void StretchAddImage(uint32_t* frame, Surface& image, int left, int top, unsigned width,
                                 unsigned height, int brightness);
+    // The same four pixels at a time with SSE2, pixel for pixel the same result; DrawGreet
+    // uses this one.
+    static void StretchAddImageFast(uint32_t* frame, Surface& image, int left, int top,
+                                    unsigned width, unsigned height, int brightness);
 
   private:
     std::array<std::unique_ptr<Surface>, kCount> images_;

@@ -1,9 +1,11 @@
 #include "effects/texwob.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "archive/targa.h"
 #include "effects/pixel.h"
+#include "effects/pixel_sse2.h"
 
 namespace {
 
@@ -132,6 +134,108 @@ void TexWobDrawLitPixels(uint32_t* target, int width, int height, const uint32_t
     }
 }
 
+namespace {
+
+// Sixteen map offsets from row `row` of a 256 x 256 map, columns start, start + 1, ... with
+// the wrap from 255 to 0.
+inline __m128i MapRow16(const int8_t* map, uint32_t row, uint32_t start) {
+    const int8_t* r = map + (row << 8);
+    if (start <= 240) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + start));
+    alignas(16) int8_t wrapped[16];
+    const uint32_t n = 256 - start;
+    std::memcpy(wrapped, r + start, n);
+    std::memcpy(wrapped + n, r, 16 - n);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(wrapped));
+}
+
+struct WobMaps {
+    const int8_t *ax, *ay, *bx, *by;
+};
+
+// Texel indices ty << 8 | tx of the sixteen pixels j .. j + 15 of row i. The sums are only
+// needed modulo 256, so they are done in bytes.
+inline void TexelIndices16(uint16_t* out, int i, int j, uint32_t rowA, uint32_t rowB,
+                           const WobMaps& m, const WobDrift& drift) {
+    const uint32_t colA = static_cast<uint32_t>(j + drift.g1) & 255;
+    const uint32_t colB = static_cast<uint32_t>(j + drift.g3) & 255;
+    const __m128i ay = MapRow16(m.ay, rowA, colA);
+    const __m128i by = MapRow16(m.by, rowB, colB);
+    const __m128i ax = MapRow16(m.ax, rowA, colA);
+    const __m128i bx = MapRow16(m.bx, rowB, colB);
+    const __m128i columns = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(j)),
+                                         _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                       13, 14, 15));
+    const __m128i ty = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(i)), _mm_add_epi8(ay, by));
+    const __m128i tx = _mm_add_epi8(columns, _mm_add_epi8(ax, bx));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(tx, ty));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(tx, ty));
+}
+
+// The texel index of one pixel, as in the plain loops.
+inline uint32_t TexelIndex(int i, int j, uint32_t rowA, uint32_t rowB, const WobMaps& m,
+                           const WobDrift& drift) {
+    const uint32_t a = rowA << 8 | (static_cast<uint32_t>(j + drift.g1) & 255);
+    const uint32_t b = rowB << 8 | (static_cast<uint32_t>(j + drift.g3) & 255);
+    const uint32_t ty = static_cast<uint32_t>(i + m.ay[a] + m.by[b]) & 255;
+    const uint32_t tx = static_cast<uint32_t>(j + m.ax[a] + m.bx[b]) & 255;
+    return ty << 8 | tx;
+}
+
+}  // namespace
+
+void TexWobDrawPixelsFast(uint32_t* target, int width, int height, const uint32_t* texture,
+                          const int8_t* mapAx, const int8_t* mapAy, const int8_t* mapBx,
+                          const int8_t* mapBy, const WobDrift& drift) {
+    const WobMaps maps{mapAx, mapAy, mapBx, mapBy};
+    alignas(16) uint16_t index[16];
+    for (int i = 0; i < height; ++i) {
+        const uint32_t rowA = static_cast<uint32_t>(i + drift.g2) & 255;
+        const uint32_t rowB = static_cast<uint32_t>(i + drift.g4) & 255;
+        int j = 0;
+        for (; j + 16 <= width; j += 16) {
+            TexelIndices16(index, i, j, rowA, rowB, maps, drift);
+            for (int n = 0; n < 16; ++n) target[n] = texture[index[n]];
+            target += 16;
+        }
+        for (; j < width; ++j) *target++ = texture[TexelIndex(i, j, rowA, rowB, maps, drift)];
+    }
+}
+
+void TexWobDrawLitPixelsFast(uint32_t* target, int width, int height, const uint32_t* texture,
+                             const uint32_t* light, const int8_t* mapAx, const int8_t* mapAy,
+                             const int8_t* mapBx, const int8_t* mapBy, const int8_t* bumpX,
+                             const int8_t* bumpY, const WobDrift& drift) {
+    const WobMaps maps{mapAx, mapAy, mapBx, mapBy};
+    alignas(16) uint16_t index[16];
+    alignas(16) uint32_t texels[16];
+    alignas(16) uint32_t lights[16];
+    // The light lookup of one pixel, as in the plain loop.
+    auto lightAt = [&](uint32_t T, int i, int j) {
+        const uint32_t ly = static_cast<uint32_t>(bumpY[T] + i + drift.l2) & 255;
+        const uint32_t lx = static_cast<uint32_t>(bumpX[T] + j + drift.l1) & 511;
+        return light[ly << 9 | lx];
+    };
+    for (int i = 0; i < height; ++i) {
+        const uint32_t rowA = static_cast<uint32_t>(i + drift.g2) & 255;
+        const uint32_t rowB = static_cast<uint32_t>(i + drift.g4) & 255;
+        int j = 0;
+        for (; j + 16 <= width; j += 16) {
+            TexelIndices16(index, i, j, rowA, rowB, maps, drift);
+            for (int n = 0; n < 16; ++n) {
+                texels[n] = texture[index[n]];
+                lights[n] = lightAt(index[n], i, j + n);
+            }
+            for (int n = 0; n < 16; n += 4)
+                Store4(target + n, AddSaturate4(Load4(texels + n), Load4(lights + n)));
+            target += 16;
+        }
+        for (; j < width; ++j) {
+            const uint32_t T = TexelIndex(i, j, rowA, rowB, maps, drift);
+            *target++ = AddSaturate(texture[T], lightAt(T, i, j));
+        }
+    }
+}
+
 void CTexWob::Draw(Surface& target, float t) {
     if (!texture_) return;
     const WobDrift drift = ComputeWobDrift(t);
@@ -142,7 +246,7 @@ void CTexWob::Draw(Surface& target, float t) {
         target.Unlock();
         return;
     }
-    TexWobDrawPixels(out, target.Width(), target.Height(), tex, mapAx_.data(), mapAy_.data(),
+    TexWobDrawPixelsFast(out, target.Width(), target.Height(), tex, mapAx_.data(), mapAy_.data(),
                      mapBx_.data(), mapBy_.data(), drift);
     target.Unlock();
     texture_->Unlock();
@@ -164,7 +268,7 @@ void CTexWob::DrawLit(Surface& target, float t) {
         light_->Unlock();
         return;
     }
-    TexWobDrawLitPixels(out, target.Width(), target.Height(), tex, lightPixels, mapAx_.data(),
+    TexWobDrawLitPixelsFast(out, target.Width(), target.Height(), tex, lightPixels, mapAx_.data(),
                         mapAy_.data(), mapBx_.data(), mapBy_.data(), bumpX_.data(), bumpY_.data(),
                         drift);
     target.Unlock();

@@ -59,3 +59,12 @@ void TexWobDrawLitPixels(uint32_t* target, int width, int height, const uint32_t
                          const uint32_t* light, const int8_t* mapAx, const int8_t* mapAy,
                          const int8_t* mapBx, const int8_t* mapBy, const int8_t* bumpX,
                          const int8_t* bumpY, const WobDrift& drift);
+// The same loops sixteen pixels at a time with SSE2 index arithmetic, pixel for pixel the
+// same results; the draws use these.
+void TexWobDrawPixelsFast(uint32_t* target, int width, int height, const uint32_t* texture,
+                          const int8_t* mapAx, const int8_t* mapAy, const int8_t* mapBx,
+                          const int8_t* mapBy, const WobDrift& drift);
+void TexWobDrawLitPixelsFast(uint32_t* target, int width, int height, const uint32_t* texture,
+                             const uint32_t* light, const int8_t* mapAx, const int8_t* mapAy,
+                             const int8_t* mapBx, const int8_t* mapBy, const int8_t* bumpX,
+                             const int8_t* bumpY, const WobDrift& drift);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/pixel.h"
+#include "effects/pixel_sse2.h"
 #include "effects/scale_table.h"
 
 CTunnel::~CTunnel() {
@@ -80,6 +81,70 @@ void TunnelDrawWarpedPixels(uint32_t* target, const uint32_t* texture, const uin
     }
 }
 
+namespace {
+
+// Texture index ((depth + v) & 255) << 8 | ((angle + u) & 255) of four table entries.
+inline __m128i TexelIndex4(__m128i e, __m128i depthOffset, __m128i angleOffset) {
+    const __m128i byte = _mm_set1_epi32(255);
+    const __m128i row = _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(e, 8), depthOffset), byte);
+    const __m128i col = _mm_and_si128(_mm_add_epi32(e, angleOffset), byte);
+    return _mm_or_si128(_mm_slli_epi32(row, 8), col);
+}
+
+inline __m128i Gather4(const uint32_t* texture, __m128i index) {
+    alignas(16) uint32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    return _mm_setr_epi32(static_cast<int>(texture[i[0]]), static_cast<int>(texture[i[1]]),
+                          static_cast<int>(texture[i[2]]), static_cast<int>(texture[i[3]]));
+}
+
+}  // namespace
+
+void TunnelDrawPixelsFast(uint32_t* target, const uint32_t* texture, const uint32_t* table,
+                          size_t count, int u, int v) {
+    const __m128i uu = _mm_set1_epi32(u);
+    const __m128i vv = _mm_set1_epi32(v);
+    const __m128i full = _mm_set1_epi32(255);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i e = Load4(table + i);
+        const __m128i texel = Gather4(texture, TexelIndex4(e, vv, uu));
+        const __m128i lit = ScalePixel4(texel, _mm_sub_epi32(full, _mm_srli_epi32(e, 16)));
+        Store4(target + i, AddSaturate4(Load4(target + i), lit));
+    }
+    TunnelDrawPixels(target + i, texture, table + i, count - i, u, v);
+}
+
+void TunnelDrawWarpedPixelsFast(uint32_t* target, const uint32_t* texture, const uint32_t* table,
+                                size_t count, int u, int v, const int* wave) {
+    int darken[256];
+    for (int i = 0; i < 256; ++i) {
+        int row = 256 - 4 * wave[i];
+        darken[i] = row < 0 ? 0 : row > 511 ? 511 : row;
+    }
+    const __m128i uu = _mm_set1_epi32(u);
+    const __m128i vv = _mm_set1_epi32(v);
+    const __m128i full = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi32(0x7C7C7C7C);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i e = Load4(table + i);
+        alignas(16) uint32_t a[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), _mm_and_si128(e, full));
+        // The wave moves each pixel's row by the offset of its angle.
+        const __m128i waveAt = _mm_setr_epi32(wave[a[0]], wave[a[1]], wave[a[2]], wave[a[3]]);
+        const __m128i darkenAt =
+            _mm_setr_epi32(darken[a[0]], darken[a[1]], darken[a[2]], darken[a[3]]);
+        const __m128i texel =
+            Gather4(texture, TexelIndex4(e, _mm_add_epi32(vv, waveAt), uu));
+        const __m128i shaded = ScalePixel4(texel, _mm_sub_epi32(full, _mm_srli_epi32(e, 16)));
+        const __m128i lit = ScalePixel4(shaded, darkenAt);
+        const __m128i old = _mm_and_si128(_mm_srli_epi32(Load4(target + i), 1), half);
+        Store4(target + i, AddSaturate4(old, lit));
+    }
+    TunnelDrawWarpedPixels(target + i, texture, table + i, count - i, u, v, wave);
+}
+
 void TunnelWave(float c, int* wave) {
     const double A = std::sin(2.0 * c);
     const double B = std::cos(1.81 * c);
@@ -127,8 +192,8 @@ void CTunnel::Draw(Surface& target, Surface& texture, float a, float b) {
     uint32_t* t;
     uint32_t* tex;
     if (!LockForDraw(*this, target, texture, t, tex)) return;
-    TunnelDrawPixels(t, tex, table_.data(), table_.size(), TextureOffset(a * 100.0f),
-                     TextureOffset(b * 100.0f));
+    TunnelDrawPixelsFast(t, tex, table_.data(), table_.size(), TextureOffset(a * 100.0f),
+                         TextureOffset(b * 100.0f));
     target.Unlock();
     texture.Unlock();
 }
@@ -139,8 +204,8 @@ void CTunnel::DrawWarped(Surface& target, Surface& texture, float a, float b, fl
     if (!LockForDraw(*this, target, texture, t, tex)) return;
     int wave[256];
     TunnelWave(c, wave);
-    TunnelDrawWarpedPixels(t, tex, table_.data(), table_.size(), TextureOffset(a * 100.0f),
-                           TextureOffset(b * 100.0f), wave);
+    TunnelDrawWarpedPixelsFast(t, tex, table_.data(), table_.size(), TextureOffset(a * 100.0f),
+                               TextureOffset(b * 100.0f), wave);
     target.Unlock();
     texture.Unlock();
 }

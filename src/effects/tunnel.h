@@ -49,5 +49,11 @@ void TunnelDrawPixels(uint32_t* target, const uint32_t* texture, const uint32_t*
                       size_t count, int u, int v);
 void TunnelDrawWarpedPixels(uint32_t* target, const uint32_t* texture, const uint32_t* table,
                             size_t count, int u, int v, const int* wave);
+// The same loops four pixels at a time with SSE2, pixel for pixel the same results; the draws
+// use these.
+void TunnelDrawPixelsFast(uint32_t* target, const uint32_t* texture, const uint32_t* table,
+                          size_t count, int u, int v);
+void TunnelDrawWarpedPixelsFast(uint32_t* target, const uint32_t* texture, const uint32_t* table,
+                                size_t count, int u, int v, const int* wave);
 // The 256 wave values of DrawWarped for phase c.
 void TunnelWave(float c, int* wave);

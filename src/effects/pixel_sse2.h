@@ -1,0 +1,40 @@
+// Four-pixel SSE2 versions of the helpers in pixel.h and scale_table.h, bit for bit the same
+// results. SSE2 is part of every x86-64 processor, so no run-time check is needed.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+// AddSaturate on four pixels: the same masks and carries, lane by lane.
+inline __m128i AddSaturate4(__m128i a, __m128i b) {
+    const __m128i fe = _mm_set1_epi32(0xFEFEFE);
+    const __m128i carries = _mm_set1_epi32(0x1010100);
+    const __m128i c = _mm_add_epi32(_mm_and_si128(a, fe), _mm_and_si128(b, fe));
+    const __m128i t = _mm_srli_epi32(_mm_xor_si128(_mm_and_si128(c, carries), carries), 7);
+    return _mm_and_si128(_mm_or_si128(c, _mm_add_epi32(t, fe)), fe);
+}
+
+// ScalePixel on four pixels with one table row each (k, 0..511, in the four 32-bit lanes).
+// Row k < 256 holds (k * v) >> 8 and every row from 256 on is the identity, which is
+// (256 * v) >> 8: so a channel is scaled by min(k, 256) with a 16-bit multiply and shift.
+inline __m128i ScalePixel4(__m128i pixels, __m128i k) {
+    const __m128i zero = _mm_setzero_si128();
+    // min(k, 256); k fits the low 16-bit half of its lane and the high half stays 0.
+    k = _mm_min_epi16(k, _mm_set1_epi32(256));
+    // Each pixel's factor in all four of its 16-bit lanes.
+    const __m128i k16 = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+    const __m128i kLo = _mm_unpacklo_epi32(k16, k16);
+    const __m128i kHi = _mm_unpackhi_epi32(k16, k16);
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), kLo), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), kHi), 8);
+    return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0xFFFFFF));
+}
+
+inline __m128i Load4(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store4(uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
