@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#include <emmintrin.h>
 
 #include "effects/marching_cubes_table.h"
 
@@ -111,7 +114,7 @@ void BuildEdgeVertex(int p, int axis, int q, int i, int j, int k) {
     g_edgeValid[e] = 1;
 }
 
-void BuildEdgeVertices() {
+void BuildEdgeVerticesReference() {
     for (int i = 0; i < kGridSize; ++i) {
         for (int j = 0; j < kGridSize; ++j) {
             for (int k = 0; k < kGridSize; ++k) {
@@ -124,7 +127,7 @@ void BuildEdgeVertices() {
     }
 }
 
-void BuildTriangles() {
+void BuildTrianglesReference() {
     g_triangleCount = 0;
     for (int i = 0; i < kGridSize - 1; ++i) {
         for (int j = 0; j < kGridSize - 1; ++j) {
@@ -149,6 +152,111 @@ void BuildTriangles() {
         }
     }
 }
+
+// True when all 24 values of the grid row (i, j, 0..23) are below the iso-level. A value that
+// is not a number is not below it.
+bool RowBelow(int i, int j) {
+    const float* v = g_value + PointIndex(i, j, 0);
+    const __m128 level = _mm_set1_ps(kIsoLevel);
+    __m128 below = _mm_cmplt_ps(_mm_loadu_ps(v), level);
+    for (int k = 4; k < kGridSize; k += 4) below = _mm_and_ps(below, _mm_cmplt_ps(_mm_loadu_ps(v + k), level));
+    return _mm_movemask_ps(below) == 0xF;
+}
+
+// True when no point of the grid row (i, j, 0..23) is inside.
+bool RowEmpty(int i, int j) {
+    const uint8_t* in = g_inside + PointIndex(i, j, 0);
+    const __m128i any = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 16)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+static_assert(kGridSize == 24, "the row tests read 24 values");
+
+// As the reference, but a row of points whose edges all end below the iso-level on both
+// sides (most of the grid) only has its 72 edge flags cleared.
+void BuildEdgeVertices() {
+    static bool below[kGridSize][kGridSize];
+    for (int i = 0; i < kGridSize; ++i)
+        for (int j = 0; j < kGridSize; ++j) below[i][j] = RowBelow(i, j);
+    for (int i = 0; i < kGridSize; ++i) {
+        for (int j = 0; j < kGridSize; ++j) {
+            const int p0 = PointIndex(i, j, 0);
+            if (below[i][j] && (i + 1 == kGridSize || below[i + 1][j]) &&
+                (j + 1 == kGridSize || below[i][j + 1])) {
+                // Flags of edges that leave the grid are never set, so clearing them is harmless.
+                std::memset(g_edgeValid + p0 * 3, 0, kGridSize * 3);
+                continue;
+            }
+            for (int k = 0; k < kGridSize; ++k) {
+                const int p = p0 + k;
+                if (i + 1 < kGridSize) BuildEdgeVertex(p, 0, p + kAxisStride[0], i, j, k);
+                if (j + 1 < kGridSize) BuildEdgeVertex(p, 1, p + kAxisStride[1], i, j, k);
+                if (k + 1 < kGridSize) BuildEdgeVertex(p, 2, p + kAxisStride[2], i, j, k);
+            }
+        }
+    }
+}
+
+// As the reference, skipping rows of cubes whose corners are all outside (case 0, no
+// triangles).
+void BuildTriangles() {
+    g_triangleCount = 0;
+    for (int i = 0; i < kGridSize - 1; ++i) {
+        for (int j = 0; j < kGridSize - 1; ++j) {
+            if (RowEmpty(i, j) && RowEmpty(i + 1, j) && RowEmpty(i, j + 1) &&
+                RowEmpty(i + 1, j + 1))
+                continue;
+            for (int k = 0; k < kGridSize - 1; ++k) {
+                const int p = PointIndex(i, j, k);
+                int cubeCase = 0;
+                for (int c = 0; c < 8; ++c) cubeCase |= g_inside[p + kCornerOffset[c]] << c;
+                const int8_t* row = MarchingCubesTriangles[cubeCase];
+                for (int n = 0; row[n] >= 0; n += 3) {
+                    if (g_triangleCount >= kMaxTriangles) continue;  // full: dropped
+                    const int e = p * 3;
+                    Triangle& t = g_triangles[g_triangleCount];
+                    t.a = e + kCubeEdgeOffset[row[n]];
+                    t.b = e + kCubeEdgeOffset[row[n + 1]];
+                    t.c = e + kCubeEdgeOffset[row[n + 2]];
+                    g_depth[g_triangleCount] =
+                        g_edgeVertex[t.a].z + g_edgeVertex[t.b].z + g_edgeVertex[t.c].z;
+                    g_order[g_triangleCount] = g_triangleCount;
+                    ++g_triangleCount;
+                }
+            }
+        }
+    }
+}
+
+// DepthSort with the depths carried along in key (key[n] == depth[order[n]] throughout):
+// the same comparisons and swaps, without the indirect load in the inner loops.
+void DepthSortKeyed(int* order, float* key, int lo, int hi) {
+    while (lo < hi) {
+        const float pivot = key[(lo + hi) / 2];
+        int i = lo;
+        int j = hi;
+        while (i <= j) {
+            while (key[i] > pivot) ++i;
+            while (key[j] < pivot) --j;
+            if (i <= j) {
+                std::swap(order[i], order[j]);
+                std::swap(key[i], key[j]);
+                ++i;
+                --j;
+            }
+        }
+        if (j - lo < hi - i) {
+            if (lo < j) DepthSortKeyed(order, key, lo, j);
+            lo = i;
+        } else {
+            if (i < hi) DepthSortKeyed(order, key, i, hi);
+            hi = j;
+        }
+    }
+}
+
+float g_sortKey[kMaxTriangles];
 
 int ScreenCoordinate(float centre, float zoom, float projected) {
     const float s = centre + zoom * projected;
@@ -201,6 +309,13 @@ void AddBall(float x, float y, float z, float strength) {
 void Polygonise() {
     BuildEdgeVertices();
     BuildTriangles();
+    for (int n = 0; n < g_triangleCount; ++n) g_sortKey[n] = g_depth[g_order[n]];
+    DepthSortKeyed(g_order, g_sortKey, 0, g_triangleCount - 1);
+}
+
+void PolygoniseReference() {
+    BuildEdgeVerticesReference();
+    BuildTrianglesReference();
     DepthSort(g_order, g_depth, 0, g_triangleCount - 1);
 }
 

@@ -74,6 +74,9 @@ void DecayField();
 void AddBall(float x, float y, float z, float strength);
 // Stages 5-8: edge vertices with their projections, triangles, depth sort.
 void Polygonise();
+// The same in plain loops over the whole grid; Polygonise skips empty rows and sorts with the
+// depths at hand, with the same results.
+void PolygoniseReference();
 // Stage 9 on locked pixels of a 320x200 frame and a 256x256 texture.
 void DrawTriangles(uint32_t* frame, const uint32_t* texture, float t);
 
