@@ -81,8 +81,6 @@ const CYCrCbFrame* CAnim::Frame(int index) const {
 }
 
 void CAnim::ReleaseBuffers() {
-    composeBuffer_ = {};
-    composeSize_ = -1;
     currentBuffer_ = {};
     currentSize_ = -1;
     currentIndex_ = -1;
@@ -129,10 +127,6 @@ bool CAnim::DrawFrame(Surface& surface, uint32_t flags, int position, int subFra
 
     const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
     const int64_t size = static_cast<int64_t>(pixels * sizeof(uint32_t));
-    if (composeSize_ != size) {
-        composeBuffer_.assign(pixels, 0u);
-        composeSize_ = size;
-    }
     if (currentSize_ != size) {
         currentBuffer_.assign(pixels, 0u);
         currentSize_ = size;
@@ -162,20 +156,18 @@ bool CAnim::DrawFrame(Surface& surface, uint32_t flags, int position, int subFra
     if (!dst) return true;
     const uint32_t* c = currentBuffer_.data();
     const uint32_t* nx = nextBuffer_.data();
-    uint32_t* out = composeBuffer_.data();
     if (subFrames == 1 || sub == 0) {
-        std::memcpy(out, c, pixels * sizeof(uint32_t));
+        std::memcpy(dst, c, pixels * sizeof(uint32_t));
     } else if ((subFrames == 2 && sub == 1) || (subFrames == 4 && sub == 2)) {
-        for (size_t i = 0; i < pixels; ++i) out[i] = Half(c[i], nx[i]);
+        for (size_t i = 0; i < pixels; ++i) dst[i] = Half(c[i], nx[i]);
     } else if (subFrames == 4 && sub == 1) {
-        for (size_t i = 0; i < pixels; ++i) out[i] = QuarterTowards(c[i], nx[i]);
+        for (size_t i = 0; i < pixels; ++i) dst[i] = QuarterTowards(c[i], nx[i]);
     } else if (subFrames == 4 && sub == 3) {
-        for (size_t i = 0; i < pixels; ++i) out[i] = QuarterTowards(nx[i], c[i]);
+        for (size_t i = 0; i < pixels; ++i) dst[i] = QuarterTowards(nx[i], c[i]);
     } else {
         // Sub-frame counts the show never uses: the current frame unblended.
-        std::memcpy(out, c, pixels * sizeof(uint32_t));
+        std::memcpy(dst, c, pixels * sizeof(uint32_t));
     }
-    std::memcpy(dst, out, pixels * sizeof(uint32_t));
     surface.Unlock();
     return true;
 }

@@ -5,9 +5,9 @@
 //   kind (1), an unused word, width, height, frame count;
 //   then frame count records back to back (see ycrcb.h), found only by walking them.
 //
-// Drawing keeps three buffers of the target's size: currentBuffer with frame currentIndex,
-// nextBuffer with frame nextIndex, and composeBuffer for the blend of the two. The cache is
-// keyed by frame index only; the flags a buffer was decoded with are not remembered.
+// Drawing keeps two buffers of the target's size: currentBuffer with frame currentIndex and
+// nextBuffer with frame nextIndex; their blend is written straight into the target. The cache
+// is keyed by frame index only; the flags a buffer was decoded with are not remembered.
 #pragma once
 
 #include <cstddef>
@@ -77,8 +77,6 @@ class CAnim {
     int32_t width_ = -1;
     int32_t height_ = -1;
 
-    std::vector<uint32_t> composeBuffer_;
-    int64_t composeSize_ = -1;  // bytes, -1 when none
     std::vector<uint32_t> currentBuffer_;
     int64_t currentSize_ = -1;
     int currentIndex_ = -1;

@@ -117,28 +117,36 @@ void TunnelDrawPixelsFast(uint32_t* target, const uint32_t* texture, const uint3
 
 void TunnelDrawWarpedPixelsFast(uint32_t* target, const uint32_t* texture, const uint32_t* table,
                                 size_t count, int u, int v, const int* wave) {
-    int darken[256];
-    for (int i = 0; i < 256; ++i) {
-        int row = 256 - 4 * wave[i];
-        darken[i] = row < 0 ? 0 : row > 511 ? 511 : row;
+    // Everything that depends on the angle alone, in one entry per angle a:
+    //   bits 0-7   texture column (a + u) & 255
+    //   bits 8-15  row offset (v + wave) & 255, added to the depth modulo 256
+    //   bits 16-24 the darkening row, as in the plain loop
+    uint32_t byAngle[256];
+    for (int a = 0; a < 256; ++a) {
+        int row = 256 - 4 * wave[a];
+        const int darken = row < 0 ? 0 : row > 511 ? 511 : row;
+        const uint32_t column = (static_cast<uint32_t>(a) + static_cast<uint32_t>(u)) & 255;
+        const uint32_t offset = (static_cast<uint32_t>(v) + static_cast<uint32_t>(wave[a])) & 255;
+        byAngle[a] = static_cast<uint32_t>(darken) << 16 | offset << 8 | column;
     }
-    const __m128i uu = _mm_set1_epi32(u);
-    const __m128i vv = _mm_set1_epi32(v);
     const __m128i full = _mm_set1_epi32(255);
+    const __m128i rowBits = _mm_set1_epi32(0xFF00);
     const __m128i half = _mm_set1_epi32(0x7C7C7C7C);
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i e = Load4(table + i);
         alignas(16) uint32_t a[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(a), _mm_and_si128(e, full));
-        // The wave moves each pixel's row by the offset of its angle.
-        const __m128i waveAt = _mm_setr_epi32(wave[a[0]], wave[a[1]], wave[a[2]], wave[a[3]]);
-        const __m128i darkenAt =
-            _mm_setr_epi32(darken[a[0]], darken[a[1]], darken[a[2]], darken[a[3]]);
-        const __m128i texel =
-            Gather4(texture, TexelIndex4(e, _mm_add_epi32(vv, waveAt), uu));
+        const __m128i angle = _mm_setr_epi32(
+            static_cast<int>(byAngle[a[0]]), static_cast<int>(byAngle[a[1]]),
+            static_cast<int>(byAngle[a[2]]), static_cast<int>(byAngle[a[3]]));
+        const __m128i row =
+            _mm_and_si128(_mm_add_epi32(_mm_and_si128(e, rowBits), _mm_and_si128(angle, rowBits)),
+                          rowBits);
+        const __m128i index = _mm_or_si128(row, _mm_and_si128(angle, full));
+        const __m128i texel = Gather4(texture, index);
         const __m128i shaded = ScalePixel4(texel, _mm_sub_epi32(full, _mm_srli_epi32(e, 16)));
-        const __m128i lit = ScalePixel4(shaded, darkenAt);
+        const __m128i lit = ScalePixel4(shaded, _mm_srli_epi32(angle, 16));
         const __m128i old = _mm_and_si128(_mm_srli_epi32(Load4(target + i), 1), half);
         Store4(target + i, AddSaturate4(old, lit));
     }
