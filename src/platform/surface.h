@@ -59,3 +59,7 @@ class Surface {
 // engine behind Surface::CopyTo; also used by the consoles and capture).
 void StretchCopy(const uint32_t* src, int srcWidth, int srcHeight, const Area& srcArea,
                  uint32_t* dst, int dstWidth, int dstHeight, const Area& dstArea);
+// The same copy stepping the source column pixel by pixel on every row: the plain loop that
+// StretchCopy must match pixel for pixel.
+void StretchCopyReference(const uint32_t* src, int srcWidth, int srcHeight, const Area& srcArea,
+                          uint32_t* dst, int dstWidth, int dstHeight, const Area& dstArea);
