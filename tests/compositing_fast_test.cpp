@@ -30,7 +30,7 @@ TEST_F(CompositingFast, FadeCopyMatchesPlainLoopForEveryRow) {
     for (size_t count : kCounts) {
         const auto src = Noise(count, random);
         // Every row of the table: 0..255 scale, 256..511 copy.
-        for (int k = 0; k < 512; k += count > 100 ? 17 : 1) {
+        for (int k = 0; k<512; k += count> 100 ? 17 : 1) {
             std::vector<uint32_t> reference(count, 0xDEADBEEF), fast(count, 0xFEEDF00D);
             FadeCopyPixels(reference.data(), src.data(), count, k);
             FadeCopyPixelsFast(fast.data(), src.data(), count, k);

@@ -27,11 +27,11 @@ TEST(GreetsFast, StretchAddMatchesPlainLoop) {
         unsigned width, height;
         int brightness;
     } cases[] = {
-        {100, 40, 10, 20, 100, 40, 255},     // one for one
-        {100, 40, 0, 0, 33, 13, 1},          // shrunk to a third, barely lit
-        {97, 31, 200, 150, 190, 77, 128},    // grown, cut at the right and bottom
-        {64, 64, -50, -20, 131, 99, 300},    // cut at the left and top; brightness held at 255
-        {3, 2, 317, 198, 7, 5, 77},          // tails of every length at the right edge
+        {100, 40, 10, 20, 100, 40, 255},   // one for one
+        {100, 40, 0, 0, 33, 13, 1},        // shrunk to a third, barely lit
+        {97, 31, 200, 150, 190, 77, 128},  // grown, cut at the right and bottom
+        {64, 64, -50, -20, 131, 99, 300},  // cut at the left and top; brightness held at 255
+        {3, 2, 317, 198, 7, 5, 77},        // tails of every length at the right edge
         {250, 150, -400, -300, 1000, 700, 64},
         {5, 5, 0, 0, 2, 2, 200},
     };

@@ -12,8 +12,8 @@ TEST(SurfaceFast, StretchCopyMatchesPlainLoop) {
     std::vector<uint32_t> src(srcWidth * srcHeight);
     for (uint32_t& p : src) p = random();
     const Area cases[][2] = {
-        {{0, 0, 160, 100}, {0, 0, 320, 200}},       // doubling
-        {{0, 0, 160, 100}, {160, 0, 320, 99}},      // a quadrant one pixel short
+        {{0, 0, 160, 100}, {0, 0, 320, 200}},   // doubling
+        {{0, 0, 160, 100}, {160, 0, 320, 99}},  // a quadrant one pixel short
         {{0, 0, 160, 100}, {0, 100, 159, 200}},
         {{0, 0, 160, 100}, {0, 0, 79, 49}},         // a tile of a 4 x 4 grid
         {{0, 0, 160, 100}, {-50, -30, 170, 90}},    // cut at the destination's top left
@@ -23,7 +23,7 @@ TEST(SurfaceFast, StretchCopyMatchesPlainLoop) {
         {{10, 5, 150, 95}, {0, 0, 17, 300}},        // narrow and tall
         {{0, 0, 160, 100}, {0, 0, 1, 1}},
         {{0, 0, 160, 100}, {-1000, -1000, 5000, 5000}},
-        {{0, 0, 160, 100}, {400, 0, 500, 100}},     // entirely outside
+        {{0, 0, 160, 100}, {400, 0, 500, 100}},  // entirely outside
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> reference(dstWidth * dstHeight, 0x11223344);

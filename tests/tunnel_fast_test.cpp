@@ -34,8 +34,8 @@ struct Case {
     int u, v;
 };
 const Case kCases[] = {
-    {64000, 0, 0}, {64000, 37, -200}, {1, 5, 5}, {3, -1, 255}, {4, 256, -256}, {7, 1000, 99},
-    {13, -77777, 12345},
+    {64000, 0, 0},  {64000, 37, -200}, {1, 5, 5},           {3, -1, 255},
+    {4, 256, -256}, {7, 1000, 99},     {13, -77777, 12345},
 };
 
 }  // namespace
@@ -78,8 +78,8 @@ TEST_F(TunnelFast, WarpedDrawMatchesPlainLoop) {
             auto fast = reference;
             TunnelDrawWarpedPixels(reference.data(), texture.data(), table.data(), c.count, c.u,
                                    c.v, wave);
-            TunnelDrawWarpedPixelsFast(fast.data(), texture.data(), table.data(), c.count, c.u,
-                                       c.v, wave);
+            TunnelDrawWarpedPixelsFast(fast.data(), texture.data(), table.data(), c.count, c.u, c.v,
+                                       wave);
             ASSERT_EQ(fast, reference) << "count " << c.count << " u " << c.u << " v " << c.v;
         }
     }

@@ -1,12 +1,12 @@
 #include "effects/blobs.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
-
-#include <emmintrin.h>
 
 #include "effects/marching_cubes_table.h"
 
@@ -159,7 +159,8 @@ bool RowBelow(int i, int j) {
     const float* v = g_value + PointIndex(i, j, 0);
     const __m128 level = _mm_set1_ps(kIsoLevel);
     __m128 below = _mm_cmplt_ps(_mm_loadu_ps(v), level);
-    for (int k = 4; k < kGridSize; k += 4) below = _mm_and_ps(below, _mm_cmplt_ps(_mm_loadu_ps(v + k), level));
+    for (int k = 4; k < kGridSize; k += 4)
+        below = _mm_and_ps(below, _mm_cmplt_ps(_mm_loadu_ps(v + k), level));
     return _mm_movemask_ps(below) == 0xF;
 }
 

@@ -150,9 +150,9 @@ void CGreets::StretchAddImageFast(uint32_t* frame, Surface& image, int left, int
                 const unsigned s3 = (x + 3 * xStep) >> 16;
                 if (s0 >= imageWidth || s1 >= imageWidth || s2 >= imageWidth || s3 >= imageWidth)
                     break;
-                const __m128i p = _mm_setr_epi32(
-                    static_cast<int>(srcRow[s0]), static_cast<int>(srcRow[s1]),
-                    static_cast<int>(srcRow[s2]), static_cast<int>(srcRow[s3]));
+                const __m128i p =
+                    _mm_setr_epi32(static_cast<int>(srcRow[s0]), static_cast<int>(srcRow[s1]),
+                                   static_cast<int>(srcRow[s2]), static_cast<int>(srcRow[s3]));
                 Store4(dst + col, AddSaturate4(Load4(dst + col), ScalePixel4(p, factor)));
             }
             for (; col < endCol; ++col, x += xStep) {

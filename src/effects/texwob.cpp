@@ -162,9 +162,9 @@ inline void TexelIndices16(uint16_t* out, int i, int j, uint32_t rowA, uint32_t 
     const __m128i by = MapRow16(m.by, rowB, colB);
     const __m128i ax = MapRow16(m.ax, rowA, colA);
     const __m128i bx = MapRow16(m.bx, rowB, colB);
-    const __m128i columns = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(j)),
-                                         _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-                                                       13, 14, 15));
+    const __m128i columns =
+        _mm_add_epi8(_mm_set1_epi8(static_cast<char>(j)),
+                     _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m128i ty = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(i)), _mm_add_epi8(ay, by));
     const __m128i tx = _mm_add_epi8(columns, _mm_add_epi8(ax, bx));
     _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(tx, ty));
@@ -247,7 +247,7 @@ void CTexWob::Draw(Surface& target, float t) {
         return;
     }
     TexWobDrawPixelsFast(out, target.Width(), target.Height(), tex, mapAx_.data(), mapAy_.data(),
-                     mapBx_.data(), mapBy_.data(), drift);
+                         mapBx_.data(), mapBy_.data(), drift);
     target.Unlock();
     texture_->Unlock();
 }
@@ -269,8 +269,8 @@ void CTexWob::DrawLit(Surface& target, float t) {
         return;
     }
     TexWobDrawLitPixelsFast(out, target.Width(), target.Height(), tex, lightPixels, mapAx_.data(),
-                        mapAy_.data(), mapBx_.data(), mapBy_.data(), bumpX_.data(), bumpY_.data(),
-                        drift);
+                            mapAy_.data(), mapBx_.data(), mapBy_.data(), bumpX_.data(),
+                            bumpY_.data(), drift);
     target.Unlock();
     texture_->Unlock();
     light_->Unlock();

@@ -137,12 +137,11 @@ void TunnelDrawWarpedPixelsFast(uint32_t* target, const uint32_t* texture, const
         const __m128i e = Load4(table + i);
         alignas(16) uint32_t a[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(a), _mm_and_si128(e, full));
-        const __m128i angle = _mm_setr_epi32(
-            static_cast<int>(byAngle[a[0]]), static_cast<int>(byAngle[a[1]]),
-            static_cast<int>(byAngle[a[2]]), static_cast<int>(byAngle[a[3]]));
-        const __m128i row =
-            _mm_and_si128(_mm_add_epi32(_mm_and_si128(e, rowBits), _mm_and_si128(angle, rowBits)),
-                          rowBits);
+        const __m128i angle =
+            _mm_setr_epi32(static_cast<int>(byAngle[a[0]]), static_cast<int>(byAngle[a[1]]),
+                           static_cast<int>(byAngle[a[2]]), static_cast<int>(byAngle[a[3]]));
+        const __m128i row = _mm_and_si128(
+            _mm_add_epi32(_mm_and_si128(e, rowBits), _mm_and_si128(angle, rowBits)), rowBits);
         const __m128i index = _mm_or_si128(row, _mm_and_si128(angle, full));
         const __m128i texel = Gather4(texture, index);
         const __m128i shaded = ScalePixel4(texel, _mm_sub_epi32(full, _mm_srli_epi32(e, 16)));
