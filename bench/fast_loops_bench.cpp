@@ -1,0 +1,204 @@
+// The plain reference loops against the fast loops the show draws with, on one 320 x 200
+// frame each: argument 0 runs the reference, 1 the fast loop.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "effects/blobs.h"
+#include "effects/compositing.h"
+#include "effects/greets.h"
+#include "effects/scale_table.h"
+#include "effects/texwob.h"
+#include "effects/tunnel.h"
+#include "platform/surface.h"
+
+namespace {
+
+constexpr size_t kFrame = 320 * 200;
+
+template <typename T>
+std::vector<T> Noise(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<T> v(count);
+    for (T& x : v) x = static_cast<T>(random());
+    return v;
+}
+
+// Smooth displacement maps like the show's (a noise map would scatter every read).
+std::vector<int8_t> WaveMap(double fx, double fy) {
+    std::vector<int8_t> m(65536);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            m[y * 256 + x] = static_cast<int8_t>(40.0 * std::sin(x * fx * 0.0245) +
+                                                 40.0 * std::cos(y * fy * 0.0245));
+    return m;
+}
+
+void Frames(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kFrame));
+}
+
+}  // namespace
+
+static void BM_FastTunnelWarped(benchmark::State& state) {
+    InitScaleTable();
+    CTunnel tunnel;
+    tunnel.Init(320, 200);
+    const auto texture = Noise<uint32_t>(65536, 1);
+    std::vector<uint32_t> target(kFrame);
+    float t = 0.0f;
+    int wave[256];
+    for (auto _ : state) {
+        TunnelWave(t, wave);
+        const int u = static_cast<int>(std::sin(t) * 100.0f), v = static_cast<int>(t * 100.0f);
+        if (state.range(0))
+            TunnelDrawWarpedPixelsFast(target.data(), texture.data(), tunnel.Table(), kFrame, u, v,
+                                       wave);
+        else
+            TunnelDrawWarpedPixels(target.data(), texture.data(), tunnel.Table(), kFrame, u, v,
+                                   wave);
+        t += 1.0f / 60.0f;
+        benchmark::DoNotOptimize(target.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastTunnelWarped)->Arg(0)->Arg(1);
+
+static void BM_FastTunnel(benchmark::State& state) {
+    InitScaleTable();
+    CTunnel tunnel;
+    tunnel.Init(320, 200);
+    const auto texture = Noise<uint32_t>(65536, 2);
+    std::vector<uint32_t> target(kFrame);
+    int n = 0;
+    for (auto _ : state) {
+        if (state.range(0))
+            TunnelDrawPixelsFast(target.data(), texture.data(), tunnel.Table(), kFrame, n, n);
+        else
+            TunnelDrawPixels(target.data(), texture.data(), tunnel.Table(), kFrame, n, n);
+        ++n;
+        benchmark::DoNotOptimize(target.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastTunnel)->Arg(0)->Arg(1);
+
+static void BM_FastTexWobLit(benchmark::State& state) {
+    const auto texture = Noise<uint32_t>(65536, 3);
+    const auto light = Noise<uint32_t>(512 * 256, 4);
+    const auto mapA = WaveMap(1.0, 2.0), mapB = WaveMap(3.0, 1.0);
+    const auto bumpX = WaveMap(5.0, 0.0), bumpY = WaveMap(0.0, 5.0);
+    std::vector<uint32_t> target(kFrame);
+    float t = 0.0f;
+    for (auto _ : state) {
+        const WobDrift d = ComputeWobDrift(t);
+        if (state.range(0))
+            TexWobDrawLitPixelsFast(target.data(), 320, 200, texture.data(), light.data(),
+                                    mapA.data(), mapA.data(), mapB.data(), mapB.data(),
+                                    bumpX.data(), bumpY.data(), d);
+        else
+            TexWobDrawLitPixels(target.data(), 320, 200, texture.data(), light.data(), mapA.data(),
+                                mapA.data(), mapB.data(), mapB.data(), bumpX.data(), bumpY.data(),
+                                d);
+        t += 1.0f / 60.0f;
+        benchmark::DoNotOptimize(target.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastTexWobLit)->Arg(0)->Arg(1);
+
+static void BM_FastTexWob(benchmark::State& state) {
+    const auto texture = Noise<uint32_t>(65536, 5);
+    const auto mapA = WaveMap(1.0, 2.0), mapB = WaveMap(3.0, 1.0);
+    std::vector<uint32_t> target(kFrame);
+    float t = 0.0f;
+    for (auto _ : state) {
+        const WobDrift d = ComputeWobDrift(t);
+        if (state.range(0))
+            TexWobDrawPixelsFast(target.data(), 320, 200, texture.data(), mapA.data(), mapA.data(),
+                                 mapB.data(), mapB.data(), d);
+        else
+            TexWobDrawPixels(target.data(), 320, 200, texture.data(), mapA.data(), mapA.data(),
+                             mapB.data(), mapB.data(), d);
+        t += 1.0f / 60.0f;
+        benchmark::DoNotOptimize(target.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastTexWob)->Arg(0)->Arg(1);
+
+static void BM_FastModulate(benchmark::State& state) {
+    InitScaleTable();
+    const auto src = Noise<uint32_t>(kFrame, 6);
+    const auto mask = Noise<uint32_t>(kFrame, 7);
+    std::vector<uint32_t> dst(kFrame);
+    for (auto _ : state) {
+        dst = mask;
+        if (state.range(0))
+            ModulatePixelsFast(dst.data(), src.data(), kFrame);
+        else
+            ModulatePixels(dst.data(), src.data(), kFrame);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastModulate)->Arg(0)->Arg(1);
+
+static void BM_FastGreet(benchmark::State& state) {
+    InitScaleTable();
+    Surface image(200, 60);
+    const auto pixels = Noise<uint32_t>(200 * 60, 8);
+    std::copy(pixels.begin(), pixels.end(), image.Pixels());
+    std::vector<uint32_t> frame(kFrame);
+    for (auto _ : state) {
+        if (state.range(0))
+            CGreets::StretchAddImageFast(frame.data(), image, 20, 40, 280, 84, 200);
+        else
+            CGreets::StretchAddImage(frame.data(), image, 20, 40, 280, 84, 200);
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_FastGreet)->Arg(0)->Arg(1);
+
+static void BM_FastStretchCopy(benchmark::State& state) {
+    const auto src = Noise<uint32_t>(160 * 100, 9);
+    std::vector<uint32_t> dst(kFrame);
+    // A quadrant one pixel short of 160 x 100, as the four-clip part draws them.
+    const Area source{0, 0, 160, 100}, quadrant{0, 0, 159, 99};
+    for (auto _ : state) {
+        if (state.range(0))
+            StretchCopy(src.data(), 160, 100, source, dst.data(), 320, 200, quadrant);
+        else
+            StretchCopyReference(src.data(), 160, 100, source, dst.data(), 320, 200, quadrant);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+BENCHMARK(BM_FastStretchCopy)->Arg(0)->Arg(1);
+
+// The blob's polygonisation along its flight, the field warmed up first.
+static void BM_FastPolygonise(benchmark::State& state) {
+    using namespace blobs;
+    InitBlobs();
+    double time = 0.0;
+    auto step = [&time] {
+        DecayField();
+        AddBall(static_cast<float>(std::cos(time * 1.24 + 4.0) * 60.0),
+                static_cast<float>(std::sin(2.0 - time * 0.41) * 50.0),
+                static_cast<float>(std::cos(1.0 - time * 1.2) * 50.0), kBallStrength);
+        time += 1.0 / 60.0;
+    };
+    for (int n = 0; n < 60; ++n) step();
+    for (auto _ : state) {
+        state.PauseTiming();
+        step();
+        state.ResumeTiming();
+        if (state.range(0))
+            Polygonise();
+        else
+            PolygoniseReference();
+        benchmark::DoNotOptimize(TriangleCount());
+    }
+}
+BENCHMARK(BM_FastPolygonise)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
