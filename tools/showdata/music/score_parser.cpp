@@ -23,10 +23,12 @@ struct ParseError {
 
 [[noreturn]] void Fail(int line, const std::string& message) { throw ParseError{line, message}; }
 
+// Whitespace-separated words up to a comment: a '#' that starts a word (a sharp inside a
+// note such as C#4 is not one).
 std::vector<std::string> Tokens(const std::string& line) {
     std::vector<std::string> tokens;
-    std::istringstream in(line.substr(0, line.find('#')));
-    for (std::string t; in >> t;) tokens.push_back(t);
+    std::istringstream in(line);
+    for (std::string t; in >> t && t[0] != '#';) tokens.push_back(t);
     return tokens;
 }
 
@@ -288,12 +290,12 @@ private:
                     c.param = static_cast<uint8_t>(pan);
                 }
             }
-            if (percent != 100) {
-                int volume = c.volume ? c.volume - 0x10
-                             : c.instrument ? s_.instruments[c.instrument - 1u].volume
-                                            : -1;
-                if (volume >= 0) c.volume = static_cast<uint8_t>(0x10 + (volume * percent + 50) / 100);
-            }
+            // A row's volume is relative to its instrument's (64 = the instrument's own), so
+            // the instrument volumes work as the mix faders.
+            int own = c.instrument ? s_.instruments[c.instrument - 1u].volume : 64;
+            int volume = c.volume ? ((c.volume - 0x10) * own + 32) / 64 : c.instrument ? own : -1;
+            if (volume >= 0 && (c.volume || percent != 100))
+                c.volume = static_cast<uint8_t>(0x10 + (volume * percent + 50) / 100);
             p.cells[static_cast<size_t>((row + start) * channels + ch)] = c;
         }
     }

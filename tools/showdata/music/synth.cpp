@@ -288,7 +288,7 @@ void Pad(Voice* v) {
                 {221, 0.8, false},
                 {439.5, 0.25, false},
                 {440.5, 0.25, false}},
-               0.5, 2.0, 2200, 0.15, 0x9AD);
+               0.5, 2.0, 3400, 0.15, 0x9AD);
     v->envelope = {{{0, 10}, {14, 64}, {70, 52}, {140, 0}}, 2};
     v->fadeout = 0x100;
 }
@@ -296,7 +296,7 @@ void Pad(Voice* v) {
 void Lead(Voice* v) {
     v->rate = 44100;
     v->pitchHz = 440;
-    LoopedTone(v, {{439.5, 1.0, false}, {440.5, 1.0, false}, {440, 0.45, true}}, 0.2, 2.0, 5200,
+    LoopedTone(v, {{439.5, 1.0, false}, {440.5, 1.0, false}, {440, 0.45, true}}, 0.2, 2.0, 8000,
                0.2, 0x1EAD);
     v->envelope = {{{0, 54}, {2, 64}, {24, 50}, {40, 0}}, 2};
     v->fadeout = 0x300;
