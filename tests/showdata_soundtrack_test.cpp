@@ -96,7 +96,8 @@ TEST(SoundtrackModule, RenderedSongIsInTimeUnclippedAndNeverSilentBeforeTheOutro
             ASSERT_EQ(module.get_current_order(), order) << "at " << t << " s";
         }
         for (size_t i = 0; i < n; ++i) {
-            peak[order] = std::max({peak[order], std::fabs(double(left[i])), std::fabs(double(right[i]))});
+            peak[order] =
+                std::max({peak[order], std::fabs(double(left[i])), std::fabs(double(right[i]))});
             energy[order] += double(left[i]) * left[i] + double(right[i]) * right[i];
         }
         frames[order] += static_cast<long>(n);
@@ -104,7 +105,7 @@ TEST(SoundtrackModule, RenderedSongIsInTimeUnclippedAndNeverSilentBeforeTheOutro
     }
     EXPECT_GE(total, static_cast<long>(kSongOrders * kOrderSeconds * kRate) - kChunk);
     const double kMaxPeak = std::pow(10.0, -0.5 / 20);  // -0.5 dBFS
-    const double kQuiet = std::pow(10.0, -45.0 / 20);  // far below any playing order
+    const double kQuiet = std::pow(10.0, -45.0 / 20);   // far below any playing order
     for (int o = 0; o < kSongOrders; ++o) {
         double rms = std::sqrt(energy[o] / std::max(1L, 2 * frames[o]));
         EXPECT_LE(peak[o], kMaxPeak) << "order " << o;
@@ -294,4 +295,31 @@ TEST(Synth, TuningPutsC4OnMiddleC) {
     double rate = 8363 * std::pow(2.0, (rel + fine / 128.0) / 12);
     double tone = rate * v.pitchHz / v.rate;
     EXPECT_NEAR(1200 * std::log2(tone / 261.6255653), 0, 1.0);  // within a cent
+}
+
+// Damaged scores (bytes flipped, lines cut) are refused or parsed, never read out of bounds.
+TEST(ScoreParser, SurvivesDamagedScores) {
+    const std::string original = ReadScore();
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const char kBytes[] = "0123456789#-=.:%+ \n\tCDEFGABx";
+    for (int i = 0; i < 300; ++i) {
+        std::string text = original;
+        for (int k = 0; k < 4; ++k) {
+            size_t at = next() % text.size();
+            if (k == 3 && i % 5 == 0) {
+                text.resize(at);  // cut short
+                if (text.empty()) break;
+            } else {
+                text[at] = kBytes[next() % (sizeof(kBytes) - 1)];
+            }
+        }
+        score::Score s;
+        std::string error;
+        bool parsed = score::ParseScore(text, &s, &error);
+        EXPECT_EQ(parsed, error.empty());
+    }
 }

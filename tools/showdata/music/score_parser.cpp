@@ -21,7 +21,9 @@ struct ParseError {
     std::string message;
 };
 
-[[noreturn]] void Fail(int line, const std::string& message) { throw ParseError{line, message}; }
+[[noreturn]] void Fail(int line, const std::string& message) {
+    throw ParseError{line, message};
+}
 
 // Whitespace-separated words up to a comment: a '#' that starts a word (a sharp inside a
 // note such as C#4 is not one).
@@ -54,8 +56,8 @@ bool IsName(const std::string& s) {
     });
 }
 
-const char* const kKeywords[] = {"title", "speed", "bpm", "channels", "instrument",
-                                 "track", "pattern", "order"};
+const char* const kKeywords[] = {"title",      "speed", "bpm",     "channels",
+                                 "instrument", "track", "pattern", "order"};
 
 bool IsKeyword(const std::string& s) {
     return std::find(std::begin(kKeywords), std::end(kKeywords), s) != std::end(kKeywords);
@@ -97,10 +99,13 @@ xm::Envelope ParseEnvelope(int line, const std::string& s) {
     std::istringstream in(s);
     for (std::string point; std::getline(in, point, ',');) {
         size_t colon = point.find(':');
-        if (colon == std::string::npos) Fail(line, "envelope points are tick:volume, not '" + point + "'");
+        if (colon == std::string::npos)
+            Fail(line, "envelope points are tick:volume, not '" + point + "'");
         xm::EnvelopePoint p;
-        p.tick = static_cast<uint16_t>(IntInRange(line, "envelope tick", point.substr(0, colon), 0, 65535));
-        p.value = static_cast<uint16_t>(IntInRange(line, "envelope volume", point.substr(colon + 1), 0, 64));
+        p.tick = static_cast<uint16_t>(
+            IntInRange(line, "envelope tick", point.substr(0, colon), 0, 65535));
+        p.value = static_cast<uint16_t>(
+            IntInRange(line, "envelope volume", point.substr(colon + 1), 0, 64));
         if (!env.points.empty() && p.tick <= env.points.back().tick)
             Fail(line, "envelope ticks must increase");
         env.points.push_back(p);
@@ -111,7 +116,7 @@ xm::Envelope ParseEnvelope(int line, const std::string& s) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(Score* out) : s_(*out) {}
 
     void Line(int line, const std::vector<std::string>& t) {
@@ -134,7 +139,7 @@ public:
         if (s_.orders.empty()) Fail(0, "the order list is empty");
     }
 
-private:
+  private:
     enum class Block { kNone, kTrack, kPattern };
 
     void Title(int line, const std::vector<std::string>& t) {
@@ -158,12 +163,14 @@ private:
             // name or name:pan (0..255), the panning every note on the channel gets
             size_t colon = t[i].find(':');
             std::string name = t[i].substr(0, colon);
-            if (!IsName(name) || IsKeyword(name)) Fail(line, "'" + name + "' is not a channel name");
+            if (!IsName(name) || IsKeyword(name))
+                Fail(line, "'" + name + "' is not a channel name");
             if (Channel(name) >= 0) Fail(line, "channel '" + name + "' is named twice");
             s_.channels.push_back(name);
-            channelPan_.push_back(colon == std::string::npos
-                                      ? -1
-                                      : IntInRange(line, "channel pan", t[i].substr(colon + 1), 0, 255));
+            channelPan_.push_back(
+                colon == std::string::npos
+                    ? -1
+                    : IntInRange(line, "channel pan", t[i].substr(colon + 1), 0, 255));
         }
         block_ = Block::kNone;
     }
@@ -191,15 +198,21 @@ private:
         int sustain = -1;
         for (size_t i = 3; i < t.size(); ++i) {
             size_t eq = t[i].find('=');
-            std::string k = t[i].substr(0, eq), v = eq == std::string::npos ? "" : t[i].substr(eq + 1);
-            if (k == "volume") def.volume = IntInRange(line, "volume", v, 0, 64);
-            else if (k == "pan") def.panning = IntInRange(line, "pan", v, 0, 255);
-            else if (k == "fadeout") def.fadeout = IntInRange(line, "fadeout", v, 0, 4095);
-            else if (k == "sustain") sustain = IntInRange(line, "sustain", v, 0, 11);
+            std::string k = t[i].substr(0, eq),
+                        v = eq == std::string::npos ? "" : t[i].substr(eq + 1);
+            if (k == "volume")
+                def.volume = IntInRange(line, "volume", v, 0, 64);
+            else if (k == "pan")
+                def.panning = IntInRange(line, "pan", v, 0, 255);
+            else if (k == "fadeout")
+                def.fadeout = IntInRange(line, "fadeout", v, 0, 4095);
+            else if (k == "sustain")
+                sustain = IntInRange(line, "sustain", v, 0, 11);
             else if (k == "envelope") {
                 def.envelope = ParseEnvelope(line, v);
                 def.hasEnvelope = true;
-            } else Fail(line, "unknown instrument setting '" + t[i] + "'");
+            } else
+                Fail(line, "unknown instrument setting '" + t[i] + "'");
         }
         if (sustain >= 0) {
             if (!def.hasEnvelope || sustain >= static_cast<int>(def.envelope.points.size()))
@@ -231,7 +244,8 @@ private:
         int row = IntInRange(line, "row", t[0], 0, current_->length - 1);
         if (row <= lastRow_) Fail(line, "rows must be listed in increasing order");
         lastRow_ = row;
-        if (t.size() < 2 || t.size() > 5) Fail(line, "a row is: row note [instrument [volume [effect]]]");
+        if (t.size() < 2 || t.size() > 5)
+            Fail(line, "a row is: row note [instrument [volume [effect]]]");
         xm::Cell& c = current_->cells[static_cast<size_t>(row)];
         c.note = ParseNote(line, t[1]);
         if (t.size() > 2 && t[2] != "..") {
@@ -269,11 +283,16 @@ private:
         int transpose = 0, percent = 100, pan = channelPan_[static_cast<size_t>(ch)], start = 0;
         for (size_t i = 2; i < t.size(); ++i) {
             const std::string& o = t[i];
-            if (o[0] == '+' || o[0] == '-') transpose = IntInRange(line, "transpose", o, -95, 95);
-            else if (o.back() == '%') percent = IntInRange(line, "volume percent", o.substr(0, o.size() - 1), 0, 100);
-            else if (o.rfind("pan=", 0) == 0) pan = IntInRange(line, "pan", o.substr(4), 0, 255);
-            else if (o.rfind("at=", 0) == 0) start = IntInRange(line, "start row", o.substr(3), 0, 63);
-            else Fail(line, "unknown track option '" + o + "'");
+            if (o[0] == '+' || o[0] == '-')
+                transpose = IntInRange(line, "transpose", o, -95, 95);
+            else if (o.back() == '%')
+                percent = IntInRange(line, "volume percent", o.substr(0, o.size() - 1), 0, 100);
+            else if (o.rfind("pan=", 0) == 0)
+                pan = IntInRange(line, "pan", o.substr(4), 0, 255);
+            else if (o.rfind("at=", 0) == 0)
+                start = IntInRange(line, "start row", o.substr(3), 0, 63);
+            else
+                Fail(line, "unknown track option '" + o + "'");
         }
         const Track& track = it->second;
         xm::Pattern& p = s_.patterns.back();

@@ -16,7 +16,7 @@ constexpr double kPeak = 0.95;                  // every sample is normalised to
 
 // xorshift32 white noise in -1..1; each voice seeds its own.
 class Noise {
-public:
+  public:
     explicit Noise(uint32_t seed) : state_(seed ? seed : 1) {}
     double Next() {
         state_ ^= state_ << 13;
@@ -25,14 +25,14 @@ public:
         return static_cast<double>(state_) / 2147483648.0 - 1.0;
     }
 
-private:
+  private:
     uint32_t state_;
 };
 
 // State-variable filter in the trapezoidal form: stable at any cutoff, cheap to retune per
 // sample, with low, band and high outputs.
 class Svf {
-public:
+  public:
     struct Out {
         double low, band, high;
     };
@@ -50,7 +50,7 @@ public:
         return {v2, v1, x - k * v1 - v2};
     }
 
-private:
+  private:
     double ic1_ = 0, ic2_ = 0;
 };
 
@@ -70,7 +70,9 @@ double Square(double phase, double freq, int rate) {
     return s * (4 / kPi);
 }
 
-int Frames(double seconds, int rate) { return static_cast<int>(seconds * rate + 0.5); }
+int Frames(double seconds, int rate) {
+    return static_cast<int>(seconds * rate + 0.5);
+}
 
 void Normalise(const std::vector<double>& in, Voice* v) {
     double peak = 1e-9;
@@ -127,8 +129,8 @@ void Snare(Voice* v) {
     Svf hp;
     for (int i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / v->rate;
-        double tone = (std::sin(kTwoPi * 185 * t) + 0.6 * std::sin(kTwoPi * 330 * t)) *
-                      std::exp(-t / 0.045);
+        double tone =
+            (std::sin(kTwoPi * 185 * t) + 0.6 * std::sin(kTwoPi * 330 * t)) * std::exp(-t / 0.045);
         double noise = hp.Process(n.Next(), 1800, v->rate, 0.1).high * std::exp(-t / 0.085);
         out[static_cast<size_t>(i)] = std::tanh(0.55 * tone + 0.9 * noise);
     }
@@ -246,7 +248,8 @@ void LoopedTone(Voice* v, const std::vector<Osc>& oscs, double loopStartSec, dou
     auto raw = OscStack(oscs, start + length, v->rate, seed);
     Svf lp;  // fixed cutoff: its start transient has died out long before loopStart
     std::vector<double> out(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) out[i] = lp.Process(raw[i], cutoff, v->rate, resonance).low;
+    for (size_t i = 0; i < raw.size(); ++i)
+        out[i] = lp.Process(raw[i], cutoff, v->rate, resonance).low;
     v->loopStart = static_cast<uint32_t>(start);
     v->loopLength = static_cast<uint32_t>(length);
     Normalise(out, v);
@@ -312,9 +315,10 @@ void Plucked(Voice* v, const std::vector<Osc>& oscs, double seconds, double cuto
     for (int i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / v->rate;
         double cutoff = cutoffLow + (cutoffHigh - cutoffLow) * std::exp(-t / sweep);
-        double amp = std::min(1.0, t / 0.002) * std::exp(-t / decay) *
-                     std::min(1.0, (seconds - t) / 0.02);
-        out[static_cast<size_t>(i)] = lp.Process(raw[static_cast<size_t>(i)], cutoff, v->rate, 0.3).low * amp;
+        double amp =
+            std::min(1.0, t / 0.002) * std::exp(-t / decay) * std::min(1.0, (seconds - t) / 0.02);
+        out[static_cast<size_t>(i)] =
+            lp.Process(raw[static_cast<size_t>(i)], cutoff, v->rate, 0.3).low * amp;
     }
     Normalise(out, v);
 }
@@ -339,8 +343,8 @@ void Stab(Voice* v) {
 
 const std::map<std::string, std::function<void(Voice*)>>& Registry() {
     static const std::map<std::string, std::function<void(Voice*)>> registry = {
-        {"kick", Kick},   {"snare", Snare}, {"clap", Clap},   {"hat", Hat},     {"openhat", OpenHat},
-        {"crash", Crash}, {"bass", Bass},   {"pad", Pad},     {"lead", Lead},   {"pluck", Pluck},
+        {"kick", Kick},   {"snare", Snare}, {"clap", Clap}, {"hat", Hat},   {"openhat", OpenHat},
+        {"crash", Crash}, {"bass", Bass},   {"pad", Pad},   {"lead", Lead}, {"pluck", Pluck},
         {"stab", Stab},   {"riser", Riser}, {"boom", Boom},
     };
     return registry;
@@ -369,7 +373,7 @@ void TuneForXm(const Voice& voice, int8_t* relativeNote, int8_t* finetune) {
     double rateAtC4 = voice.pitchHz > 0 ? voice.rate * kMiddleC / voice.pitchHz : voice.rate;
     double semitones = 12 * std::log2(rateAtC4 / kXmBaseRate);
     long steps = std::lround(semitones * 128);  // in 1/128 semitone
-    long note = (steps + 64) >> 7;               // nearest semitone, remainder -64..63
+    long note = (steps + 64) >> 7;              // nearest semitone, remainder -64..63
     *relativeNote = static_cast<int8_t>(std::clamp(note, -96L, 95L));
     *finetune = static_cast<int8_t>(std::clamp(steps - note * 128, -128L, 127L));
 }

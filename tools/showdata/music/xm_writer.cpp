@@ -6,13 +6,13 @@
 namespace xm {
 namespace {
 
-constexpr uint32_t kHeaderSize = 276;     // counted from the header-size field: 20 + 256
+constexpr uint32_t kHeaderSize = 276;      // counted from the header-size field: 20 + 256
 constexpr uint32_t kInstrumentSize = 263;  // FT2's instrument header with sample map
 constexpr uint32_t kSampleHeaderSize = 40;
 constexpr uint32_t kPatternHeaderSize = 9;
 
 class Writer {
-public:
+  public:
     void U8(uint8_t v) { out_.push_back(v); }
     void U16(uint16_t v) {
         U8(static_cast<uint8_t>(v));
@@ -31,7 +31,7 @@ public:
     size_t Size() const { return out_.size(); }
     std::vector<uint8_t> Take() { return std::move(out_); }
 
-private:
+  private:
     std::vector<uint8_t> out_;
 };
 
@@ -60,8 +60,8 @@ void WriteInstrument(Writer& w, const Instrument& ins) {
     w.U8(0);
     w.U8(0);
     w.U8(static_cast<uint8_t>((points >= 2 ? 1 : 0) | (points >= 2 && sustain ? 2 : 0)));
-    w.U8(0);       // panning envelope type
-    w.Zeros(4);    // auto-vibrato type, sweep, depth, rate
+    w.U8(0);     // panning envelope type
+    w.Zeros(4);  // auto-vibrato type, sweep, depth, rate
     w.U16(std::min<uint16_t>(ins.fadeout, 0xFFF));
     w.Zeros(kInstrumentSize - 241);  // reserved up to the header size
 
