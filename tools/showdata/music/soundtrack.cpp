@@ -29,6 +29,7 @@ std::vector<uint8_t> BuildSoundtrack(const std::string& scoreText, std::string* 
         synth::TuneForXm(voice, &ins.relativeNote, &ins.finetune);
         ins.volumeEnvelope = def.hasEnvelope ? def.envelope : voice.envelope;
         ins.fadeout = static_cast<uint16_t>(def.fadeout >= 0 ? def.fadeout : voice.fadeout);
+        ins.vibrato = voice.vibrato;
         module.instruments.push_back(std::move(ins));
     }
 

@@ -292,7 +292,7 @@ void Pad(Voice* v) {
                 {439.5, 0.25, false},
                 {440.5, 0.25, false}},
                0.5, 2.0, 3400, 0.15, 0x9AD);
-    v->envelope = {{{0, 10}, {14, 64}, {70, 52}, {140, 0}}, 2};
+    v->envelope = {{{0, 24}, {10, 64}, {70, 52}, {140, 0}}, 2};
     v->fadeout = 0x100;
 }
 
@@ -302,6 +302,7 @@ void Lead(Voice* v) {
     LoopedTone(v, {{439.5, 1.0, false}, {440.5, 1.0, false}, {440, 0.45, true}}, 0.2, 2.0, 8000,
                0.2, 0x1EAD);
     v->envelope = {{{0, 54}, {2, 64}, {24, 50}, {40, 0}}, 2};
+    v->vibrato = {0, 50, 3, 14};  // a gentle vibrato that sets in over half a second
     v->fadeout = 0x300;
 }
 

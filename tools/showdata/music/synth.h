@@ -21,6 +21,7 @@ struct Voice {
     uint32_t loopLength = 0;
     xm::Envelope envelope;  // ticks of the module (10 ms at 250 BPM)
     uint16_t fadeout = 0;
+    xm::AutoVibrato vibrato;
 };
 
 // The names the score may give after "instrument <name>": kick, snare, clap, hat, openhat,

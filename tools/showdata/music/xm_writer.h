@@ -41,6 +41,14 @@ struct Envelope {
     int sustain = -1;                   // point index held until key off, -1 = none
 };
 
+// The player's own vibrato on every note of an instrument.
+struct AutoVibrato {
+    uint8_t type = 0;   // 0 sine, 1 square, 2 ramp down, 3 ramp up
+    uint8_t sweep = 0;  // ticks until the full depth
+    uint8_t depth = 0;  // 0..15, 0 = off
+    uint8_t rate = 0;   // 0..63, speed
+};
+
 struct Instrument {
     std::string name;
     std::vector<int16_t> sample;
@@ -52,6 +60,7 @@ struct Instrument {
     int8_t finetune = 0;      // 1/128 semitone
     Envelope volumeEnvelope;
     uint16_t fadeout = 0;  // volume decrease per tick after key off (0..4095)
+    AutoVibrato vibrato;
 };
 
 struct Module {
