@@ -191,7 +191,7 @@ void Crash(Voice* v) {
     auto out = Metal(Frames(2.4, v->rate), v->rate, 3800, 0.6, 0xC4A5, 0.7);
     for (size_t i = 0; i < out.size(); ++i) {
         double t = static_cast<double>(i) / v->rate;
-        out[i] *= 1 + 1.5 * std::exp(-t / 0.04);  // bright initial splash
+        out[i] *= 1 + 0.5 * std::exp(-t / 0.04);  // bright initial splash
     }
     for (size_t i = out.size() - 4000; i < out.size(); ++i) out[i] *= (out.size() - i) / 4000.0;
     Normalise(out, v);

@@ -60,7 +60,7 @@ void WriteInstrument(Writer& w, const Instrument& ins) {
     w.U8(0);
     w.U8(0);
     w.U8(static_cast<uint8_t>((points >= 2 ? 1 : 0) | (points >= 2 && sustain ? 2 : 0)));
-    w.U8(0);     // panning envelope type
+    w.U8(0);  // panning envelope type
     w.U8(ins.vibrato.type);
     w.U8(ins.vibrato.sweep);
     w.U8(std::min<uint8_t>(ins.vibrato.depth, 15));
