@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
@@ -322,4 +323,28 @@ TEST(ScoreParser, SurvivesDamagedScores) {
         bool parsed = score::ParseScore(text, &s, &error);
         EXPECT_EQ(parsed, error.empty());
     }
+}
+
+// The song follows the show's script: no drums in the intro (orders 0-3), the kick on every
+// 8th row wherever the beat runs, and a silent last order after the outro.
+TEST(SoundtrackScore, ArrangementFollowsTheScript) {
+    score::Score s;
+    std::string error;
+    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    ASSERT_EQ(s.orders.size(), static_cast<size_t>(kSongOrders));
+    auto instrumentOf = [&s](const xm::Cell& c) {
+        return c.instrument ? s.instruments[c.instrument - 1u].voice : std::string();
+    };
+    auto pattern = [&s](int order) -> const xm::Pattern& { return s.patterns[s.orders[order]]; };
+    const std::vector<std::string> drums = {"kick", "snare", "clap", "hat", "openhat"};
+    for (int o = 0; o < 4; ++o)
+        for (const auto& c : pattern(o).cells)
+            EXPECT_EQ(std::count(drums.begin(), drums.end(), instrumentOf(c)), 0) << "order " << o;
+    const int withBeat[] = {4, 5, 6, 7, 8, 9, 14, 20, 27, 28, 31, 33, 36, 37, 38, 39, 40};
+    for (int o : withBeat)
+        for (int row = 0; row < 64; row += 8)
+            EXPECT_EQ(instrumentOf(pattern(o).cells[static_cast<size_t>(row) * s.channels.size()]),
+                      "kick")
+                << "order " << o << " row " << row;
+    for (const auto& c : pattern(kSongOrders - 1).cells) EXPECT_EQ(c, xm::Cell{});
 }
