@@ -309,7 +309,9 @@ bool KistelArchive::Add(const std::string& path, const std::string& note, bool r
     const std::string name = slash == std::string::npos ? unified : unified.substr(slash + 1);
     if (Find(name) >= 0) return Fail("entry " + name + " exists already");
 
+    // A path written with backslashes as separators names the same file with slashes here.
     FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f && unified != path) f = std::fopen(unified.c_str(), "rb");
     if (!f) return Fail("cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> bytes;
     uint8_t piece[kCopyPiece];
