@@ -24,9 +24,9 @@ uint32_t Next(uint32_t& seed) {
 // 256 KiB of prose-like text from a small vocabulary.
 Bytes Text() {
     static const char* const kWords[] = {
-        "the ",   "tunnel ", "turns ",  "while ",  "blobs ", "fly ",   "through ", "a ",
-        "scene ", "of ",     "pixels ", "music ",  "order ", "row ",   "and ",     "frame ",
-        "light ", "map, ",   "greets ", "to all. ", "\n",    "credits ", "wobble ", "disc "};
+        "the ",   "tunnel ", "turns ",  "while ",   "blobs ", "fly ",     "through ", "a ",
+        "scene ", "of ",     "pixels ", "music ",   "order ", "row ",     "and ",     "frame ",
+        "light ", "map, ",   "greets ", "to all. ", "\n",     "credits ", "wobble ",  "disc "};
     Bytes out;
     uint32_t seed = 1;
     while (out.size() < 256 * 1024) {
@@ -81,7 +81,7 @@ const char* const kInputNames[] = {"text", "image", "anim"};
 
 // The compressor prints progress dots to stdout; keep them out of the report.
 class QuietStdout {
-public:
+  public:
     QuietStdout() {
         std::fflush(stdout);
         saved_ = ::dup(1);
@@ -95,7 +95,7 @@ public:
         ::close(saved_);
     }
 
-private:
+  private:
     int saved_;
 };
 

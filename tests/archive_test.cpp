@@ -1,3 +1,5 @@
+#include "archive/archive.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/file_load.h"
 #include "driver/log.h"
 
@@ -29,7 +30,8 @@ Bytes ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes Noise(size_t n, uint32_t seed) {
@@ -44,7 +46,8 @@ Bytes Noise(size_t n, uint32_t seed) {
 Bytes Text(size_t n) {
     const std::string phrase = "The tunnel turns while the blobs fly; greetings to all. ";
     Bytes out;
-    for (size_t i = 0; out.size() < n; ++i) out.push_back(static_cast<uint8_t>(phrase[i % phrase.size()]));
+    for (size_t i = 0; out.size() < n; ++i)
+        out.push_back(static_cast<uint8_t>(phrase[i % phrase.size()]));
     return out;
 }
 
@@ -88,7 +91,7 @@ Bytes RawArchive(const std::vector<RawEntry>& entries, std::optional<int32_t> co
 }
 
 class ArchiveTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/kablotz-archive-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -177,14 +180,15 @@ TEST_P(ArchiveRoundTrip, EveryMethodGivesTheBytesBackAfterReopening) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contents, ArchiveRoundTrip,
-    testing::Values(MethodCase{"Empty", {}}, MethodCase{"OneByte", {0x42}},
-                    MethodCase{"ThreeEqualBytes", {7, 7, 7}},
-                    MethodCase{"Over64KiB", Text(100000)},
-                    MethodCase{"KrelDictionaryResets", Noise(20000, 3)},
-                    MethodCase{"LongRunAiee", Bytes(1100000, 0xEE)}),
-    [](const testing::TestParamInfo<MethodCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Contents, ArchiveRoundTrip,
+                         testing::Values(MethodCase{"Empty", {}}, MethodCase{"OneByte", {0x42}},
+                                         MethodCase{"ThreeEqualBytes", {7, 7, 7}},
+                                         MethodCase{"Over64KiB", Text(100000)},
+                                         MethodCase{"KrelDictionaryResets", Noise(20000, 3)},
+                                         MethodCase{"LongRunAiee", Bytes(1100000, 0xEE)}),
+                         [](const testing::TestParamInfo<MethodCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ArchiveTest, EntryLayoutFollowsTheFormat) {
     ASSERT_TRUE(archive_.Open(path_));
@@ -193,10 +197,10 @@ TEST_F(ArchiveTest, EntryLayoutFollowsTheFormat) {
     // 0-byte stored file, empty note: 64 + "empty.dat" NUL NUL.
     ASSERT_EQ(file.size(), 64u + 9 + 66);
     EXPECT_EQ(U32(file, 20), 1u);
-    EXPECT_EQ(U32(file, 64), 9u + 66);  // Entrysize
-    EXPECT_EQ(U32(file, 68), 0u);       // Origsize
-    EXPECT_EQ(U32(file, 72), 0u);       // Storedsize
-    EXPECT_EQ(U32(file, 76), 2u);       // Method
+    EXPECT_EQ(U32(file, 64), 9u + 66);                             // Entrysize
+    EXPECT_EQ(U32(file, 68), 0u);                                  // Origsize
+    EXPECT_EQ(U32(file, 72), 0u);                                  // Storedsize
+    EXPECT_EQ(U32(file, 76), 2u);                                  // Method
     for (size_t i = 80; i < 128; ++i) EXPECT_EQ(file[i], 0) << i;  // date slot and reserve
     EXPECT_EQ(std::string(file.begin() + 128, file.end()), std::string("empty.dat\0\0", 11));
 
@@ -266,9 +270,10 @@ class ArchiveRemoval : public ArchiveTest, public testing::WithParamInterface<in
 
 TEST_P(ArchiveRemoval, KeepsEveryOtherEntry) {
     ASSERT_TRUE(archive_.Open(path_));
-    const std::vector<std::pair<std::string, Bytes>> files = {
-        {"one.txt", Text(3000)}, {"two.bin", Noise(70000, 2)}, {"three.txt", Text(10)},
-        {"four.bin", Noise(100, 4)}};
+    const std::vector<std::pair<std::string, Bytes>> files = {{"one.txt", Text(3000)},
+                                                              {"two.bin", Noise(70000, 2)},
+                                                              {"three.txt", Text(10)},
+                                                              {"four.bin", Noise(100, 4)}};
     const int32_t methods[] = {METHOD_ZLIB, METHOD_STORED, METHOD_KREL, METHOD_STORED};
     for (size_t i = 0; i < files.size(); ++i)
         ASSERT_TRUE(Add(files[i].first, files[i].second, methods[i], "note " + std::to_string(i)));
@@ -349,8 +354,8 @@ TEST_F(ArchiveTest, ExtractWritesTheDecodedEntryUnderThePrefix) {
 
 TEST_F(ArchiveTest, ExtractRefusesNamesThatLeaveTheDirectory) {
     // Names only a hand-made or damaged archive can hold.
-    const std::vector<std::string> names = {"../escaped", "/tmp/kablotz-escaped", "a\\b", ".",
-                                            "..", ""};
+    const std::vector<std::string> names = {
+        "../escaped", "/tmp/kablotz-escaped", "a\\b", ".", "..", ""};
     std::vector<RawEntry> entries;
     for (const auto& n : names) entries.push_back({n, "", {1, 2, 3}});
     WriteFile(path_, RawArchive(entries));
@@ -366,7 +371,8 @@ TEST_F(ArchiveTest, ExtractRefusesNamesThatLeaveTheDirectory) {
 }
 
 TEST_F(ArchiveTest, LookupIsExactAndTheFirstOfTwoNamesWins) {
-    WriteFile(path_, RawArchive({{"Pic.tga", "", {1}}, {"pic.tga", "", {2}}, {"pic.tga", "", {3}}}));
+    WriteFile(path_,
+              RawArchive({{"Pic.tga", "", {1}}, {"pic.tga", "", {2}}, {"pic.tga", "", {3}}}));
     ASSERT_TRUE(archive_.Open(path_));
     EXPECT_EQ(archive_.Read("pic.tga"), Bytes{2});
     EXPECT_EQ(archive_.Read("Pic.tga"), Bytes{1});
@@ -379,14 +385,15 @@ TEST_F(ArchiveTest, LookupIsExactAndTheFirstOfTwoNamesWins) {
 
 TEST_F(ArchiveTest, UndecodableEntriesReadAsMissing) {
     const Bytes zlibGarbage = {0x78, 0x9C, 1, 2, 3, 4};
-    WriteFile(path_, RawArchive({
-                         {"zlib.bin", "", zlibGarbage, METHOD_ZLIB, 100},
-                         {"krel.bin", "", {'N', 'O', 'P', 'E', 1, 0, 0, 0, 0, 0x80}, METHOD_KREL, 1},
-                         {"method0.bin", "", {1, 2}, 0},
-                         {"method8.bin", "", {1, 2}, 8},
-                         {"short.bin", "", {1, 2}, METHOD_STORED, 5},
-                         {"huge.bin", "", zlibGarbage, METHOD_ZLIB, 0xFFFFFFF0u},
-                     }));
+    WriteFile(path_,
+              RawArchive({
+                  {"zlib.bin", "", zlibGarbage, METHOD_ZLIB, 100},
+                  {"krel.bin", "", {'N', 'O', 'P', 'E', 1, 0, 0, 0, 0, 0x80}, METHOD_KREL, 1},
+                  {"method0.bin", "", {1, 2}, 0},
+                  {"method8.bin", "", {1, 2}, 8},
+                  {"short.bin", "", {1, 2}, METHOD_STORED, 5},
+                  {"huge.bin", "", zlibGarbage, METHOD_ZLIB, 0xFFFFFFF0u},
+              }));
     ASSERT_TRUE(archive_.Open(path_));
     for (const auto& e : archive_.GetDirectory()->entries)
         EXPECT_FALSE(archive_.Read(e.name).has_value()) << e.name;
@@ -484,7 +491,7 @@ TEST_F(ArchiveTest, OpenDataArchiveSetsTheBaseDirectoryOnlyOnSuccess) {
 }
 
 class FileLoadTest : public ArchiveTest {
-protected:
+  protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         std::strcpy(savedBase_, g_baseDir);
@@ -520,8 +527,8 @@ TEST_F(FileLoadTest, ArchiveFirstThenTheBaseDirectoryWithOneLogLine) {
 
     EXPECT_EQ(FileLoad("disk.bin"), (Bytes{4, 5, 6}));
     ASSERT_EQ(lines_.size(), 1u);
-    EXPECT_EQ(lines_[0], "FileLoad() - disk.bin not found in archive, loading from " +
-                             std::string(g_baseDir));
+    EXPECT_EQ(lines_[0],
+              "FileLoad() - disk.bin not found in archive, loading from " + std::string(g_baseDir));
 
     const auto empty = FileLoad("empty.bin");
     ASSERT_TRUE(empty.has_value());

@@ -10,7 +10,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Repeat(uint8_t value, size_t n) { return Bytes(n, value); }
+Bytes Repeat(uint8_t value, size_t n) {
+    return Bytes(n, value);
+}
 
 // Deterministic noise: LZW finds little in it, so nearly every byte costs a code and the
 // dictionary fills (and is cleared) often.
@@ -25,8 +27,8 @@ Bytes Noise(size_t n, uint32_t seed) {
 
 // Words from a small vocabulary: compressible like the show's text and module data.
 Bytes Text(size_t n) {
-    static const char* const kWords[] = {"demo ", "scene ", "pixel ", "tunnel ", "blob ",
-                                         "music ", "order ", "row ", "frame ", "the "};
+    static const char* const kWords[] = {"demo ",  "scene ", "pixel ", "tunnel ", "blob ",
+                                         "music ", "order ", "row ",   "frame ",  "the "};
     Bytes out;
     uint32_t seed = 7;
     while (out.size() < n) {
@@ -52,7 +54,7 @@ Compressed Compress(const Bytes& input) {
 // Writes codes the way the compressor does, with the width the decompressor expects for
 // each (it widens one string earlier than the compressor).
 class StreamWriter {
-public:
+  public:
     explicit StreamWriter(int32_t length) {
         bytes_ = {'K', 'R', 'E', 'L'};
         for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(length >> (8 * i)));
@@ -65,12 +67,14 @@ public:
     }
     const Bytes& Block() const { return bytes_; }
 
-private:
+  private:
     Bytes bytes_;
     size_t bits_ = 0;
 };
 
-int DecoderWidth(int next) { return next >= 2047 ? 12 : next >= 1023 ? 11 : next >= 511 ? 10 : 9; }
+int DecoderWidth(int next) {
+    return next >= 2047 ? 12 : next >= 1023 ? 11 : next >= 511 ? 10 : 9;
+}
 
 }  // namespace
 

@@ -1,3 +1,5 @@
+#include "archive/targa.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 
 #include "archive/archive.h"
 #include "archive/file_load.h"
-#include "archive/targa.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ TEST(Targa, BottomUpFileComesOutUpright) {
 
 TEST(Targa, DepthsAndOrientationsGiveTheSamePicture) {
     std::vector<uint32_t> picture;
-    for (int i = 0; i < 5 * 3; ++i) picture.push_back(static_cast<uint32_t>(i * 0x0F1D2B) & 0xFFFFFF);
+    for (int i = 0; i < 5 * 3; ++i)
+        picture.push_back(static_cast<uint32_t>(i * 0x0F1D2B) & 0xFFFFFF);
     for (int depth : {24, 32}) {
         for (bool topDown : {false, true}) {
             const Bytes file = MakeTga(5, 3, depth, picture, topDown);
@@ -86,9 +88,10 @@ TEST(Targa, RefusesWhatItCannotDecode) {
         size_t at;
         uint8_t value;
     };
-    const Case changes[] = {{"16 bits", 16, 16},  {"8 bits", 16, 8},       {"image ID", 0, 4},
-                            {"colour map", 1, 1}, {"run-length", 2, 10},   {"colour-mapped", 2, 1},
-                            {"zero width", 12, 0}, {"zero height", 14, 0}, {"right to left", 17, 0x10}};
+    const Case changes[] = {
+        {"16 bits", 16, 16},   {"8 bits", 16, 8},      {"image ID", 0, 4},
+        {"colour map", 1, 1},  {"run-length", 2, 10},  {"colour-mapped", 2, 1},
+        {"zero width", 12, 0}, {"zero height", 14, 0}, {"right to left", 17, 0x10}};
     for (const Case& c : changes) {
         Bytes file = good;
         file[c.at] = c.value;
@@ -112,7 +115,8 @@ TEST(Targa, LoadTargaGoesThroughFileLoad) {
     std::strcpy(g_baseDir, (dir.string() + "/").c_str());
     const Bytes file = MakeTga(2, 2, 32, kTwoByTwo);
     std::ofstream(dir / "pic.tga", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     const auto s = LoadTarga("pic.tga");
     const auto missing = LoadTarga("missing.tga");
     std::strcpy(g_baseDir, saved);
@@ -126,7 +130,7 @@ TEST(Targa, LoadTargaGoesThroughFileLoad) {
 // the orientation as a separate property, so what a file means is read back with
 // -auto-orient; our loader must agree with that, not with the source picture's rows.
 class TargaFromConvert : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (std::system("convert -version >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "ImageMagick's convert is not installed";
@@ -155,7 +159,8 @@ protected:
     std::vector<uint32_t> Meaning(const std::string& tga) {
         const Bytes ppm = Run(tga + " -auto-orient -alpha off -depth 8 meaning.ppm", "meaning.ppm");
         const std::string head = "P6\n7 4\n255\n";
-        EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<ptrdiff_t>(head.size())), head);
+        EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<ptrdiff_t>(head.size())),
+                  head);
         std::vector<uint32_t> out;
         for (size_t i = head.size(); i + 2 < ppm.size(); i += 3)
             out.push_back(uint32_t{ppm[i]} << 16 | uint32_t{ppm[i + 1]} << 8 | ppm[i + 2]);

@@ -34,10 +34,14 @@ ArchiveDate Today() {
 
 const char* MethodName(int32_t method) {
     switch (method) {
-        case METHOD_KREL: return "krel";
-        case METHOD_STORED: return "stored";
-        case METHOD_ZLIB: return "zlib";
-        default: return "unknown";
+        case METHOD_KREL:
+            return "krel";
+        case METHOD_STORED:
+            return "stored";
+        case METHOD_ZLIB:
+            return "zlib";
+        default:
+            return "unknown";
     }
 }
 
@@ -85,7 +89,7 @@ bool KistelArchive::WriteAll(const void* data, size_t size, int64_t offset) {
 }
 
 int64_t KistelArchive::FileSize() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
@@ -353,8 +357,10 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
             packed.resize(length);
             break;
         }
-        case METHOD_STORED: break;
-        default: return Fail("unknown method " + std::to_string(method));
+        case METHOD_STORED:
+            break;
+        default:
+            return Fail("unknown method " + std::to_string(method));
     }
     if (method != METHOD_STORED && retry && packed.size() > bytes.size()) method = METHOD_STORED;
     const std::vector<uint8_t>& data = method == METHOD_STORED ? bytes : packed;
@@ -376,7 +382,7 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
     head.insert(head.end(), note.begin(), note.end());
     head.push_back(0);
 
-    ArchiveEntry entry{name, note, h.storedSize, h.origSize, static_cast<int32_t>(offset),
+    ArchiveEntry entry{name,          note,  h.storedSize, h.origSize, static_cast<int32_t>(offset),
                        ArchiveDate{}, method};
     directory_->entries.push_back(std::move(entry));
     const bool written =
@@ -470,11 +476,12 @@ bool KistelArchive::WriteHeader() {
 }
 
 bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir) {
-    if (baseDir.size() >= sizeof g_baseDir || baseDir.find('\0') != std::string::npos)
-        return false;
+    if (baseDir.size() >= sizeof g_baseDir || baseDir.find('\0') != std::string::npos) return false;
     if (!g_archive.Open(archivePath)) return false;
     std::memcpy(g_baseDir, baseDir.c_str(), baseDir.size() + 1);
     return true;
 }
 
-const char* ArchiveMethodName(int32_t method) { return MethodName(method); }
+const char* ArchiveMethodName(int32_t method) {
+    return MethodName(method);
+}

@@ -36,7 +36,7 @@ struct ArchiveDirectory {
 };
 
 class KistelArchive {
-public:
+  public:
     KistelArchive() = default;
     ~KistelArchive() { Close(); }
     KistelArchive(const KistelArchive&) = delete;
@@ -89,7 +89,7 @@ public:
     // Why the last failing call failed, naming the archive and the entry.
     const std::string& LastError() const { return error_; }
 
-private:
+  private:
     bool Fail(std::string message);
     bool WriteAll(const void* data, size_t size, int64_t offset);
     bool ReadAll(void* data, size_t size, int64_t offset) const;

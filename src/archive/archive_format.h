@@ -53,7 +53,9 @@ inline void PutU16(uint8_t* p, uint16_t v) {
 inline void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline uint32_t GetU32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -62,7 +64,9 @@ inline void PutDate(uint8_t* p, const ArchiveDate& date) {
     p[2] = date.month;
     p[3] = date.day;
 }
-inline ArchiveDate GetDate(const uint8_t* p) { return ArchiveDate{GetU16(p), p[2], p[3]}; }
+inline ArchiveDate GetDate(const uint8_t* p) {
+    return ArchiveDate{GetU16(p), p[2], p[3]};
+}
 
 inline void Encode(const ArchiveHeader& h, uint8_t out[kArchiveHeaderSize]) {
     std::memset(out, 0, kArchiveHeaderSize);

@@ -35,7 +35,8 @@ std::optional<std::vector<uint8_t>> FileLoad(const std::string& name) {
     std::vector<uint8_t> data;
     uint8_t piece[65536];
     size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) data.insert(data.end(), piece, piece + n);
+    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0)
+        data.insert(data.end(), piece, piece + n);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) return std::nullopt;  // a directory, or a read error

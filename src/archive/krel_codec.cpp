@@ -69,7 +69,7 @@ constexpr std::array<uint16_t, 4096> kReverse12 = [] {
 }();
 
 class BitWriter {
-public:
+  public:
     // out must be zero-filled and hold at least two bytes past the last one written to.
     explicit BitWriter(uint8_t* out) : out_(out) {}
     void Put(int code, int width) {
@@ -84,13 +84,13 @@ public:
     // The byte being filled counts even when nothing has gone into it yet.
     size_t Bytes() const { return (bitPos_ >> 3) + 1; }
 
-private:
+  private:
     uint8_t* out_;
     size_t bitPos_ = 0;
 };
 
 class BitReader {
-public:
+  public:
     BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool Get(int width, int& code) {
         if (bitPos_ + static_cast<size_t>(width) > size_ * 8) return false;
@@ -104,7 +104,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t bitPos_ = 0;
@@ -245,9 +245,9 @@ std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n) {
 std::optional<std::vector<uint8_t>> KrelDecompress(const uint8_t* block, size_t blockSize) {
     if (block == nullptr || blockSize < kHeaderBytes || std::memcmp(block, "KREL", 4) != 0)
         return std::nullopt;
-    const int32_t recorded = static_cast<int32_t>(uint32_t{block[4]} | uint32_t{block[5]} << 8 |
-                                                  uint32_t{block[6]} << 16 |
-                                                  uint32_t{block[7]} << 24);
+    const int32_t recorded =
+        static_cast<int32_t>(uint32_t{block[4]} | uint32_t{block[5]} << 8 |
+                             uint32_t{block[6]} << 16 | uint32_t{block[7]} << 24);
     if (recorded < 0) return std::nullopt;
     const size_t length = static_cast<size_t>(recorded);
     // No code can stand for more than a slot's worth of bytes.

@@ -25,7 +25,9 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-void Complain(const std::string& message) { std::fprintf(stderr, "kistel: %s\n", message.c_str()); }
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "kistel: %s\n", message.c_str());
+}
 
 // Opens an archive that must already exist (only "add" creates one).
 bool OpenExisting(KistelArchive& archive, const std::string& path) {
