@@ -30,6 +30,9 @@ struct Dictionary {
     // Compressor only: positions 0 and 1 hold the clear and end codes, positions 2 to
     // next - 1 every code in use ordered by its string.
     uint16_t sorted[kSlotCount];
+    // Compressor only: the first four bytes of each code's string, big-endian and padded
+    // with zeros. Most comparisons are settled here without touching the 4 MB of slots.
+    uint32_t heads[kSlotCount];
     int next;
     int width;
 };
@@ -41,6 +44,7 @@ Dictionary& TheDictionary() {
         for (int v = 0; v < kSlotCount; ++v) {
             d->slots[v].length = v < 256 ? 1 : 0;
             d->slots[v].bytes[0] = static_cast<uint8_t>(v < 256 ? v : 0);
+            d->heads[v] = v < 256 ? static_cast<uint32_t>(v) << 24 : 0;
         }
         return d;
     }();
@@ -111,20 +115,42 @@ class BitReader {
 };
 
 // Unsigned byte order over the common length; a proper prefix sorts first.
-int Compare(const uint8_t* s, size_t length, const Slot& slot) {
+int CompareWhole(const uint8_t* s, size_t length, const Slot& slot) {
     const int c = std::memcmp(s, slot.bytes, std::min<size_t>(length, slot.length));
     if (c != 0) return c;
     if (length < slot.length) return -1;
     return length > slot.length ? 1 : 0;
 }
 
+uint32_t Head(const uint8_t* s, size_t length) {
+    uint32_t head = 0;
+    for (size_t i = 0; i < 4; ++i) head = head << 8 | (i < length ? s[i] : 0u);
+    return head;
+}
+
+// A string to compare against the dictionary, with its head worked out once. Differing
+// heads order two strings the same way as their bytes do: where the first difference lies
+// past a string's end, the shorter one has padding 0 against a non-zero byte and comes
+// first, as a prefix should.
+struct Key {
+    const uint8_t* bytes;
+    size_t length;
+    uint32_t head;
+};
+
+int Compare(const Key& key, const Dictionary& d, int code) {
+    const uint32_t head = d.heads[code];
+    if (key.head != head) return key.head < head ? -1 : 1;
+    return CompareWhole(key.bytes, key.length, d.slots[code]);
+}
+
 // Binary search over the sorted index, then a short scan of what is left.
-int Lookup(const Dictionary& d, const uint8_t* s, size_t length) {
+int Lookup(const Dictionary& d, const Key& key) {
     int lo = 2;
     int hi = d.next - 1;
     while (hi - lo > 2) {
         const int mid = lo + (hi - lo) / 2;
-        const int c = Compare(s, length, d.slots[d.sorted[mid]]);
+        const int c = Compare(key, d, d.sorted[mid]);
         if (c == 0) return d.sorted[mid];
         if (c < 0) {
             hi = mid;
@@ -133,7 +159,7 @@ int Lookup(const Dictionary& d, const uint8_t* s, size_t length) {
         }
     }
     for (int p = lo; p <= hi; ++p)
-        if (Compare(s, length, d.slots[d.sorted[p]]) == 0) return d.sorted[p];
+        if (Compare(key, d, d.sorted[p]) == 0) return d.sorted[p];
     return -1;
 }
 
@@ -150,12 +176,12 @@ int DecompressorWidth(int next) {
     return next >= 511 ? 10 : 9;
 }
 
-void AddSorted(Dictionary& d, const uint8_t* s, size_t length, BitWriter& writer) {
+void AddSorted(Dictionary& d, const Key& key, BitWriter& writer) {
     int lo = 2;
     int hi = d.next - 1;
     while (hi - lo > 8) {
         const int mid = lo + (hi - lo) / 2;
-        if (Compare(s, length, d.slots[d.sorted[mid]]) < 0) {
+        if (Compare(key, d, d.sorted[mid]) < 0) {
             hi = mid;
         } else {
             lo = mid;
@@ -163,7 +189,7 @@ void AddSorted(Dictionary& d, const uint8_t* s, size_t length, BitWriter& writer
     }
     int position = hi + 1;
     for (int p = lo; p <= hi; ++p) {
-        if (Compare(s, length, d.slots[d.sorted[p]]) < 0) {
+        if (Compare(key, d, d.sorted[p]) < 0) {
             position = p;
             break;
         }
@@ -172,8 +198,9 @@ void AddSorted(Dictionary& d, const uint8_t* s, size_t length, BitWriter& writer
                  static_cast<size_t>(d.next - position) * sizeof d.sorted[0]);
     d.sorted[position] = static_cast<uint16_t>(d.next);
     Slot& slot = d.slots[d.next];
-    slot.length = static_cast<uint32_t>(length);
-    std::memcpy(slot.bytes, s, length);
+    slot.length = static_cast<uint32_t>(key.length);
+    std::memcpy(slot.bytes, key.bytes, key.length);
+    d.heads[d.next] = key.head;
     ++d.next;
     d.width = CompressorWidth(d.next);
     if (d.next == kResetAt) {
@@ -222,7 +249,8 @@ std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n) {
             matchCode = data[j];
             continue;
         }
-        const int code = Lookup(d, data + start, candidate);
+        const Key key{data + start, candidate, Head(data + start, candidate)};
+        const int code = Lookup(d, key);
         if (code >= 0 && candidate < kSlotBytes) {
             matchCode = code;
             continue;
@@ -231,7 +259,7 @@ std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n) {
         // would make the decompressor add a string that no slot can hold.
         if (code >= 0) std::fputs("Aiee\n", stdout);
         writer.Put(matchCode, d.width);
-        AddSorted(d, data + start, candidate, writer);
+        AddSorted(d, key, writer);
         start = j;
         matchCode = data[j];
     }
