@@ -2,6 +2,7 @@
 // packs them into DIR/Kablotz.ks.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     app.add_option("--out", outDir, "directory receiving data/ and Kablotz.ks")->required();
     app.add_option("--jobs", jobs, "threads to paint with")->check(CLI::Range(1, 64));
     app.add_option("--contact-sheet", contactSheet, "also write a PNG of everything");
+    std::vector<std::string> only;
+    app.add_option("--only", only, "make only these files (names like clouds.tga)")->delimiter(',');
     CLI11_PARSE(app, argc, argv);
 
     auto start = std::chrono::steady_clock::now();
@@ -25,6 +28,10 @@ int main(int argc, char** argv) {
     options.outDir = outDir;
     options.jobs = jobs;
     options.contactSheet = contactSheet;
+    if (!only.empty())
+        options.wanted = [only](const std::string& name) {
+            return std::find(only.begin(), only.end(), name) != only.end();
+        };
     options.progress = [](const std::string& line) { std::printf("showdata: %s\n", line.c_str()); };
 
     std::ifstream score(KABLOTZ_CONTENT_DIR "/score.txt", std::ios::binary);
