@@ -7,7 +7,7 @@
 #include "platform/error.h"
 
 class DynamicError {
-public:
+  public:
     explicit DynamicError(const std::string& message) : error_(message) {}
     // A copy is a new error object that takes over the source's message.
     DynamicError(const DynamicError& other) : error_() { error_ = other.error_; }
@@ -20,6 +20,6 @@ public:
     const Error& GetError() const { return error_; }
     bool IsQuit() const { return error_.Message() == "quit"; }
 
-private:
+  private:
     Error error_;
 };

@@ -20,7 +20,9 @@ int g_nextObserver = 1;
 constexpr char kBanner[] = "Quorvex Demo System";
 constexpr int kBannerColumn = 12;
 
-uint8_t* Cell(int row, int column) { return LogScreen + (row * kLogColumns + column) * 2; }
+uint8_t* Cell(int row, int column) {
+    return LogScreen + (row * kLogColumns + column) * 2;
+}
 
 // ANSI colour of a PC text attribute nibble (0..15).
 int AnsiColour(int nibble, bool background) {
@@ -101,9 +103,15 @@ void LogLinef(const char* format, ...) {
     LogLine(line);
 }
 
-bool LogScreenOn() { return g_screenOn; }
-bool LogPrintOn() { return g_printOn; }
-int LogScreenRow() { return g_row; }
+bool LogScreenOn() {
+    return g_screenOn;
+}
+bool LogPrintOn() {
+    return g_printOn;
+}
+int LogScreenRow() {
+    return g_row;
+}
 
 int AddLogObserver(LogObserver observer) {
     const int id = g_nextObserver++;
@@ -111,7 +119,9 @@ int AddLogObserver(LogObserver observer) {
     return id;
 }
 
-void RemoveLogObserver(int id) { g_observers.erase(id); }
+void RemoveLogObserver(int id) {
+    g_observers.erase(id);
+}
 
 void LogSetTerminalMirror(bool on) {
     if (on == g_terminal) return;

@@ -1,3 +1,5 @@
 #include "driver/demo.h"
 
-int main(int argc, char** argv) { return DemoMain(argc, argv); }
+int main(int argc, char** argv) {
+    return DemoMain(argc, argv);
+}

@@ -12,4 +12,6 @@ inline uint32_t AddSaturate(uint32_t a, uint32_t b) {
 }
 
 // Per-channel mean (each channel loses its lowest bit first).
-inline uint32_t Average(uint32_t a, uint32_t b) { return ((a & 0xFEFEFE) + (b & 0xFEFEFE)) >> 1; }
+inline uint32_t Average(uint32_t a, uint32_t b) {
+    return ((a & 0xFEFEFE) + (b & 0xFEFEFE)) >> 1;
+}

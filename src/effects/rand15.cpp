@@ -11,4 +11,6 @@ int Rand15() {
     return static_cast<int>((g_state >> 16) & 0x7FFF);
 }
 
-void SeedRand15(unsigned seed) { g_state = seed; }
+void SeedRand15(unsigned seed) {
+    g_state = seed;
+}

@@ -12,8 +12,8 @@ bool Console::Option(const std::string& option) {
     return false;  // "DirectX" and the like select nothing here
 }
 
-void HeadlessConsole::Open(const std::string& title, int width, int height,
-                           const Format& format, int /*pages*/) {
+void HeadlessConsole::Open(const std::string& title, int width, int height, const Format& format,
+                           int /*pages*/) {
     title_ = title;
     format_ = format;
     picture_ = Surface(width, height, format);
@@ -26,7 +26,9 @@ void HeadlessConsole::Update() {
     NotifyPresent();
 }
 
-bool HeadlessConsole::KeyPressed() { return !keys_.empty() && keys_.front().atUpdate <= updates_; }
+bool HeadlessConsole::KeyPressed() {
+    return !keys_.empty() && keys_.front().atUpdate <= updates_;
+}
 
 Key HeadlessConsole::ReadKey() {
     if (!KeyPressed()) return Key{};

@@ -14,7 +14,7 @@
 #include "platform/surface.h"
 
 class Console {
-public:
+  public:
     virtual ~Console() = default;
 
     // Options before Open: "DirectX", "windowed output", "fullscreen output". Returns whether
@@ -45,7 +45,7 @@ public:
     using PresentObserver = std::function<void(const Surface&)>;
     void SetPresentObserver(PresentObserver observer) { observer_ = std::move(observer); }
 
-protected:
+  protected:
     void NotifyPresent() {
         if (observer_) observer_(picture_);
     }
@@ -54,12 +54,12 @@ protected:
     Format format_;
     bool fullscreen_ = true;
 
-private:
+  private:
     PresentObserver observer_;
 };
 
 class HeadlessConsole final : public Console {
-public:
+  public:
     void Open(const std::string& title, int width, int height, const Format& format,
               int pages) override;
     void Update() override;
@@ -74,7 +74,7 @@ public:
     // Called before each Update's observer: lets tests act at a given frame.
     std::function<void(int update)> onUpdate;
 
-private:
+  private:
     struct PendingKey {
         Key key;
         int atUpdate;

@@ -15,9 +15,13 @@ bool HaveDisplay() {
 }
 }  // namespace
 
-void Error::SetDesktopReports(bool on) { g_desktopReports = on; }
+void Error::SetDesktopReports(bool on) {
+    g_desktopReports = on;
+}
 
-void Error::Report() const { ShowErrorBox(message_); }
+void Error::Report() const {
+    ShowErrorBox(message_);
+}
 
 void ShowErrorBox(const std::string& message) {
     std::fprintf(stderr, "kablotz: %s\n", message.c_str());

@@ -4,7 +4,7 @@
 #include <string>
 
 class Error {
-public:
+  public:
     Error() = default;
     explicit Error(std::string message) : message_(std::move(message)) {}
 
@@ -17,7 +17,7 @@ public:
     // Message boxes are off for tests and the offline modes.
     static void SetDesktopReports(bool on);
 
-private:
+  private:
     std::string message_;
 };
 

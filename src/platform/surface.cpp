@@ -19,7 +19,9 @@ void Surface::Unlock() {
     if (locks_ > 0) --locks_;
 }
 
-void Surface::Clear() { std::fill(pixels_.begin(), pixels_.end(), 0u); }
+void Surface::Clear() {
+    std::fill(pixels_.begin(), pixels_.end(), 0u);
+}
 
 void Surface::Clear(const Color& color, const Area& area) {
     const int left = std::max(area.left, 0);
@@ -57,18 +59,53 @@ void StretchCopy(const uint32_t* src, int srcWidth, int srcHeight, const Area& s
     const int y1 = std::min(dstArea.bottom, dstHeight);
     if (x1 <= x0 || y1 <= y0) return;
 
-    // Source column for destination column dx is left + (dx * sw) / dw: an exact doubling
-    // repeats every pixel twice, a slight shrink drops columns evenly.
+    // Source column for destination column x is left + ((x - dstLeft) * sw) / dw: an exact
+    // doubling repeats every pixel twice, a slight shrink drops columns evenly. The quotient
+    // and remainder are stepped instead of divided per pixel.
+    auto sourceOf = [](int offset, int s, int d, int& q, int& rem) {
+        const int64_t n = static_cast<int64_t>(offset) * s;
+        q = static_cast<int>(n / d);
+        rem = static_cast<int>(n % d);
+    };
+    const int qx = sw / dw;
+    const int rx = sw % dw;
+    int firstCol;
+    int firstRem;
+    sourceOf(x0 - dstArea.left, sw, dw, firstCol, firstRem);
+    firstCol += srcArea.left;
+
+    const bool sameSize = (sw == dw) && srcArea.left >= 0 && srcArea.right <= srcWidth;
+    int sy;
+    int ry;
+    sourceOf(y0 - dstArea.top, sh, dh, sy, ry);
+    sy += srcArea.top;
+    const int qy = sh / dh;
+    const int rmy = sh % dh;
     for (int y = y0; y < y1; ++y) {
-        const int sy = srcArea.top + static_cast<int>((static_cast<int64_t>(y - dstArea.top) * sh) / dh);
-        if (sy < 0 || sy >= srcHeight) continue;
-        const uint32_t* srow = src + static_cast<size_t>(sy) * srcWidth;
-        uint32_t* drow = dst + static_cast<size_t>(y) * dstWidth;
-        for (int x = x0; x < x1; ++x) {
-            const int sx =
-                srcArea.left + static_cast<int>((static_cast<int64_t>(x - dstArea.left) * sw) / dw);
-            if (sx < 0 || sx >= srcWidth) continue;
-            drow[x] = srow[sx];
+        if (sy >= 0 && sy < srcHeight) {
+            const uint32_t* srow = src + static_cast<size_t>(sy) * srcWidth;
+            uint32_t* drow = dst + static_cast<size_t>(y) * dstWidth;
+            if (sameSize) {
+                std::copy(srow + firstCol, srow + firstCol + (x1 - x0), drow + x0);
+            } else {
+                int sx = firstCol;
+                int r = firstRem;
+                for (int x = x0; x < x1; ++x) {
+                    if (sx >= 0 && sx < srcWidth) drow[x] = srow[sx];
+                    sx += qx;
+                    r += rx;
+                    if (r >= dw) {
+                        r -= dw;
+                        ++sx;
+                    }
+                }
+            }
+        }
+        sy += qy;
+        ry += rmy;
+        if (ry >= dh) {
+            ry -= dh;
+            ++sy;
         }
     }
 }

@@ -12,7 +12,7 @@
 #include "platform/format.h"
 
 class Surface {
-public:
+  public:
     Surface() = default;
     Surface(int width, int height, const Format& format = Format::Rgb32());
 
@@ -46,7 +46,7 @@ public:
     void SetLockable(bool lockable) { lockable_ = lockable; }
     int LockCount() const { return locks_; }
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     Format format_;

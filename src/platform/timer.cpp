@@ -12,8 +12,12 @@ SteadyClock g_steadyClock;
 Clock* g_defaultClock = &g_steadyClock;
 }  // namespace
 
-Clock& DefaultClock() { return *g_defaultClock; }
-void SetDefaultClock(Clock* clock) { g_defaultClock = clock ? clock : &g_steadyClock; }
+Clock& DefaultClock() {
+    return *g_defaultClock;
+}
+void SetDefaultClock(Clock* clock) {
+    g_defaultClock = clock ? clock : &g_steadyClock;
+}
 
 Timer::Timer() : clock_(&DefaultClock()) {}
 Timer::Timer(const Clock& clock) : clock_(&clock) {}
@@ -35,4 +39,6 @@ void Timer::Set(double seconds) {
     if (running_) startedAt_ = clock_->Now();
 }
 
-double Timer::Time() const { return running_ ? base_ + (clock_->Now() - startedAt_) : base_; }
+double Timer::Time() const {
+    return running_ ? base_ + (clock_->Now() - startedAt_) : base_;
+}

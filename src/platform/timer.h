@@ -3,23 +3,23 @@
 #pragma once
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double Now() const = 0;  // seconds, monotonic
 };
 
 class SteadyClock final : public Clock {
-public:
+  public:
     double Now() const override;
 };
 
 class VirtualClock final : public Clock {
-public:
+  public:
     double Now() const override { return now_; }
     void Advance(double seconds) { now_ += seconds; }
     void Set(double seconds) { now_ = seconds; }
 
-private:
+  private:
     double now_ = 0.0;
 };
 
@@ -28,7 +28,7 @@ Clock& DefaultClock();
 void SetDefaultClock(Clock* clock);  // nullptr restores the steady clock
 
 class Timer {
-public:
+  public:
     Timer();
     explicit Timer(const Clock& clock);
 
@@ -38,9 +38,9 @@ public:
     double Time() const;  // advances in clock time while started
     bool Running() const { return running_; }
 
-private:
+  private:
     const Clock* clock_;
     bool running_ = false;
-    double base_ = 0.0;   // reading when stopped, or reading at startedAt_
+    double base_ = 0.0;  // reading when stopped, or reading at startedAt_
     double startedAt_ = 0.0;
 };

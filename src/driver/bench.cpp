@@ -1,0 +1,83 @@
+#include "driver/bench.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "driver/demo.h"
+#include "driver/log.h"
+#include "driver/music.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/timer.h"
+
+uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
+    // Two pixels per step, each step a multiply and a fold: fast enough to hash every frame.
+    size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        const uint64_t v = uint64_t{pixels[i]} | uint64_t{pixels[i + 1]} << 32;
+        hash = (hash ^ v) * 0x100000001b3ull;
+        hash ^= hash >> 29;
+    }
+    if (i < count) hash = ((hash ^ pixels[i]) * 0x100000001b3ull) ^ (hash >> 29);
+    return hash;
+}
+
+BenchResult RunBench(const DemoSettings& base, const RunOptions& options) {
+    using WallClock = std::chrono::steady_clock;
+    DemoSettings settings = base;
+    settings.noSound = true;
+    settings.fullscreen = false;  // the console is exactly the picture: 320x200 (or doubled)
+    settings.debug = false;
+    settings.loopDemo = false;
+
+    BenchResult result;
+    result.hash = kHashStart;
+    result.parts.push_back(BenchPart{"loading", 0, 0.0});
+    VirtualClock clock;
+    SetDefaultClock(&clock);
+    Error::SetDesktopReports(false);
+
+    const auto start = WallClock::now();
+    auto partStart = start;
+    auto closePart = [&](WallClock::time_point now) {
+        result.parts.back().seconds = std::chrono::duration<double>(now - partStart).count();
+        partStart = now;
+    };
+    const int observer = AddLogObserver([&](const std::string& line) {
+        static const std::string kStarting = "Starting ";
+        if (line.rfind(kStarting, 0) != 0) return;
+        closePart(WallClock::now());
+        result.parts.push_back(BenchPart{line.substr(kStarting.size()), 0, 0.0});
+    });
+
+    HeadlessConsole console;
+    const double step = 1.0 / options.fps;
+    console.SetPresentObserver([&](const Surface& picture) {
+        result.hash = HashFrame(result.hash, picture.Pixels(),
+                                static_cast<size_t>(picture.Width()) * picture.Height());
+        ++result.parts.back().frames;
+        ++result.frames;
+        clock.Advance(step);
+    });
+
+    Music music;
+    SoundChoice sound;
+    result.exitCode = RunDemo(settings, options, sound, console, music);
+    const auto end = WallClock::now();
+    closePart(end);
+    result.seconds = std::chrono::duration<double>(end - start).count();
+    RemoveLogObserver(observer);
+    SetDefaultClock(nullptr);
+    return result;
+}
+
+void PrintBench(const BenchResult& r, int fps) {
+    std::printf("%-36s %8s %12s\n", "part", "frames", "frames/s");
+    for (const BenchPart& p : r.parts) {
+        std::printf("%-36s %8d %12.1f\n", p.name.c_str(), p.frames,
+                    p.seconds > 0 ? p.frames / p.seconds : 0.0);
+    }
+    std::printf("total: %d frames at %d frames/s of show time in %.2f s wall, %.1f frames/s\n",
+                r.frames, fps, r.seconds, r.seconds > 0 ? r.frames / r.seconds : 0.0);
+    std::printf("hash: %016llx\n", static_cast<unsigned long long>(r.hash));
+}

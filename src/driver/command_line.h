@@ -1,0 +1,16 @@
+// The command line: presets the settings the Configuration screen shows, or replaces the
+// screen with --run. Defaults are the Configuration screen's own.
+#pragma once
+
+#include <string>
+
+#include "driver/settings.h"
+
+struct CommandLine {
+    DemoSettings settings;
+    SoundChoice sound;
+    RunOptions options;
+    int exitCode = -1;  // >= 0: stop with this code (help, version, bad usage)
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);

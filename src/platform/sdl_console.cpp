@@ -1,0 +1,144 @@
+#include "platform/sdl_console.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+std::runtime_error SdlFailure(const char* what) {
+    return std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+// Console key code of an SDL key: Escape 27, Enter 13, printable keys their character,
+// everything else the low byte of the SDL key code (never 27).
+Key KeyFromEvent(const SDL_KeyboardEvent& e) {
+    Key key;
+    const SDL_Keycode sym = e.keysym.sym;
+    if (sym == SDLK_ESCAPE) {
+        key.code = Key::kEscape;
+    } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
+        key.code = 13;
+    } else if (sym > 0 && sym < 128) {
+        key.code = static_cast<int>(sym);
+    } else {
+        key.code = 128 + (sym & 0x7F);
+    }
+    key.alt = (e.keysym.mod & KMOD_ALT) != 0;
+    key.shift = (e.keysym.mod & KMOD_SHIFT) != 0;
+    key.control = (e.keysym.mod & KMOD_CTRL) != 0;
+    return key;
+}
+}  // namespace
+
+SdlConsole::~SdlConsole() {
+    Close();
+}
+
+void SdlConsole::Open(const std::string& title, int width, int height, const Format& format,
+                      int /*pages*/) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlFailure("cannot start video");
+        ownsVideo_ = true;
+    }
+    SDL_DisplayMode desktop{};
+    int windowScale = 1;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        desktopBits_ = SDL_BITSPERPIXEL(desktop.format);
+        // Largest integer multiple that leaves room for panels and window decorations.
+        const int fitW = desktop.w * 85 / 100 / std::max(width, 1);
+        const int fitH = desktop.h * 85 / 100 / std::max(height, 1);
+        windowScale = std::max(1, std::min(fitW, fitH));
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width * windowScale, height * windowScale, flags);
+    if (!window_) throw SdlFailure("cannot open window");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) throw SdlFailure("cannot create renderer");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The console size is logical: SDL scales it to the window, black borders keep the aspect.
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    if (!texture_) throw SdlFailure("cannot create texture");
+    SDL_SetWindowTitle(window_, title.c_str());
+    format_ = format;
+    picture_ = Surface(width, height, format);
+    if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlConsole::Close() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (ownsVideo_) {
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ownsVideo_ = false;
+    }
+}
+
+void SdlConsole::SetTopmost() {
+    if (window_) SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
+}
+
+void SdlConsole::Update() {
+    if (!renderer_) return;
+    SDL_UpdateTexture(texture_, nullptr, picture_.Pixels(), picture_.Width() * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    NotifyPresent();
+    PumpEvents();
+}
+
+void SdlConsole::ToggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlConsole::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT ||
+            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            keys_.push_back(Key::Quit());
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            const SDL_Keycode sym = e.key.keysym.sym;
+            if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+                ToggleFullscreen();
+                continue;
+            }
+            // Modifier keys alone are not key presses of the show.
+            if (sym == SDLK_LALT || sym == SDLK_RALT || sym == SDLK_LSHIFT || sym == SDLK_RSHIFT ||
+                sym == SDLK_LCTRL || sym == SDLK_RCTRL || sym == SDLK_LGUI || sym == SDLK_RGUI) {
+                continue;
+            }
+            keys_.push_back(KeyFromEvent(e.key));
+        }
+    }
+}
+
+bool SdlConsole::KeyPressed() {
+    PumpEvents();
+    return !keys_.empty();
+}
+
+Key SdlConsole::ReadKey() {
+    PumpEvents();
+    if (keys_.empty()) return Key{};
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+}

@@ -1,0 +1,46 @@
+// The console on a real display: an SDL2 window (or desktop full screen) with a renderer and
+// one streaming XRGB8888 texture of the console's logical size. The window opens at the
+// largest integer multiple of that size that fits comfortably on the desktop, keeps the aspect
+// ratio with black borders when resized, uses vsync; Alt+Enter toggles full screen and closing
+// the window reads as the quit key.
+#pragma once
+
+#include <deque>
+
+#include "platform/console.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+class SdlConsole final : public Console {
+  public:
+    SdlConsole() = default;
+    ~SdlConsole() override;
+    SdlConsole(const SdlConsole&) = delete;
+    SdlConsole& operator=(const SdlConsole&) = delete;
+
+    // Throws std::runtime_error with SDL's message when the display cannot be opened.
+    void Open(const std::string& title, int width, int height, const Format& format,
+              int pages) override;
+    void Close() override;
+    void Update() override;
+    bool KeyPressed() override;
+    Key ReadKey() override;
+
+    // Keeps the window above others (a window console only).
+    void SetTopmost();
+    // Bits per pixel of the desktop the console is shown on.
+    int DesktopBits() const { return desktopBits_; }
+
+  private:
+    void PumpEvents();
+    void ToggleFullscreen();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::deque<Key> keys_;
+    int desktopBits_ = 32;
+    bool ownsVideo_ = false;
+};

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "driver/demo.h"
+#include "driver/log.h"
+#include "driver/music.h"
+#include "fixtures.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/timer.h"
+
+namespace {
+
+// A show run headless on a virtual clock that advances 1/fps per presented frame.
+class HeadlessShow {
+  public:
+    explicit HeadlessShow(int fps = 10) : fps_(fps) {
+        Error::SetDesktopReports(false);
+        SetDefaultClock(&clock_);
+        console.SetPresentObserver([this](const Surface&) { clock_.Advance(1.0 / fps_); });
+        settings.noSound = true;
+        settings.mixRate = 44100;
+        options.run = true;
+        options.dataDir = dir.Str();
+        Surface loading(320, 200);
+        loading.Clear(Color{0.5f, 0.25f, 1.0f, 1.0f}, loading.GetArea());
+        fixtures::WriteFile(dir.Path() / "data" / "loading.tga", fixtures::MakeTga(loading));
+        fixtures::WriteFile(dir.Path() / "data" / "kablotz.xm", fixtures::MakeSilentXm(44));
+    }
+    ~HeadlessShow() { SetDefaultClock(nullptr); }
+
+    int Run() { return RunDemo(settings, options, sound, console, music); }
+
+    fixtures::TempDir dir;
+    DemoSettings settings;
+    RunOptions options;
+    SoundChoice sound;
+    HeadlessConsole console;
+    Music music;
+    fixtures::LogCapture log;
+
+  private:
+    int fps_;
+    VirtualClock clock_;
+};
+
+const std::vector<std::string> kQuitTail = {"An exception occured : quit", "Stopping music",
+                                            "Freeing module",
+                                            "End of demo, I hope you enjoyed it :)"};
+
+void ExpectTail(const fixtures::LogCapture& log, const std::vector<std::string>& tail) {
+    const auto& lines = log.Lines();
+    ASSERT_GE(lines.size(), tail.size());
+    const std::vector<std::string> got(lines.end() - static_cast<long>(tail.size()), lines.end());
+    EXPECT_EQ(got, tail);
+}
+
+}  // namespace
+
+TEST(Driver, QuitKeyInAPartShutsDownInOrderWithExitZero) {
+    HeadlessShow show;
+    show.console.PushKey(Key::Quit(), 40);  // after the loading fade, inside the first part
+    EXPECT_EQ(show.Run(), 0);
+    EXPECT_TRUE(show.log.Contains("Starting Quorvex presents-part"));
+    ExpectTail(show.log, kQuitTail);
+    EXPECT_EQ(show.log.Lines().front(), "Opening fullscreen console in 320x240 32 bit");
+}
+
+TEST(Driver, KeysDuringLoadingWaitForTheFirstPart) {
+    HeadlessShow show;
+    show.console.PushKey(Key::Quit(), 0);  // pressed before anything is shown
+    EXPECT_EQ(show.Run(), 0);
+    // The loading fade (1.2 s at 10 frames/s) ran in full before the part read the key.
+    EXPECT_GE(show.console.UpdateCount(), 13);
+    EXPECT_TRUE(show.log.Contains("Playing music"));
+    ExpectTail(show.log, kQuitTail);
+}
+
+TEST(Driver, MissingModuleFailsWithExitOneAndNoMusicToStop) {
+    HeadlessShow show;
+    std::filesystem::remove(show.dir.Path() / "data" / "kablotz.xm");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show.Run(), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("error loading Kablotz.xm"), std::string::npos);
+    const int failed = show.log.Find("Music load failed");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(show.log.Find("An exception occured : error loading Kablotz.xm"), failed + 1);
+    EXPECT_FALSE(show.log.Contains("Stopping music"));
+    ExpectTail(show.log, {"End of demo, I hope you enjoyed it :)"});
+}
+
+TEST(Driver, MissingLoadingPictureFails) {
+    HeadlessShow show;
+    std::filesystem::remove(show.dir.Path() / "data" / "loading.tga");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show.Run(), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(show.log.Contains("An exception occured : error loading loading.tga"));
+}
+
+TEST(Driver, LoopDemoLoadsAgainWithoutReopeningTheConsole) {
+    HeadlessShow show;
+    show.settings.loopDemo = true;
+    show.settings.debug = false;
+    int runs = 0;
+    // Quit once the second run has started playing.
+    show.console.onUpdate = [&](int) {
+        int loading = show.log.Count("Loading demo");
+        if (loading == 2 && runs == 0 && show.log.Count("Playing music") == 2) {
+            show.console.PushKey(Key::Quit());
+            runs = 1;
+        }
+    };
+    EXPECT_EQ(show.Run(), 0);
+    EXPECT_EQ(show.log.Count("Loading demo"), 2);
+    EXPECT_EQ(show.log.Count("Console open. Got a 320x240 console in 32 bits"), 1);
+    ExpectTail(show.log, kQuitTail);
+}
+
+TEST(Driver, DebugKeySkipsToTheEndOrderOfThePart) {
+    HeadlessShow show;
+    show.settings.debug = true;
+    show.console.PushKey(Key{'a'}, 20);
+    show.console.PushKey(Key::Quit(), 25);
+    EXPECT_EQ(show.Run(), 0);
+    const int intro = show.log.Find("Starting Quorvex presents-part");
+    ASSERT_GE(intro, 0);
+    // The skip ended the intro long before its four orders (150+ frames at 10 frames/s).
+    EXPECT_GE(show.log.Find("Starting Saabcrash tiled-part"), intro);
+    EXPECT_LT(show.console.UpdateCount(), 40);
+}
+
+TEST(CommandLine, ExitCodesAndPresets) {
+    struct Case {
+        std::vector<const char*> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"kablotz", "--bogus"}, 2},
+        {{"kablotz", "--rate", "12345"}, 2},
+        {{"kablotz", "--windowed", "--fullscreen"}, 2},
+        {{"kablotz", "--help"}, 0},
+        {{"kablotz", "-w", "-2", "-d", "-l", "-n", "--rate", "22050"}, -1},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const CommandLine cl = ParseCommandLine(static_cast<int>(c.args.size()), c.args.data());
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(cl.exitCode, c.exitCode) << c.args[1];
+    }
+    const char* args[] = {"kablotz", "-w", "-2", "-d", "-l", "-n", "--rate", "22050"};
+    const CommandLine cl = ParseCommandLine(8, args);
+    EXPECT_FALSE(cl.settings.fullscreen);
+    EXPECT_TRUE(cl.settings.doublePixels);
+    EXPECT_TRUE(cl.settings.debug);
+    EXPECT_TRUE(cl.settings.loopDemo);
+    EXPECT_TRUE(cl.settings.noSound);
+    EXPECT_EQ(cl.settings.mixRate, 22050);
+    EXPECT_FALSE(cl.options.run);
+
+    const char* defaults[] = {"kablotz"};
+    const CommandLine d = ParseCommandLine(1, defaults);
+    EXPECT_TRUE(d.settings.fullscreen);
+    EXPECT_FALSE(d.settings.doublePixels || d.settings.widescreen || d.settings.debug ||
+                 d.settings.loopDemo || d.settings.noSound);
+    EXPECT_EQ(d.settings.mixRate, 44100);
+
+    const char* bench[] = {"kablotz", "--bench"};
+    EXPECT_TRUE(ParseCommandLine(2, bench).options.run);
+}
+
+TEST(Driver, MissingDataDirectoryIsReportedWithExitOne) {
+    fixtures::TempDir dir;
+    const std::string missing = (dir.Path() / "nowhere").string();
+    const char* args[] = {"kablotz", "--run", "--no-sound", "--data-dir", missing.c_str()};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DemoMain(5, const_cast<char**>(args)), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(missing), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
