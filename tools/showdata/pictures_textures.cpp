@@ -174,7 +174,7 @@ Canvas ChromeEnvironment() {
 
 Canvas SlowWobbleMap() { return WobbleMap(2, 3, 44, 1101); }
 
-Canvas FastWobbleMap() { return WobbleMap(4, 2, 30, 1102); }
+Canvas FastWobbleMap() { return WobbleMap(4, 2, 40, 1102); }
 
 Canvas SpotLightMap() {
     // 512 × 256, added to lit textures as it scrolls: a few soft coloured spots on black,
