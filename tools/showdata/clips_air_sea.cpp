@@ -164,7 +164,7 @@ Mesh WaveModel() {
         m.AddPolygon({{x0, height(x0), -30}, {x1, height(x1), -30}, {x1, height(x1), 30}, {x0, height(x0), 30}}, c);
     }
     // The back of the wave drops steeply to the sea.
-    m.AddPolygon({{0.4f, height(0.4f), -30}, {0.4f, height(0.4f), 30}, {2.0f, 0.0f, 30}, {2.0f, 0.0f, -30}}, Hex(0x5AA8C0));
+    m.AddPolygon({{0.4f, height(0.4f), -30}, {0.4f, height(0.4f), 30}, {7.0f, 0.0f, 30}, {7.0f, 0.0f, -30}}, Hex(0x2A7090));
     return m;
 }
 
@@ -225,7 +225,7 @@ Canvas BoatFlipClose(float t) {
     env.ground = [s](float gx, float gz) { return SeaGround(gx, gz, s); };
     env.groundHeight = 0.2f;
     r.Begin(cam, env);
-    r.Draw(WaveModel(), PoseAt({0, 0, 0}, 0));
+    // The wave has passed under the boat by now; only the sea and the spray remain.
     r.Draw(SpeedboatModel(Hex(0xF0F0E8), Hex(0x2040C0)), PoseAbout(b.centre, Orientation(0, b.pitch, b.roll), 0.6f));
     std::vector<Sprite> fx;
     AddSpray(fx, b, s);
