@@ -1,6 +1,25 @@
-// Whole-surface compositing (stand-in until the effects land).
+// Whole-surface compositing of 0x00RRGGBB surfaces. Each operation needs both surfaces to have
+// the same width and height and silently does nothing otherwise (nothing is locked); a surface
+// that yields no pixels on lock also leaves the destination untouched. Results have a top byte
+// of 0. The channel scaling goes through ScaleTable, which InitScaleTable must have built.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/surface.h"
 
+// dst = src with every channel scaled by k/256, k = trunc(level * 255) with level clamped to
+// 0..1 (level 1 turns a channel of 255 into 254).
 void FadeCopy(Surface& dst, Surface& src, float level);
+// dst = src with every channel scaled by the old destination pixel's green channel / 256: the
+// destination is a brightness mask (its red and blue are ignored).
+void Modulate(Surface& dst, Surface& src);
+// dst = AddSaturate(dst, src / 2^shift), each channel divided on its own. shift is 0..7; any
+// other shift does nothing.
+void AddSurface(Surface& dst, Surface& src, int shift);
+
+// The per-pixel loops behind the three operations, on raw pixel arrays of `count` pixels.
+void FadeCopyPixels(uint32_t* dst, const uint32_t* src, size_t count, int k);
+void ModulatePixels(uint32_t* dst, const uint32_t* src, size_t count);
+void AddSurfacePixels(uint32_t* dst, const uint32_t* src, size_t count, int shift);

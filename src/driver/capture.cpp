@@ -1,0 +1,481 @@
+#include "driver/capture.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void SetError(std::string* error, const std::string& message) {
+    if (error) *error = message;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+void Put16(uint8_t* at, uint32_t v) {
+    at[0] = static_cast<uint8_t>(v);
+    at[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* at, uint32_t v) {
+    Put16(at, v & 0xFFFF);
+    Put16(at + 2, v >> 16);
+}
+
+bool OnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string dirs = path;
+    size_t begin = 0;
+    while (begin <= dirs.size()) {
+        size_t end = dirs.find(':', begin);
+        if (end == std::string::npos) end = dirs.size();
+        const fs::path dir = end > begin ? fs::path(dirs.substr(begin, end - begin)) : ".";
+        if (access((dir / program).c_str(), X_OK) == 0) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+std::string DescribeStatus(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// Starts ffmpeg with `args`; its standard input is the read end of a new pipe whose write end
+// is returned in *input, or /dev/null when input is null.
+bool SpawnFfmpeg(const std::vector<std::string>& args, pid_t* pid, int* input, std::string* error) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("ffmpeg"));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int fds[2] = {-1, -1};
+    if (input) {
+        // Both ends close on exec, so ffmpeg holds only its stdin copy and sees the end of
+        // input when we close the write end.
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            SetError(error, std::string("cannot create a pipe to ffmpeg: ") + strerror(errno));
+            posix_spawn_file_actions_destroy(&actions);
+            return false;
+        }
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    int result = posix_spawnp(pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (input) close(fds[0]);
+    if (result != 0) {
+        if (input) close(fds[1]);
+        SetError(error, std::string("cannot start ffmpeg: ") + strerror(result));
+        return false;
+    }
+    if (input) *input = fds[1];
+    return true;
+}
+
+bool WaitFfmpeg(pid_t pid, const std::string& what, std::string* error) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            SetError(error, std::string("cannot wait for ffmpeg: ") + strerror(errno));
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    SetError(error, "ffmpeg failed while " + what + " (" + DescribeStatus(status) + ")");
+    return false;
+}
+
+// A directory of PNG frames plus audio.wav.
+class DirectorySink final : public CaptureSink {
+  public:
+    DirectorySink(std::string dir, int width, int height, int fps, int sampleRate)
+        : CaptureSink(width, height, fps, sampleRate), dir_(std::move(dir)) {}
+
+    bool Open(std::string* error) {
+        std::error_code ec;
+        if (fs::exists(dir_, ec) && !fs::is_directory(dir_, ec)) {
+            SetError(error, "capture target " + dir_ + " exists and is not a directory");
+            return false;
+        }
+        fs::create_directories(dir_, ec);
+        if (ec || !fs::is_directory(dir_)) {
+            SetError(error, "cannot create the capture directory " + dir_ + ": " + ec.message());
+            return false;
+        }
+        return wav_.Open((fs::path(dir_) / "audio.wav").string(), sampleRate_, error);
+    }
+
+    bool Finish(std::string* error) override { return wav_.Close(error); }
+
+  protected:
+    bool WritePicture(const uint32_t* pixels, std::string* error) override {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame%06lld.png", static_cast<long long>(frames_));
+        return WritePng((fs::path(dir_) / name).string(), pixels, width_, height_, error);
+    }
+    bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
+        return wav_.Write(audio, audioFrames, error);
+    }
+
+  private:
+    std::string dir_;
+    WavWriter wav_;
+};
+
+// A video through ffmpeg: frames piped now, sound muxed in by Finish.
+class VideoSink final : public CaptureSink {
+  public:
+    VideoSink(std::string path, int width, int height, int fps, int sampleRate)
+        : CaptureSink(width, height, fps, sampleRate),
+          path_(std::move(path)),
+          videoPath_(path_ + ".video.mkv"),
+          audioPath_(path_ + ".audio.wav") {}
+
+    ~VideoSink() override {
+        StopEncoder(nullptr);
+        RemoveTemporaries();
+    }
+
+    bool Open(std::string* error) {
+        if (!OnPath("ffmpeg")) {
+            SetError(error,
+                     "ffmpeg was not found on PATH, and a .mp4 or .mkv capture needs it: install "
+                     "ffmpeg, or capture to a directory of PNG frames and audio.wav instead "
+                     "(a --capture path without .mp4/.mkv)");
+            return false;
+        }
+        std::error_code ec;
+        fs::path parent = fs::path(path_).parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec)) {
+            SetError(error, "cannot write " + path_ + ": " + parent.string() +
+                                " is not an existing directory");
+            return false;
+        }
+        if (fs::is_directory(path_, ec)) {
+            SetError(error, "cannot write " + path_ + ": it is a directory");
+            return false;
+        }
+        if (!wav_.Open(audioPath_, sampleRate_, error)) return false;
+        // A reader that quits early must give us EPIPE, not end the show.
+        std::signal(SIGPIPE, SIG_IGN);
+        const std::vector<std::string> args = {
+            "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt",
+            "bgr0", "-s", std::to_string(width_) + "x" + std::to_string(height_), "-framerate",
+            std::to_string(fps_), "-i", "pipe:0",
+            // yuv420p needs even sizes
+            "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "veryfast",
+            "-crf", "18", "-pix_fmt", "yuv420p", videoPath_};
+        if (!SpawnFfmpeg(args, &encoder_, &pipe_, error)) {
+            RemoveTemporaries();
+            return false;
+        }
+        return true;
+    }
+
+    bool Finish(std::string* error) override {
+        if (finished_) return true;
+        finished_ = true;
+        bool ok = StopEncoder(error) && wav_.Close(error);
+        if (ok) {
+            std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",   "-nostdin",
+                                             "-y",           "-i",        videoPath_};
+            if (wav_.FramesWritten() > 0) {
+                args.insert(args.end(), {"-i", audioPath_, "-map", "0:v:0", "-map", "1:a:0", "-c:a",
+                                         "aac", "-b:a", "192k"});
+            }
+            args.insert(args.end(), {"-c:v", "copy"});
+            if (EndsWith(path_, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
+            args.push_back(path_);
+            pid_t muxer = 0;
+            ok = SpawnFfmpeg(args, &muxer, nullptr, error) &&
+                 WaitFfmpeg(muxer, "writing " + path_, error);
+        }
+        RemoveTemporaries();
+        return ok;
+    }
+
+  protected:
+    bool WritePicture(const uint32_t* pixels, std::string* error) override {
+        if (pipe_ < 0) {
+            SetError(error, "the video encoder is not running");
+            return false;
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+        size_t left = static_cast<size_t>(width_) * height_ * 4;
+        while (left > 0) {
+            ssize_t wrote = write(pipe_, bytes, left);
+            if (wrote < 0) {
+                if (errno == EINTR) continue;
+                std::string reason = strerror(errno);
+                std::string status;
+                StopEncoder(&status);
+                SetError(error, "ffmpeg stopped taking frames (" + reason + "): " + status);
+                return false;
+            }
+            bytes += wrote;
+            left -= static_cast<size_t>(wrote);
+        }
+        return true;
+    }
+    bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
+        return wav_.Write(audio, audioFrames, error);
+    }
+
+  private:
+    bool StopEncoder(std::string* error) {
+        if (pipe_ >= 0) {
+            close(pipe_);
+            pipe_ = -1;
+        }
+        if (encoder_ <= 0) return true;
+        pid_t pid = encoder_;
+        encoder_ = 0;
+        return WaitFfmpeg(pid, "encoding the video", error);
+    }
+    void RemoveTemporaries() {
+        std::error_code ec;
+        fs::remove(videoPath_, ec);
+        fs::remove(audioPath_, ec);
+    }
+
+    std::string path_;
+    std::string videoPath_;
+    std::string audioPath_;
+    WavWriter wav_;
+    pid_t encoder_ = 0;
+    int pipe_ = -1;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+CaptureSink::CaptureSink(int width, int height, int fps, int sampleRate)
+    : width_(width), height_(height), fps_(fps), sampleRate_(sampleRate) {}
+
+std::unique_ptr<CaptureSink> CaptureSink::Create(const std::string& path, int width, int height,
+                                                 int fps, int sampleRate, std::string* error) {
+    if (path.empty()) {
+        SetError(error, "no capture path given");
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || fps <= 0 ||
+        sampleRate <= 0) {
+        SetError(error, "bad capture size, frame rate or sample rate");
+        return nullptr;
+    }
+    if (EndsWith(path, ".mp4") || EndsWith(path, ".mkv")) {
+        auto sink = std::make_unique<VideoSink>(path, width, height, fps, sampleRate);
+        if (!sink->Open(error)) return nullptr;
+        return sink;
+    }
+    auto sink = std::make_unique<DirectorySink>(path, width, height, fps, sampleRate);
+    if (!sink->Open(error)) return nullptr;
+    return sink;
+}
+
+bool CaptureSink::AddFrame(const Surface& picture, int scale, const int16_t* audio,
+                           size_t audioFrames, std::string* error) {
+    const int sw = picture.Width();
+    const int sh = picture.Height();
+    if (scale < 1 || static_cast<int64_t>(sw) * scale != width_ ||
+        static_cast<int64_t>(sh) * scale != height_) {
+        SetError(error, "picture " + std::to_string(sw) + "x" + std::to_string(sh) + " scaled " +
+                            std::to_string(scale) + " times does not fill the " +
+                            std::to_string(width_) + "x" + std::to_string(height_) + " capture");
+        return false;
+    }
+    const uint32_t* pixels = picture.Pixels();
+    if (scale > 1) {
+        if (!scaled_) scaled_ = std::make_unique<uint32_t[]>(static_cast<size_t>(width_) * height_);
+        uint32_t* out = scaled_.get();
+        for (int y = 0; y < sh; ++y) {
+            const uint32_t* in = pixels + static_cast<size_t>(y) * sw;
+            uint32_t* first = out;
+            for (int x = 0; x < sw; ++x) {
+                for (int k = 0; k < scale; ++k) *out++ = in[x];
+            }
+            for (int k = 1; k < scale; ++k) {
+                std::copy(first, first + width_, out);
+                out += width_;
+            }
+        }
+        pixels = scaled_.get();
+    }
+    if (!WritePicture(pixels, error)) return false;
+    if (audioFrames > 0 && audio && !WriteSound(audio, audioFrames, error)) return false;
+    ++frames_;
+    return true;
+}
+
+WavWriter::~WavWriter() {
+    if (file_) std::fclose(file_);
+}
+
+bool WavWriter::Open(const std::string& path, int sampleRate, std::string* error) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) {
+        SetError(error, "cannot create " + path + ": " + strerror(errno));
+        return false;
+    }
+    path_ = path;
+    frames_ = 0;
+    uint8_t header[44] = {};
+    std::memcpy(header, "RIFF", 4);
+    Put32(header + 4, 36);  // sizes are filled in by Close
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    Put32(header + 16, 16);
+    Put16(header + 20, 1);  // PCM
+    Put16(header + 22, 2);  // stereo
+    Put32(header + 24, static_cast<uint32_t>(sampleRate));
+    Put32(header + 28, static_cast<uint32_t>(sampleRate) * 4);  // bytes per second
+    Put16(header + 32, 4);                                      // bytes per frame
+    Put16(header + 34, 16);                                     // bits per sample
+    std::memcpy(header + 36, "data", 4);
+    if (std::fwrite(header, sizeof(header), 1, file_) != 1) {
+        SetError(error, "cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::Write(const int16_t* interleavedStereo, size_t frames, std::string* error) {
+    if (!file_) {
+        SetError(error, "the sound file is not open");
+        return false;
+    }
+    // The RIFF sizes are 32 bits: about 6.7 hours at 44.1 kHz.
+    if ((frames_ + frames) * 4 > 0xFFFFFFFFull - 36) {
+        SetError(error, "the sound is too long for a WAV file");
+        return false;
+    }
+    uint8_t block[4096];
+    size_t done = 0;
+    while (done < frames) {
+        size_t n = std::min(frames - done, sizeof(block) / 4);
+        for (size_t i = 0; i < n * 2; ++i) {
+            Put16(block + i * 2, static_cast<uint16_t>(interleavedStereo[done * 2 + i]));
+        }
+        if (std::fwrite(block, 4, n, file_) != n) {
+            SetError(error, "cannot write " + path_ + ": " + strerror(errno));
+            return false;
+        }
+        done += n;
+    }
+    frames_ += frames;
+    return true;
+}
+
+bool WavWriter::Close(std::string* error) {
+    if (!file_) return true;
+    const uint32_t dataBytes = static_cast<uint32_t>(frames_ * 4);
+    uint8_t size[4];
+    bool ok = true;
+    Put32(size, 36 + dataBytes);
+    ok = ok && std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(size, 4, 1, file_) == 1;
+    Put32(size, dataBytes);
+    ok = ok && std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(size, 4, 1, file_) == 1;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (!ok) SetError(error, "cannot write " + path_);
+    return ok;
+}
+
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string* error) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+        rgb[i * 3 + 0] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+        SetError(error, "cannot write " + path + ": " + image.message);
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+ProgressBar::ProgressBar(std::FILE* out, const Clock* clock)
+    : out_(out), clock_(clock ? clock : &steady_) {}
+
+std::string ProgressBar::Format(const std::string& part, double fraction, double framesPerSecond,
+                                double secondsLeft) {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    std::string left = "--:--";
+    if (secondsLeft >= 0 && secondsLeft < 360000) {
+        int seconds = static_cast<int>(secondsLeft + 0.5);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d:%02d", seconds / 60, seconds % 60);
+        left = text;
+    }
+    constexpr int kBarWidth = 24;
+    int filled = static_cast<int>(fraction * kBarWidth);
+    std::string bar(kBarWidth + 2, '.');
+    bar.front() = '[';
+    bar.back() = ']';
+    std::fill(bar.begin() + 1, bar.begin() + 1 + filled, '#');
+    char line[160];
+    std::snprintf(line, sizeof(line), "%-12.12s %s %5.1f%% %7.1f frames/s  %s left", part.c_str(),
+                  bar.c_str(), fraction * 100.0, framesPerSecond, left.c_str());
+    return line;
+}
+
+void ProgressBar::Update(const std::string& part, int64_t done, int64_t total) {
+    const double now = clock_->Now();
+    if (start_ < 0) start_ = now;
+    const bool last = done >= total;
+    if (drawn_ && part == lastPart_ && !last && now - lastDraw_ < 0.1) return;
+    lastDraw_ = now;
+    lastPart_ = part;
+    const double elapsed = now - start_;
+    const double fps = elapsed > 0 ? done / elapsed : 0.0;
+    const double fraction = total > 0 ? static_cast<double>(done) / total : 1.0;
+    const double left = fps > 0 ? (total - done) / fps : -1.0;
+    std::string line = Format(part, fraction, fps, left);
+    // Pad over the rest of a longer previous line.
+    const size_t length = line.size();
+    if (length < lastLength_) line.append(lastLength_ - length, ' ');
+    lastLength_ = length;
+    std::fprintf(out_, "\r%s", line.c_str());
+    std::fflush(out_);
+    drawn_ = true;
+}
+
+void ProgressBar::Finish() {
+    if (!drawn_) return;
+    std::fputc('\n', out_);
+    std::fflush(out_);
+    drawn_ = false;
+    lastLength_ = 0;
+}

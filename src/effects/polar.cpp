@@ -1,0 +1,195 @@
+#include "effects/polar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/scale_table.h"
+
+int32_t g_polarRadius[kPolarDiscSize * kPolarDiscSize];
+int32_t g_polarAngle[kPolarDiscSize * kPolarDiscSize];
+int32_t g_polarFade[kPolarDiscSize * kPolarDiscSize];
+
+namespace {
+
+constexpr int kTextureWidth = 128;   // radii
+constexpr int kTextureHeight = 256;  // angles
+constexpr int kDiscLeft = 60;
+constexpr int kDiscTop = 0;
+
+// The waves that shape the disc's outline: amplitude, frequency of the swelling over time,
+// speed at which the lobes travel round, number of lobes.
+struct Wave {
+    float amp, timeFreq, phaseSpeed, lobes;
+};
+constexpr Wave kW1{15.0f, 1.261f, 0.12f, 1.0f};
+constexpr Wave kW2{8.0f, 1.14f, -0.91f, 4.0f};
+constexpr Wave kW3{5.0f, 1.72f, 1.45f, 6.0f};
+constexpr float kBaseLength = 40.0f;
+
+bool g_tablesReady = false;
+Surface g_texture;  // built anew every frame, allocated once
+
+// sin and cos of lobes * y * 2 pi / 256 for every wave and row, in extended precision; a
+// frame's row phase is then added with the angle-sum identity instead of 768 calls to the
+// (slow) extended-precision sine per frame.
+long double g_rowSin[3][kTextureHeight];
+long double g_rowCos[3][kTextureHeight];
+const Wave* const kWaves[3] = {&kW2, &kW1, &kW3};  // summed in this order
+
+void FillRowTables() {
+    const long double turn = 0.02454369260617026;  // 2 pi / 256
+    for (int w = 0; w < 3; ++w) {
+        for (int y = 0; y < kTextureHeight; ++y) {
+            const long double angle = kWaves[w]->lobes * static_cast<long double>(float(y)) * turn;
+            g_rowSin[w][y] = std::sin(angle);
+            g_rowCos[w][y] = std::cos(angle);
+        }
+    }
+}
+
+// The time-dependent factors of one wave: the travelling phase t * phaseSpeed and the
+// swelling amp * (sin(t * timeFreq) + 1).
+struct WaveFrame {
+    long double sinPhase, cosPhase, scale;
+};
+
+WaveFrame FrameOf(const Wave& w, float t) {
+    const long double phase = static_cast<long double>(t) * w.phaseSpeed;
+    return {std::sin(phase), std::cos(phase),
+            w.amp * (std::sin(static_cast<long double>(t) * w.timeFreq) + 1)};
+}
+
+// amp * (sin(lobes * y * 2 pi / 256 + t * phaseSpeed) + 1) * (sin(t * timeFreq) + 1)
+long double WaveTerm(int w, const WaveFrame& f, int y) {
+    const long double s = g_rowSin[w][y] * f.cosPhase + g_rowCos[w][y] * f.sinPhase;
+    return (s + 1) * f.scale;
+}
+
+int RowLength(const WaveFrame* frames, int y) {
+    const long double sum = WaveTerm(0, frames[0], y) + WaveTerm(1, frames[1], y) +
+                            WaveTerm(2, frames[2], y) + kBaseLength;
+    return std::isfinite(sum) ? static_cast<int>(sum) : 0;
+}
+
+void FrameWaves(float t, WaveFrame* frames) {
+    static const bool rowTablesFilled = (FillRowTables(), true);
+    (void)rowTablesFilled;
+    for (int w = 0; w < 3; ++w) frames[w] = FrameOf(*kWaves[w], t);
+}
+
+void FillTables(int textureWidth, int textureHeight) {
+    const long double pi = 3.14159265358979323846L;
+    for (int r = 0; r < kPolarDiscSize; ++r) {
+        for (int q = 0; q < kPolarDiscSize; ++q) {
+            const int i = r * kPolarDiscSize + q;
+            const long double X = r - 95.5L;
+            const long double Y = q - 95.5L;
+            const long double d = std::sqrt(X * X + Y * Y);
+            if (d >= 96) {
+                g_polarRadius[i] = -1;
+                g_polarAngle[i] = -1;
+                continue;
+            }
+            g_polarRadius[i] = static_cast<int32_t>(d * textureWidth * (1.0L / 96));
+            g_polarAngle[i] =
+                static_cast<int32_t>((std::atan2(Y, X) + pi) * textureHeight * (1.0L / (2 * pi)));
+            int level = static_cast<int>(d * 256 * (1.0L / 64));
+            if (level > 255) level = 255;
+            g_polarFade[i] = 0xFF00 - level * 256;
+        }
+    }
+}
+
+}  // namespace
+
+void InitPolarTables() {
+    FillTables(kTextureWidth, kTextureHeight);
+    g_texture = Surface(kTextureWidth, kTextureHeight);
+    g_tablesReady = true;
+}
+
+int PolarRowLength(int y, float t) {
+    if (y < 0 || y >= kTextureHeight) return 0;
+    WaveFrame frames[3];
+    FrameWaves(t, frames);
+    return RowLength(frames, y);
+}
+
+bool BuildPolarTexture(Surface& texture, Surface& image, float t) {
+    if (texture.Width() != kTextureWidth || texture.Height() != kTextureHeight) return false;
+    if (image.Width() < kTextureWidth || image.Height() < kTextureHeight) return false;
+    uint32_t* tex = texture.Lock();
+    if (!tex) return false;
+    const uint32_t* src = image.Lock();
+    if (!src) {
+        texture.Unlock();
+        return false;
+    }
+    // Columns a row does not reach must read as transparent.
+    texture.Clear();
+    const int stride = image.Width();
+    WaveFrame frames[3];
+    FrameWaves(t, frames);
+    for (int y = 0; y < kTextureHeight; ++y) {
+        const int length = RowLength(frames, y);
+        if (length <= 0) continue;
+        const int count = length >= kTextureWidth ? kTextureWidth : length;
+        // The whole source row fits into `length` pixels; a row longer than the texture is
+        // cut off at its edge.
+        const float step = static_cast<float>(127.0 / length);
+        const uint32_t* srow = src + static_cast<size_t>(y) * stride;
+        uint32_t* trow = tex + y * kTextureWidth;
+        float s = 0.0f;
+        for (int n = 0; n < count; ++n, s += step) {
+            int column = static_cast<int>(s);
+            if (column > kTextureWidth - 1) column = kTextureWidth - 1;
+            trow[n] = srow[column];
+        }
+    }
+    texture.Unlock();
+    image.Unlock();
+    return true;
+}
+
+void DrawPolarDisc(Surface& frame, Surface& image, float x) {
+    if (!g_tablesReady || !std::isfinite(x)) return;
+    const float t = static_cast<float>(x * 0.05);
+    // Row offset of the turn; rows wrap modulo 255, so texture row 255 never shows.
+    double turn = std::fmod(std::trunc(x * 0.5), 255.0);
+    if (turn < 0) turn += 255.0;
+    const int rot = static_cast<int>(turn);
+
+    if (!BuildPolarTexture(g_texture, image, t)) return;
+
+    const uint32_t* tex = g_texture.Lock();
+    if (!tex) return;
+    uint32_t* out = frame.Lock();
+    if (!out) {
+        g_texture.Unlock();
+        return;
+    }
+    const int frameWidth = frame.Width();
+    const int rows = std::min(kPolarDiscSize, frame.Height() - kDiscTop);
+    const int columns = std::min(kPolarDiscSize, frameWidth - kDiscLeft);
+    for (int j = 0; j < rows; ++j) {
+        uint32_t* orow = out + static_cast<size_t>(kDiscTop + j) * frameWidth + kDiscLeft;
+        for (int k = 0; k < columns; ++k) {
+            const int i = j * kPolarDiscSize + k;
+            const int radius = g_polarRadius[i];
+            if (radius == -1) continue;
+            const uint32_t texel = tex[((g_polarAngle[i] + rot) % 255) * kTextureWidth + radius];
+            if (texel == 0) continue;  // transparent
+            const int fade = g_polarFade[i];
+            const uint8_t* oldRow = ScaleTable + (0xFF00 - fade);
+            const uint8_t* newRow = ScaleTable + fade;
+            const uint32_t old = orow[k];
+            // (level * old + (255 - level) * texel) >> 8 per channel never exceeds 255.
+            const uint32_t r = oldRow[(old >> 16) & 0xFF] + newRow[(texel >> 16) & 0xFF];
+            const uint32_t g = oldRow[(old >> 8) & 0xFF] + newRow[(texel >> 8) & 0xFF];
+            const uint32_t b = oldRow[old & 0xFF] + newRow[texel & 0xFF];
+            orow[k] = r << 16 | g << 8 | b;
+        }
+    }
+    g_texture.Unlock();
+    frame.Unlock();
+}

@@ -1,0 +1,41 @@
+// The polar disc: a 192 x 192 rotating, flower-shaped disc at (60, 0) of the 320 x 200 frame.
+//
+// Each frame a polar texture of 128 radii (columns) x 256 angles (rows) is rebuilt from the
+// source image: texture row y is image row y squeezed or stretched to a length L(y) that three
+// sine waves (1, 4 and 6 lobes) swell and shrink over time; the rest of the row stays 0, which
+// is transparent. The texture is then wrapped around the disc through the polar tables below
+// and blended over the frame, fading out towards the rim.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/surface.h"
+
+constexpr int kPolarDiscSize = 192;
+
+// Polar tables, kPolarDiscSize x kPolarDiscSize entries, index row * 192 + column, built once
+// by InitPolarTables and kept for the life of the process:
+//   g_polarRadius  texture column 0..127, -1 outside the disc (distance 96 or more)
+//   g_polarAngle   texture row 0..255, -1 outside the disc
+//   g_polarFade    0xFF00 - level * 256 with blend level 0..255 (inside the disc only): level
+//                  * 256 is the ScaleTable row for the old frame pixel, the entry itself the
+//                  row for the texel
+extern int32_t g_polarRadius[kPolarDiscSize * kPolarDiscSize];
+extern int32_t g_polarAngle[kPolarDiscSize * kPolarDiscSize];
+extern int32_t g_polarFade[kPolarDiscSize * kPolarDiscSize];
+
+// Fills the polar tables and sets aside the texture surface. Needs no ScaleTable.
+void InitPolarTables();
+
+// Draws the disc for time value x onto the frame (the intro passes seconds * 33): the waves run
+// on t = x * 0.05 and the disc turns by trunc(x * 0.5) texture rows. The image must be at
+// least 128 pixels wide and 256 rows high, otherwise nothing is drawn; pixels of the disc that
+// fall outside the frame are skipped. Needs InitScaleTable and InitPolarTables.
+void DrawPolarDisc(Surface& frame, Surface& image, float x);
+
+// The texture build of one frame: clears the 128 x 256 texture, then writes row y from image
+// row y for wave time t. False (texture untouched) when either surface is too small or cannot
+// be locked.
+bool BuildPolarTexture(Surface& texture, Surface& image, float t);
+// The length of texture row y at wave time t (before capping at 128 pixels).
+int PolarRowLength(int y, float t);

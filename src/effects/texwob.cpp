@@ -1,0 +1,173 @@
+#include "effects/texwob.h"
+
+#include <cmath>
+
+#include "archive/targa.h"
+#include "effects/pixel.h"
+
+namespace {
+
+int Trunc(double v) {
+    return std::isfinite(v) ? static_cast<int>(v) : 0;
+}
+
+// Offsets -128..127 from the blue channel of a 256 x 256 map image.
+bool LoadMap(const char* name, std::vector<int8_t>& x, std::vector<int8_t>& y) {
+    if (!name) return false;
+    auto image = LoadTarga(name);
+    if (!image || image->Width() != 256 || image->Height() != 256) return false;
+    x.resize(65536);
+    const uint32_t* p = image->Pixels();
+    for (size_t i = 0; i < 65536; ++i) x[i] = static_cast<int8_t>((p[i] & 0xFF) - 128);
+    y = x;
+    return true;
+}
+
+}  // namespace
+
+WobDrift ComputeWobDrift(float t) {
+    const double d = t;
+    WobDrift w;
+    w.g1 = Trunc(36 * std::cos(1.04 * d) + 50 * std::sin(0.84 * d) + 56 * std::cos(0.24 * d));
+    w.g2 = Trunc(31 * std::cos(0.51 * d) + 36 * std::sin(0.62 * d) + 40 * std::sin(0.91 * d));
+    w.g3 = Trunc(31 * std::sin(0.72 * d) + 64 * std::sin(0.44 * d) + 42 * std::cos(0.24 * d));
+    w.g4 = Trunc(41 * (std::cos(0.21 * d) + std::sin(0.33 * d)) + 37 * std::cos(0.9 * d));
+    w.l1 = Trunc(22 * std::cos(0.91 * d) + 34 * std::sin(1.04 * d)) + 96;
+    w.l2 = Trunc(27 * std::sin(0.71 * d) + 32 * std::cos(1.11 * d)) + 28;
+    return w;
+}
+
+CTexWob::~CTexWob() {
+    Free();
+}
+
+void CTexWob::Free() {
+    mapAx_ = {};
+    mapAy_ = {};
+    mapBx_ = {};
+    mapBy_ = {};
+    bumpX_ = {};
+    bumpY_ = {};
+    texture_.reset();
+    light_.reset();
+}
+
+bool CTexWob::Init(const char* texture, const char* bump, const char* mapA, const char* mapB,
+                   const char* light) {
+    Free();
+    // Every draw addresses the texture as 256 x 256 and the light map as 512 x 256, so other
+    // sizes are refused here rather than read out of bounds later.
+    std::unique_ptr<Surface> tex = texture ? LoadTarga(texture) : nullptr;
+    if (!tex || tex->Width() != 256 || tex->Height() != 256) return false;
+    if (!LoadMap(mapA, mapAx_, mapAy_) || !LoadMap(mapB, mapBx_, mapBy_)) {
+        Free();
+        return false;
+    }
+    if (bump) {
+        auto image = LoadTarga(bump);
+        if (!image || image->Width() != tex->Width() || image->Height() != tex->Height()) {
+            Free();
+            return false;
+        }
+        const int w = image->Width();
+        const int h = image->Height();
+        bumpX_.resize(static_cast<size_t>(w) * h);
+        bumpY_.resize(static_cast<size_t>(w) * h);
+        for (int r = 0; r < h; ++r) {
+            for (int c = 0; c < w; ++c) {
+                const int b = image->At(c, r) & 0xFF;
+                const size_t i = static_cast<size_t>(r) * w + c;
+                // Differences modulo 256, read back as signed bytes.
+                bumpX_[i] = static_cast<int8_t>(((image->At((c + 1) % w, r) & 0xFF) - b) & 0xFF);
+                bumpY_[i] = static_cast<int8_t>(((image->At(c, (r + 1) % h) & 0xFF) - b) & 0xFF);
+            }
+        }
+    }
+    if (light) {
+        light_ = LoadTarga(light);
+        if (!light_ || light_->Width() != 512 || light_->Height() != 256) {
+            Free();
+            return false;
+        }
+    }
+    texture_ = std::move(tex);
+    return true;
+}
+
+void TexWobDrawPixels(uint32_t* target, int width, int height, const uint32_t* texture,
+                      const int8_t* mapAx, const int8_t* mapAy, const int8_t* mapBx,
+                      const int8_t* mapBy, const WobDrift& drift) {
+    for (int i = 0; i < height; ++i) {
+        const uint32_t rowA = static_cast<uint32_t>(i + drift.g2) & 255;
+        const uint32_t rowB = static_cast<uint32_t>(i + drift.g4) & 255;
+        for (int j = 0; j < width; ++j) {
+            const uint32_t a = rowA << 8 | (static_cast<uint32_t>(j + drift.g1) & 255);
+            const uint32_t b = rowB << 8 | (static_cast<uint32_t>(j + drift.g3) & 255);
+            const uint32_t ty = static_cast<uint32_t>(i + mapAy[a] + mapBy[b]) & 255;
+            const uint32_t tx = static_cast<uint32_t>(j + mapAx[a] + mapBx[b]) & 255;
+            *target++ = texture[ty << 8 | tx];
+        }
+    }
+}
+
+void TexWobDrawLitPixels(uint32_t* target, int width, int height, const uint32_t* texture,
+                         const uint32_t* light, const int8_t* mapAx, const int8_t* mapAy,
+                         const int8_t* mapBx, const int8_t* mapBy, const int8_t* bumpX,
+                         const int8_t* bumpY, const WobDrift& drift) {
+    for (int i = 0; i < height; ++i) {
+        const uint32_t rowA = static_cast<uint32_t>(i + drift.g2) & 255;
+        const uint32_t rowB = static_cast<uint32_t>(i + drift.g4) & 255;
+        for (int j = 0; j < width; ++j) {
+            const uint32_t a = rowA << 8 | (static_cast<uint32_t>(j + drift.g1) & 255);
+            const uint32_t b = rowB << 8 | (static_cast<uint32_t>(j + drift.g3) & 255);
+            const uint32_t ty = static_cast<uint32_t>(i + mapAy[a] + mapBy[b]) & 255;
+            const uint32_t tx = static_cast<uint32_t>(j + mapAx[a] + mapBx[b]) & 255;
+            const uint32_t T = ty << 8 | tx;
+            // The bump gradient at the distorted texel shifts the scrolling light map; a
+            // gradient of -1 moves the lookup one column left.
+            const uint32_t ly = static_cast<uint32_t>(bumpY[T] + i + drift.l2) & 255;
+            const uint32_t lx = static_cast<uint32_t>(bumpX[T] + j + drift.l1) & 511;
+            *target++ = AddSaturate(texture[T], light[ly << 9 | lx]);
+        }
+    }
+}
+
+void CTexWob::Draw(Surface& target, float t) {
+    if (!texture_) return;
+    const WobDrift drift = ComputeWobDrift(t);
+    uint32_t* out = target.Lock();
+    if (!out) return;
+    uint32_t* tex = texture_->Lock();
+    if (!tex) {
+        target.Unlock();
+        return;
+    }
+    TexWobDrawPixels(out, target.Width(), target.Height(), tex, mapAx_.data(), mapAy_.data(),
+                     mapBx_.data(), mapBy_.data(), drift);
+    target.Unlock();
+    texture_->Unlock();
+}
+
+void CTexWob::DrawLit(Surface& target, float t) {
+    if (!CanDrawLit()) return;
+    const WobDrift drift = ComputeWobDrift(t);
+    uint32_t* out = target.Lock();
+    if (!out) return;
+    uint32_t* lightPixels = light_->Lock();
+    if (!lightPixels) {
+        target.Unlock();
+        return;
+    }
+    uint32_t* tex = texture_->Lock();
+    if (!tex) {
+        target.Unlock();
+        light_->Unlock();
+        return;
+    }
+    TexWobDrawLitPixels(out, target.Width(), target.Height(), tex, lightPixels, mapAx_.data(),
+                        mapAy_.data(), mapBx_.data(), mapBy_.data(), bumpX_.data(), bumpY_.data(),
+                        drift);
+    target.Unlock();
+    texture_->Unlock();
+    light_->Unlock();
+}

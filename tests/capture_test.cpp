@@ -1,0 +1,319 @@
+#include "driver/capture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshDir(const std::string& name) {
+    fs::path dir =
+        fs::path(::testing::TempDir()) / ("capture_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    return dir;
+}
+
+Surface TestPicture(int width, int height, int seed) {
+    Surface s(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            s.At(x, y) = static_cast<uint32_t>((x * 37 + seed * 11) & 0xFF) << 16 |
+                         static_cast<uint32_t>((y * 53 + seed) & 0xFF) << 8 |
+                         static_cast<uint32_t>((x * y + seed * 7) & 0xFF);
+        }
+    }
+    return s;
+}
+
+std::vector<int16_t> TestSound(size_t frames, int seed) {
+    std::vector<int16_t> sound(frames * 2);
+    for (size_t i = 0; i < sound.size(); ++i) {
+        sound[i] = static_cast<int16_t>((static_cast<int>(i) * 977 + seed * 31337) % 65536 - 32768);
+    }
+    return sound;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+bool HaveProgram(const char* name) {
+    std::string command = std::string("command -v ") + name + " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CaptureDirectory, WritesScaledPngFramesAndAWav) {
+    const fs::path dir = FreshDir("dir") / "nested";
+    const int scale = 2, width = 5, height = 3, frames = 3;
+    const size_t soundPerFrame = 44100 / 60;
+    std::string error;
+    auto sink = CaptureSink::Create(dir.string(), width * scale, height * scale, 60, 44100, &error);
+    ASSERT_TRUE(sink) << error;
+    std::vector<int16_t> allSound;
+    for (int f = 0; f < frames; ++f) {
+        std::vector<int16_t> sound = TestSound(soundPerFrame, f);
+        ASSERT_TRUE(sink->AddFrame(TestPicture(width, height, f), scale, sound.data(),
+                                   soundPerFrame, &error))
+            << error;
+        allSound.insert(allSound.end(), sound.begin(), sound.end());
+    }
+    EXPECT_EQ(sink->Frames(), frames);
+    ASSERT_TRUE(sink->Finish(&error)) << error;
+
+    for (int f = 0; f < frames; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame%06d.png", f);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / name).c_str())) << name;
+        EXPECT_EQ(image.width, static_cast<uint32_t>(width * scale));
+        EXPECT_EQ(image.height, static_cast<uint32_t>(height * scale));
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+        const Surface source = TestPicture(width, height, f);
+        for (int y = 0; y < height * scale; ++y) {
+            for (int x = 0; x < width * scale; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * width * scale + x) * 3];
+                const uint32_t got = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+                ASSERT_EQ(got, source.At(x / scale, y / scale)) << name << " " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "frame000003.png"));
+
+    const std::vector<uint8_t> wav = ReadFile(dir / "audio.wav");
+    const uint32_t dataBytes = static_cast<uint32_t>(frames * soundPerFrame * 4);
+    ASSERT_EQ(wav.size(), 44 + dataBytes);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(Le32(wav, 4), 36 + dataBytes);
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(Le32(wav, 16), 16u);
+    EXPECT_EQ(Le16(wav, 20), 1);  // PCM
+    EXPECT_EQ(Le16(wav, 22), 2);  // stereo
+    EXPECT_EQ(Le32(wav, 24), 44100u);
+    EXPECT_EQ(Le32(wav, 28), 44100u * 4);
+    EXPECT_EQ(Le16(wav, 32), 4);
+    EXPECT_EQ(Le16(wav, 34), 16);
+    EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+    EXPECT_EQ(Le32(wav, 40), dataBytes);
+    for (size_t i = 0; i < allSound.size(); ++i) {
+        ASSERT_EQ(static_cast<int16_t>(Le16(wav, 44 + i * 2)), allSound[i]) << i;
+    }
+    fs::remove_all(dir.parent_path());
+}
+
+TEST(CaptureDirectory, RefusesAPictureOfTheWrongSize) {
+    const fs::path dir = FreshDir("size");
+    std::string error;
+    auto sink = CaptureSink::Create(dir.string(), 640, 400, 60, 44100, &error);
+    ASSERT_TRUE(sink) << error;
+    EXPECT_FALSE(sink->AddFrame(Surface(320, 200), 1, nullptr, 0, &error));
+    EXPECT_NE(error.find("640x400"), std::string::npos) << error;
+    EXPECT_FALSE(sink->AddFrame(Surface(320, 200), 0, nullptr, 0, &error));
+    EXPECT_TRUE(sink->AddFrame(Surface(320, 200), 2, nullptr, 0, &error)) << error;
+    EXPECT_TRUE(sink->Finish(&error)) << error;
+    fs::remove_all(dir);
+}
+
+TEST(CaptureSinkCreate, BadPathsFailWithAMessage) {
+    const fs::path dir = FreshDir("bad");
+    fs::create_directories(dir);
+    std::ofstream(dir / "plain.txt") << "x";
+    fs::create_directories(dir / "clip.mkv");
+    const std::string cases[] = {
+        "",
+        (dir / "plain.txt").string(),             // a file where a directory should go
+        (dir / "plain.txt" / "frames").string(),  // beneath a file
+        "/proc/no-such-process/frames",
+        (dir / "missing" / "show.mp4").string(),  // the video's directory does not exist
+        (dir / "clip.mkv").string(),              // a directory named like a video
+    };
+    for (const std::string& path : cases) {
+        std::string error;
+        EXPECT_EQ(CaptureSink::Create(path, 640, 400, 60, 44100, &error), nullptr) << path;
+        EXPECT_FALSE(error.empty()) << path;
+    }
+    std::string error;
+    EXPECT_EQ(CaptureSink::Create((dir / "ok").string(), 0, 400, 60, 44100, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    fs::remove_all(dir);
+}
+
+TEST(CaptureVideo, WithoutFfmpegSuggestsADirectory) {
+    const fs::path dir = FreshDir("noffmpeg");
+    fs::create_directories(dir);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", dir.c_str(), 1);
+    std::string error;
+    auto sink = CaptureSink::Create((dir / "show.mp4").string(), 64, 40, 30, 44100, &error);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(sink, nullptr);
+    EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;
+    EXPECT_NE(error.find("directory"), std::string::npos) << error;
+    fs::remove_all(dir);
+}
+
+TEST(CaptureVideo, DurationMatchesTheFramesAndHasSound) {
+    if (!HaveProgram("ffmpeg") || !HaveProgram("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+    const fs::path dir = FreshDir("video");
+    fs::create_directories(dir);
+    for (const char* name : {"show.mp4", "show.mkv"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir / name;
+        const int fps = 30, frames = 45;
+        const size_t soundPerFrame = 44100 / fps;
+        std::string error;
+        auto sink = CaptureSink::Create(path.string(), 64, 40, fps, 44100, &error);
+        ASSERT_TRUE(sink) << error;
+        for (int f = 0; f < frames; ++f) {
+            std::vector<int16_t> sound = TestSound(soundPerFrame, f);
+            ASSERT_TRUE(
+                sink->AddFrame(TestPicture(32, 20, f), 2, sound.data(), soundPerFrame, &error))
+                << error;
+        }
+        ASSERT_TRUE(sink->Finish(&error)) << error;
+        sink.reset();
+        EXPECT_FALSE(fs::exists(path.string() + ".video.mkv"));
+        EXPECT_FALSE(fs::exists(path.string() + ".audio.wav"));
+
+        const std::string probe =
+            "ffprobe -v error -show_entries format=duration:stream=codec_type,"
+            "codec_name,width,height,pix_fmt -of default=nw=1 '" +
+            path.string() + "'";
+        const std::string info = RunCommand(probe);
+        EXPECT_NE(info.find("codec_name=h264"), std::string::npos) << info;
+        EXPECT_NE(info.find("pix_fmt=yuv420p"), std::string::npos) << info;
+        EXPECT_NE(info.find("width=64"), std::string::npos) << info;
+        EXPECT_NE(info.find("codec_type=audio"), std::string::npos) << info;
+        EXPECT_NE(info.find("codec_name=aac"), std::string::npos) << info;
+        const size_t at = info.find("duration=");
+        ASSERT_NE(at, std::string::npos) << info;
+        const double duration = std::atof(info.c_str() + at + 9);
+        EXPECT_NEAR(duration, static_cast<double>(frames) / fps, 1.0 / fps) << info;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CaptureVideo, ColoursSurviveTheEncoder) {
+    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+    const fs::path dir = FreshDir("colours");
+    fs::create_directories(dir);
+    const fs::path path = dir / "quadrants.mp4";
+    // Four quadrants: red, green, blue, white; H.264 keeps flat areas within a few steps.
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    Surface picture(32, 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) picture.At(x, y) = colours[(y / 16) * 2 + x / 16];
+    }
+    std::string error;
+    auto sink = CaptureSink::Create(path.string(), 64, 64, 30, 44100, &error);
+    ASSERT_TRUE(sink) << error;
+    for (int f = 0; f < 3; ++f)
+        ASSERT_TRUE(sink->AddFrame(picture, 2, nullptr, 0, &error)) << error;
+    ASSERT_TRUE(sink->Finish(&error)) << error;
+
+    const fs::path raw = dir / "frame.rgb";
+    const std::string decode = "ffmpeg -v error -y -i '" + path.string() +
+                               "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw.string() + "'";
+    ASSERT_EQ(std::system(decode.c_str()), 0);
+    const std::vector<uint8_t> rgb = ReadFile(raw);
+    ASSERT_EQ(rgb.size(), 64u * 64 * 3);
+    for (int q = 0; q < 4; ++q) {
+        const int x = (q % 2) * 32 + 16, y = (q / 2) * 32 + 16;
+        const uint8_t* p = &rgb[(y * 64 + x) * 3];
+        for (int c = 0; c < 3; ++c) {
+            const int expected = static_cast<int>(colours[q] >> (16 - 8 * c) & 0xFF);
+            EXPECT_NEAR(p[c], expected, 12) << "quadrant " << q << " channel " << c;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CaptureVideo, AbandonedCaptureLeavesNothingBehind) {
+    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+    const fs::path dir = FreshDir("abandon");
+    fs::create_directories(dir);
+    const fs::path path = dir / "show.mp4";
+    std::string error;
+    auto sink = CaptureSink::Create(path.string(), 64, 40, 30, 44100, &error);
+    ASSERT_TRUE(sink) << error;
+    ASSERT_TRUE(sink->AddFrame(TestPicture(64, 40, 0), 1, nullptr, 0, &error)) << error;
+    sink.reset();
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
+}
+
+TEST(ProgressBar, FormatsPartPercentSpeedAndTimeLeft) {
+    struct Case {
+        const char* part;
+        double fraction, fps, left;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Tunnel", 0.5, 120.0, 75.0,
+         "Tunnel       [############............]  50.0%   120.0 frames/s  1:15 left"},
+        {"A very long part name", 1.0, 9999.5, 0.0,
+         "A very long  [########################] 100.0%  9999.5 frames/s  0:00 left"},
+        {"Intro", 0.0, 0.0, -1.0,
+         "Intro        [........................]   0.0%     0.0 frames/s  --:-- left"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProgressBar::Format(c.part, c.fraction, c.fps, c.left), c.expected);
+    }
+}
+
+TEST(ProgressBar, RedrawsOneLineInPlace) {
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    VirtualClock clock;
+    ProgressBar bar(out, &clock);
+    bar.Update("Intro", 0, 100);
+    clock.Advance(0.05);
+    bar.Update("Intro", 5, 100);  // too soon: not drawn
+    clock.Advance(0.05);
+    bar.Update("Intro", 10, 100);
+    bar.Update("Greetings", 11, 100);  // a new part is always drawn
+    clock.Advance(0.9);
+    bar.Update("Greetings", 100, 100);
+    bar.Finish();
+    std::rewind(out);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), out)) text += buffer;
+    std::fclose(out);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_NE(text.find("100.0 frames/s"), std::string::npos) << text;  // 100 frames in 1 s
+}

@@ -1,0 +1,350 @@
+#include "driver/music.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "xm_builder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Renders `frames` frames offline in uneven pieces, so that piece edges fall everywhere.
+void RenderFrames(Music& music, size_t frames, std::vector<int16_t>* keep = nullptr) {
+    std::vector<int16_t> buffer(2 * 997);
+    while (frames > 0) {
+        size_t piece = std::min<size_t>(frames, 997);
+        ASSERT_EQ(music.Render(buffer.data(), piece), piece);
+        if (keep) keep->insert(keep->end(), buffer.begin(), buffer.begin() + 2 * piece);
+        frames -= piece;
+    }
+}
+
+int Peak(const std::vector<int16_t>& samples) {
+    int peak = 0;
+    for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+class MusicDevice : public ::testing::Test {
+  protected:
+    void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+};
+
+}  // namespace
+
+TEST(MusicOffline, PositionAfterRenderingIsExact) {
+    // At speed 6 and 250 BPM a tick is rate / 100 frames and a row six ticks.
+    struct Case {
+        int rate;
+        size_t frames;
+        int order, row;
+    };
+    const Case cases[] = {
+        {44100, 0, 0, 0},
+        {44100, 2645, 0, 0},
+        {44100, 2646, 0, 1},
+        {44100, 169343, 0, 63},
+        {44100, 169344, 1, 0},
+        {44100, 2 * 169344 + 2646 * 10, 2, 10},
+        {44100, 3 * 169344 - 1, 2, 63},
+        {44100, 3 * 169344, 0, 0},
+        {44100, 3 * 169344 + 2646, 0, 1},
+        {48000, 2879, 0, 0},
+        {48000, 2880, 0, 1},
+        {8000, 480 * 64, 1, 0},
+    };
+    const std::vector<uint8_t> song = BuildXm({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.frames << " frames");
+        Music music;
+        ASSERT_TRUE(music.InitOffline(c.rate));
+        ASSERT_TRUE(music.LoadSong(song));
+        music.SetMasterVolume(64);
+        music.PlaySong();
+        RenderFrames(music, c.frames);
+        EXPECT_EQ(music.GetOrder(), c.order);
+        EXPECT_EQ(music.GetRow(), c.row);
+    }
+}
+
+TEST(MusicOffline, WrapsToOrderZeroWhateverTheRestartPosition) {
+    Music music;
+    ASSERT_TRUE(music.InitOffline(44100));
+    XmSpec spec;
+    spec.restart = 1;
+    ASSERT_TRUE(music.LoadSong(BuildXm(spec)));
+    music.PlaySong();
+    for (int pass = 0; pass < 2; ++pass) {
+        RenderFrames(music, 3 * 169344 - 2646);
+        EXPECT_EQ(music.GetOrder(), 2);
+        EXPECT_EQ(music.GetRow(), 63);
+        RenderFrames(music, 2646);
+        EXPECT_EQ(music.GetOrder(), 0);
+        EXPECT_EQ(music.GetRow(), 0);
+    }
+}
+
+TEST(MusicOffline, SetOrderJumpsAndPlaybackContinuesThere) {
+    Music music;
+    ASSERT_TRUE(music.InitOffline(44100));
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    music.SetOrder(1);
+    music.PlaySong();  // from the start, whatever came before
+    EXPECT_EQ(music.GetOrder(), 0);
+    RenderFrames(music, 5000);
+    EXPECT_EQ(music.GetOrder(), 0);
+    music.SetOrder(2);
+    EXPECT_EQ(music.GetOrder(), 2);
+    EXPECT_EQ(music.GetRow(), 0);
+    RenderFrames(music, 2646 * 3);
+    EXPECT_EQ(music.GetOrder(), 2);
+    EXPECT_EQ(music.GetRow(), 3);
+}
+
+TEST(MusicOffline, SilentUntilPlayedAndAfterStop) {
+    Music music;
+    ASSERT_TRUE(music.InitOffline(44100));
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    std::vector<int16_t> samples;
+    RenderFrames(music, 4000, &samples);
+    EXPECT_EQ(Peak(samples), 0);
+    EXPECT_EQ(music.GetOrder(), 0);
+    EXPECT_EQ(music.GetRow(), 0);
+
+    music.PlaySong();
+    samples.clear();
+    RenderFrames(music, 2646 * 5, &samples);
+    EXPECT_GT(Peak(samples), 1000);
+
+    music.StopSong();
+    samples.clear();
+    RenderFrames(music, 4000, &samples);
+    EXPECT_EQ(Peak(samples), 0);
+    EXPECT_EQ(music.GetRow(), 5);
+
+    music.PlaySong();  // from the start again
+    EXPECT_EQ(music.GetOrder(), 0);
+    EXPECT_EQ(music.GetRow(), 0);
+}
+
+TEST(MusicOffline, MasterVolumeScalesLinearlyWith64AsUnity) {
+    const std::vector<uint8_t> song = BuildXm({});
+    auto peakAt = [&](int volume) {
+        Music music;
+        EXPECT_TRUE(music.InitOffline(44100));
+        EXPECT_TRUE(music.LoadSong(song));
+        music.SetMasterVolume(volume);
+        music.PlaySong();
+        std::vector<int16_t> samples;
+        RenderFrames(music, 2646 * 4, &samples);
+        return Peak(samples);
+    };
+    const int unity = peakAt(64);
+    ASSERT_GT(unity, 1000);
+    EXPECT_NEAR(peakAt(32) * 2.0 / unity, 1.0, 0.02);
+    EXPECT_NEAR(peakAt(128) * 0.5 / unity, 1.0, 0.02);
+    EXPECT_EQ(peakAt(0), 0);
+}
+
+TEST(MusicOffline, RefusesWhatIsNotAModuleQuietly) {
+    Music music;
+    testing::internal::CaptureStderr();
+    const std::string text = "This is a plain text file, certainly not a tracker module.\n";
+    EXPECT_FALSE(music.LoadSong(BuildXm({})));  // not initialised
+    ASSERT_TRUE(music.InitOffline(44100));
+    EXPECT_FALSE(music.LoadSong(std::vector<uint8_t>(text.begin(), text.end())));
+    EXPECT_FALSE(music.LoadSong({}));
+    std::vector<uint8_t> cut = BuildXm({});
+    cut.resize(60);
+    EXPECT_FALSE(music.LoadSong(cut));
+    EXPECT_FALSE(music.HasSong());
+    EXPECT_TRUE(music.LoadSong(BuildXm({})));
+    EXPECT_TRUE(music.HasSong());
+    music.FreeSong();
+    EXPECT_FALSE(music.HasSong());
+    int16_t frame[2] = {1, 1};
+    EXPECT_EQ(music.Render(frame, 1), 1u);
+    EXPECT_EQ(frame[0], 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(MusicDevice, RowsAdvanceAt64PerOrderOf384Seconds) {
+    Music music;
+    ASSERT_TRUE(music.Init(44100, SoundChoice{}, false));
+    EXPECT_EQ(music.BufferFrames(), 1024);
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    music.SetMasterVolume(64);
+    EXPECT_EQ(music.GetOrder(), 0);
+    music.PlaySong();
+    auto start = Clock::now();
+    auto absoluteRow = [&] {
+        Music::Position p = music.GetPosition();
+        return p.order * 64 + p.row;
+    };
+    // Time two row changes about a second apart, by the wall clock and by the frames the
+    // device has played (the dummy device's pace drifts a few percent from real time).
+    double t0 = 0, t1 = 0;
+    int64_t h0 = 0, h1 = 0;
+    int r0 = -1, r1 = -1;
+    int last = absoluteRow();
+    while (SecondsSince(start) < 3.0 && r1 < 0) {
+        int now = absoluteRow();
+        double t = SecondsSince(start);
+        int64_t heard = music.HeardFrame();
+        ASSERT_GE(now, last);  // never backwards
+        if (now != last) {
+            if (r0 < 0 && t > 0.2) {
+                r0 = now;
+                t0 = t;
+                h0 = heard;
+            } else if (r0 >= 0 && t > t0 + 1.0) {
+                r1 = now;
+                t1 = t;
+                h1 = heard;
+            }
+            last = now;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_GE(r1, 0);
+    const double rowsPerSecond = 64 / 3.84;
+    EXPECT_NEAR((r1 - r0) / ((h1 - h0) / 44100.0), rowsPerSecond, rowsPerSecond * 0.02);
+    // The dummy device sleeps a buffer's time after each callback, and oversleeps on a busy
+    // machine: real time is only roughly its time.
+    EXPECT_NEAR((r1 - r0) / (t1 - t0), rowsPerSecond, rowsPerSecond * 0.2);
+    music.StopAllSongs();
+    music.FreeSong();
+    EXPECT_FALSE(music.HasSong());
+    EXPECT_EQ(music.GetOrder(), 0);
+    music.Close();
+    EXPECT_FALSE(music.IsOpen());
+}
+
+TEST_F(MusicDevice, SetOrderJumpsAndTheLastOrderWrapsToZero) {
+    // Speed 1: a row every 10 ms, an order every 0.64 s.
+    XmSpec spec;
+    spec.speed = 1;
+    spec.orders = 4;
+    Music music;
+    SoundChoice choice;
+    choice.interpolation = 4;
+    ASSERT_TRUE(music.Init(44100, choice, false));
+    ASSERT_TRUE(music.LoadSong(BuildXm(spec)));
+    music.PlaySong();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(music.GetOrder(), 0);
+    EXPECT_GT(music.GetRow(), 0);
+
+    music.SetOrder(3);
+    auto start = Clock::now();
+    // Where order 3 and the wrapped order 0 began, in frames heard, judged from the first
+    // sighting of each and the row seen then (a row is 441 frames at speed 1).
+    int64_t jumpFrame = -1, wrapFrame = -1;
+    while (SecondsSince(start) < 3.0 && wrapFrame < 0) {
+        const int64_t heard = music.HeardFrame();
+        const Music::Position p = music.GetPosition();
+        if (p.order == 3 && jumpFrame < 0) jumpFrame = heard - p.row * 441;
+        if (p.order == 0 && jumpFrame >= 0) wrapFrame = heard - p.row * 441;
+        ASSERT_TRUE(p.order == 0 || p.order == 3) << p.order;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(jumpFrame, 0);
+    ASSERT_GE(wrapFrame, 0);
+    EXPECT_NEAR(wrapFrame - jumpFrame, 64 * 441, 3 * 441);
+    music.Close();
+}
+
+TEST_F(MusicDevice, ReloadStartsAgainFromOrderZero) {
+    Music music;
+    ASSERT_TRUE(music.Init(22050, SoundChoice{}, false));
+    EXPECT_EQ(music.BufferFrames(), 512);
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    music.PlaySong();
+    music.SetOrder(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(music.GetOrder(), 2);
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));  // the next run of a looping show
+    EXPECT_EQ(music.GetOrder(), 0);
+    music.PlaySong();
+    EXPECT_EQ(music.GetOrder(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(music.GetOrder(), 0);
+    EXPECT_GT(music.GetRow(), 0);
+}
+
+TEST_F(MusicDevice, TheSongReachesTheDevice) {
+    // SDL's disk driver writes what it is given to a file.
+    const std::string file = testing::TempDir() + "music_disk_" + std::to_string(getpid()) + ".raw";
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    Music music;
+    SoundChoice choice;
+    choice.driver = "disk";
+    ASSERT_TRUE(music.Init(44100, choice, false));
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    music.SetMasterVolume(64);
+    music.PlaySong();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(music.GetOrder(), 0);
+    EXPECT_GT(music.GetRow(), 0);
+    music.Close();
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    std::vector<int16_t> samples;
+    if (FILE* in = std::fopen(file.c_str(), "rb")) {
+        int16_t block[1024];
+        size_t n;
+        while ((n = std::fread(block, sizeof(int16_t), 1024, in)) > 0) {
+            samples.insert(samples.end(), block, block + n);
+        }
+        std::fclose(in);
+    }
+    std::remove(file.c_str());
+    EXPECT_GE(samples.size(), 2u * 4410);  // at least 0.1 s arrived
+    EXPECT_GT(Peak(samples), 1000);
+}
+
+TEST_F(MusicDevice, UnknownDriverFailsCleanly) {
+    Music music;
+    SoundChoice choice;
+    choice.driver = "no-such-driver";
+    EXPECT_FALSE(music.Init(44100, choice, false));
+    EXPECT_FALSE(music.IsOpen());
+    EXPECT_FALSE(music.LoadSong(BuildXm({})));
+    // A device name that does not exist falls back to the driver's default device.
+    choice.driver = "dummy";
+    choice.device = "no such device";
+    EXPECT_TRUE(music.Init(44100, choice, false));
+    music.Close();
+}
+
+TEST_F(MusicDevice, NoSoundLoadsAndStartsWithoutADevice) {
+    Music music;
+    ASSERT_TRUE(music.Init(44100, SoundChoice{}, true));
+    EXPECT_EQ(music.BufferFrames(), 0);
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    music.SetMasterVolume(64);
+    music.PlaySong();
+    EXPECT_EQ(music.GetOrder(), 0);
+    EXPECT_EQ(music.GetRow(), 0);
+    music.StopAllSongs();
+    music.FreeSong();
+    music.Close();
+}
+
+TEST(MusicDrivers, ListsTheDummyDriver) {
+    const std::vector<std::string> drivers = Music::OutputDrivers();
+    EXPECT_NE(std::find(drivers.begin(), drivers.end(), "dummy"), drivers.end());
+}
