@@ -102,7 +102,7 @@ Canvas StoneTilesTexture() {
             float tint = TileFbm(x / 64.0f, y / 64.0f, 4, 3, 0.5f, 603);
             Rgb stone = Mix(Hex(0x1A3A48), Hex(0x4A2A60), 0.5f + 0.5f * tint);
             float speck = HashUnit(x, y, 604) > 0.97f ? 0.25f : 0.0f;
-            c.At(x, y) = stone * (0.35f + 0.9f * h) + Hex(0x60C0C0) * speck;
+            c.At(x, y) = stone * (0.25f + 0.6f * h) + Hex(0x60C0C0) * speck;
         }
     return c;
 }
@@ -134,7 +134,7 @@ Canvas BronzePlatesTexture() {
             float brush = TileFbm(x / 128.0f, y / 4.0f, 2, 3, 0.6f, 901);
             float tarnish = Smoothstep(0.1f, 0.6f, TileFbm(x / 64.0f, y / 64.0f, 4, 4, 0.5f, 902));
             Rgb metal = Mix(Hex(0x5A3A1C), Hex(0x1E4A40), tarnish * 0.7f);
-            c.At(x, y) = metal * (0.45f + 0.7f * h + 0.15f * brush);
+            c.At(x, y) = metal * (0.3f + 0.5f * h + 0.12f * brush);
         }
     return c;
 }
