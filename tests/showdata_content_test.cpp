@@ -1,6 +1,7 @@
 // The generated content meets what the show checks and assumes of each file, and the
 // generator makes the same bytes every time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include <iterator>
 #include <map>
 #include <set>
-
-#include <unistd.h>
 
 #include "archive/targa.h"
 #include "content.h"
@@ -25,7 +24,9 @@ namespace fs = std::filesystem;
 const std::map<std::string, Canvas>& Pictures() {
     static const std::map<std::string, Canvas> pictures = [] {
         std::map<std::string, Canvas> m;
-        for (Picture& p : RenderContent(2, [](const std::string& n) { return n.ends_with(".tga"); }, {}).pictures)
+        for (Picture& p :
+             RenderContent(2, [](const std::string& n) { return n.ends_with(".tga"); }, {})
+                 .pictures)
             m[p.name] = std::move(p.image);
         return m;
     }();
@@ -42,7 +43,9 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int Blue(uint32_t p) { return static_cast<int>(p & 255); }
+int Blue(uint32_t p) {
+    return static_cast<int>(p & 255);
+}
 
 }  // namespace
 
@@ -51,14 +54,16 @@ TEST(ShowdataContent, EveryFileTheShowLoadsIsMade) {
     for (const PictureSpec& p : ShowPictures()) made.insert(p.name);
     for (const ClipSpec& c : ShowClips()) made.insert(c.name);
     std::vector<std::string> expected = {
-        "loading.tga",   "kbzlogo.tga",    "vindrelle.tga",   "introqvx.tga",    "introprs.tga",
-        "snurr2.tga",    "clouds.tga",     "wobtex3.tga",     "wobtex3b.tga",    "wobtex6.tga",
-        "wobtex8.tga",   "wobtex8b.tga",   "mctex2.tga",      "wob1.tga",        "wob3.tga",
-        "woblight3.tga", "cred-code.tga",  "cred-gfx.tga",    "cred-music.tga",  "cred-krel.tga",
+        "loading.tga",      "kbzlogo.tga",      "vindrelle.tga",   "introqvx.tga",
+        "introprs.tga",     "snurr2.tga",       "clouds.tga",      "wobtex3.tga",
+        "wobtex3b.tga",     "wobtex6.tga",      "wobtex8.tga",     "wobtex8b.tga",
+        "mctex2.tga",       "wob1.tga",         "wob3.tga",        "woblight3.tga",
+        "cred-code.tga",    "cred-gfx.tga",     "cred-music.tga",  "cred-krel.tga",
         "cred-pixtrel.tga", "cred-morvane.tga", "cred-quillo.tga", "config-logo.tga",
-        "config-about.tga", "burn.anm",    "carflip.anm",     "saab.anm",        "bluecrsh.anm",
-        "mig1.anm",      "mig2.anm",       "zump.anm",        "boatflip.anm",    "boatflip2.anm",
-        "ravv2.anm",     "v850.anm",       "nascar.anm"};
+        "config-about.tga", "burn.anm",         "carflip.anm",     "saab.anm",
+        "bluecrsh.anm",     "mig1.anm",         "mig2.anm",        "zump.anm",
+        "boatflip.anm",     "boatflip2.anm",    "ravv2.anm",       "v850.anm",
+        "nascar.anm"};
     for (int i = 1; i <= 24; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "greet%02d.tga", i);
@@ -74,11 +79,11 @@ TEST(ShowdataContent, PicturesHaveTheSizesTheEffectsNeed) {
         int width, height;
     };
     const Case cases[] = {
-        {"loading.tga", 320, 200},  {"kbzlogo.tga", 320, 200},  {"vindrelle.tga", 320, 200},
-        {"snurr2.tga", 128, 256},   {"clouds.tga", 256, 256},   {"wobtex3.tga", 256, 256},
-        {"wobtex3b.tga", 256, 256}, {"wobtex6.tga", 256, 256},  {"wobtex8.tga", 256, 256},
-        {"wobtex8b.tga", 256, 256}, {"mctex2.tga", 256, 256},   {"wob1.tga", 256, 256},
-        {"wob3.tga", 256, 256},     {"woblight3.tga", 512, 256}, {"config-logo.tga", 368, 70},
+        {"loading.tga", 320, 200},      {"kbzlogo.tga", 320, 200},   {"vindrelle.tga", 320, 200},
+        {"snurr2.tga", 128, 256},       {"clouds.tga", 256, 256},    {"wobtex3.tga", 256, 256},
+        {"wobtex3b.tga", 256, 256},     {"wobtex6.tga", 256, 256},   {"wobtex8.tga", 256, 256},
+        {"wobtex8b.tga", 256, 256},     {"mctex2.tga", 256, 256},    {"wob1.tga", 256, 256},
+        {"wob3.tga", 256, 256},         {"woblight3.tga", 512, 256}, {"config-logo.tga", 368, 70},
         {"config-about.tga", 368, 308},
     };
     for (const Case& c : cases) {
@@ -93,9 +98,9 @@ TEST(ShowdataContent, TgaFilesAreUncompressedBottomUp24Bit) {
     for (const auto& [name, image] : Pictures()) {
         std::vector<uint8_t> b = EncodeTga(image);
         ASSERT_EQ(b.size(), 18u + static_cast<size_t>(image.Width()) * image.Height() * 3) << name;
-        EXPECT_EQ(b[0], 0) << name;   // no image ID
-        EXPECT_EQ(b[1], 0) << name;   // no colour map
-        EXPECT_EQ(b[2], 2) << name;   // uncompressed true colour
+        EXPECT_EQ(b[0], 0) << name;  // no image ID
+        EXPECT_EQ(b[1], 0) << name;  // no colour map
+        EXPECT_EQ(b[2], 2) << name;  // uncompressed true colour
         EXPECT_EQ(b[16], 24) << name;
         EXPECT_EQ(b[17] & 0x20, 0) << name;  // bottom-up
         // The loader puts the first stored row at the bottom.
@@ -139,8 +144,8 @@ TEST(ShowdataContent, GreetingsAndCreditsFitTheirPlaces) {
                              "cred-pixtrel.tga", "cred-morvane.tga", "cred-quillo.tga"}) {
         std::unique_ptr<Surface> s = Decoded(name);
         ASSERT_TRUE(s) << name;
-        EXPECT_LE(s->Height(), 25) << name;   // the page's rows are 25 apart
-        EXPECT_LE(s->Width(), 312) << name;   // names start at x = 8
+        EXPECT_LE(s->Height(), 25) << name;  // the page's rows are 25 apart
+        EXPECT_LE(s->Width(), 312) << name;  // names start at x = 8
         EXPECT_GT(s->Height(), 10) << name;
     }
 }
@@ -187,13 +192,14 @@ TEST(ShowdataContent, TexturesTileAcrossTheirEdges) {
         for (int x = 0; x < c.Width(); ++x) d += std::fabs(c.At(x, a).Luma() - c.At(x, b).Luma());
         return d;
     };
-    for (const char* name : {"clouds.tga", "wobtex3.tga", "wobtex3b.tga", "wobtex6.tga",
-                             "wobtex8.tga", "wobtex8b.tga", "wob1.tga", "wob3.tga",
-                             "woblight3.tga"}) {
+    for (const char* name :
+         {"clouds.tga", "wobtex3.tga", "wobtex3b.tga", "wobtex6.tga", "wobtex8.tga", "wobtex8b.tga",
+          "wob1.tga", "wob3.tga", "woblight3.tga"}) {
         const Canvas& c = Pictures().at(name);
         const int w = c.Width(), h = c.Height();
         double worstColumn = 0, worstRow = 0;
-        for (int x = 0; x + 1 < w; ++x) worstColumn = std::max(worstColumn, columnStep(c, x, x + 1));
+        for (int x = 0; x + 1 < w; ++x)
+            worstColumn = std::max(worstColumn, columnStep(c, x, x + 1));
         for (int y = 0; y + 1 < h; ++y) worstRow = std::max(worstRow, rowStep(c, y, y + 1));
         EXPECT_LE(columnStep(c, w - 1, 0), worstColumn * 1.25 + 0.5) << name << " left/right";
         EXPECT_LE(rowStep(c, h - 1, 0), worstRow * 1.25 + 0.5) << name << " top/bottom";
@@ -260,10 +266,12 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
         ASSERT_TRUE(RunGenerator(o, &error)) << error;
     }
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(base / "0" / "data")) files.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(base / "0" / "data"))
+        files.push_back(e.path().filename());
     EXPECT_GE(files.size(), 50u);
     for (const fs::path& f : files) {
-        std::vector<uint8_t> a = ReadFile(base / "0" / "data" / f), b = ReadFile(base / "1" / "data" / f);
+        std::vector<uint8_t> a = ReadFile(base / "0" / "data" / f),
+                             b = ReadFile(base / "1" / "data" / f);
         EXPECT_FALSE(a.empty()) << f;
         EXPECT_EQ(a, b) << f;
     }

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-Rgb Mix(const Rgb& a, const Rgb& b, float t) { return a + (b - a) * t; }
+Rgb Mix(const Rgb& a, const Rgb& b, float t) {
+    return a + (b - a) * t;
+}
 
 Rgb Hex(uint32_t c) {
     return {((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f};
 }
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float Clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 float Smoothstep(float edge0, float edge1, float x) {
     float t = Clamp01((x - edge0) / (edge1 - edge0));
@@ -88,8 +92,7 @@ Canvas Canvas::Downsample(int f) const {
 Canvas Canvas::Resized(int width, int height) const {
     Canvas out(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out.At(x, y) = At(x * width_ / width, y * height_ / height);
+        for (int x = 0; x < width; ++x) out.At(x, y) = At(x * width_ / width, y * height_ / height);
     return out;
 }
 

@@ -40,7 +40,7 @@ struct Mask {
 };
 
 class Canvas {
-public:
+  public:
     Canvas() = default;
     Canvas(int width, int height, Rgb fill = {});
 
@@ -72,7 +72,7 @@ public:
     Surface ToSurface() const;
     static Canvas FromSurface(const Surface& s);
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     std::vector<Rgb> px_;
 };

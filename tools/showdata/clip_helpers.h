@@ -12,7 +12,9 @@ constexpr float kPi = 3.14159265f;
 constexpr float kClipSeconds = 3.84f;
 
 // Yaw that points a model's nose (+x) along the direction (dx, dz).
-inline float YawFor(float dx, float dz) { return std::atan2(-dz, dx); }
+inline float YawFor(float dx, float dz) {
+    return std::atan2(-dz, dx);
+}
 
 // A pose turning the model about a point `pivotHeight` above its origin (its middle) rather
 // than about the point it stands on.
@@ -31,6 +33,10 @@ inline Pose PoseAt(const Vec3& position, float yaw, float pitch = 0, float roll 
 }
 
 // 0 before `from`, 1 after `to`, eased in between.
-inline float Phase(float s, float from, float to) { return EaseInOut((s - from) / (to - from)); }
+inline float Phase(float s, float from, float to) {
+    return EaseInOut((s - from) / (to - from));
+}
 
-inline Canvas Frame(Renderer& r) { return r.Finish(); }
+inline Canvas Frame(Renderer& r) {
+    return r.Finish();
+}

@@ -15,15 +15,18 @@ void AddAfterburner(std::vector<Sprite>& fx, const Pose& jet, float s) {
     for (int i = 0; i < 5; ++i) {
         float flicker = 0.85f + 0.15f * Noise1(s * 20 + i, 81);
         Vec3 p = jet.rotation * Vec3{-6.8f - 0.7f * i, 0, 0} + jet.position;
-        fx.push_back({p, (0.9f - 0.13f * i) * flicker, i < 2 ? Hex(0xFFE0A0) : Hex(0xFF7020), 0.9f - 0.15f * i, true});
+        fx.push_back({p, (0.9f - 0.13f * i) * flicker, i < 2 ? Hex(0xFFE0A0) : Hex(0xFF7020),
+                      0.9f - 0.15f * i, true});
     }
 }
 
 // White puffs scattered over a volume (clouds to fly through), fixed in the world.
-void AddCloudBank(std::vector<Sprite>& fx, const Vec3& centre, const Vec3& size, int count, uint32_t seed) {
+void AddCloudBank(std::vector<Sprite>& fx, const Vec3& centre, const Vec3& size, int count,
+                  uint32_t seed) {
     Random rng(seed);
     for (int i = 0; i < count; ++i) {
-        Vec3 p = centre + Vec3{rng.Range(-1, 1) * size.x, rng.Range(-1, 1) * size.y, rng.Range(-1, 1) * size.z};
+        Vec3 p = centre + Vec3{rng.Range(-1, 1) * size.x, rng.Range(-1, 1) * size.y,
+                               rng.Range(-1, 1) * size.z};
         float radius = rng.Range(12, 30);
         float shade = rng.Range(0.85f, 1.0f);
         fx.push_back({p, radius, Hex(0xF4F6FA) * shade, 0.55f, false});
@@ -37,8 +40,8 @@ Canvas JetFlyPast(float t) {
     // on the ground swings round to follow it as it passes and climbs away, burner lit.
     const float s = t * kClipSeconds;
     const float speed = 95.0f;
-    Vec3 jetPos{-190.0f + speed * s, 24.0f + 0.8f * std::max(0.0f, s - 2.0f) * std::max(0.0f, s - 2.0f) * 6,
-                22.0f};
+    Vec3 jetPos{-190.0f + speed * s,
+                24.0f + 0.8f * std::max(0.0f, s - 2.0f) * std::max(0.0f, s - 2.0f) * 6, 22.0f};
     float climb = 0.25f * Phase(s, 2.0f, 3.5f);
     float bank = 0.35f * std::sin(s * 1.1f);
     Pose jet = PoseAt(jetPos, 0, climb, bank);
@@ -86,7 +89,8 @@ Canvas JetThroughClouds(float t) {
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
     // Chase camera behind, above and to the outside of the turn, in the jet's heading frame.
-    Vec3 fwd{std::cos(heading), 0, std::sin(heading)}, side{-std::sin(heading), 0, std::cos(heading)};
+    Vec3 fwd{std::cos(heading), 0, std::sin(heading)},
+        side{-std::sin(heading), 0, std::cos(heading)};
     cam.eye = pos - fwd * 26.0f - side * 9.0f + Vec3{0, 5.0f, 0};
     cam.target = pos + fwd * 8.0f;
     cam.roll = bank * 0.4f;
@@ -108,7 +112,8 @@ Canvas JetThroughClouds(float t) {
             along = along + Vec3{std::cos(hk), 0, std::sin(hk)} * (speed * ts / 16);
         }
         Vec3 off{-std::sin(h), 0, std::cos(h)};
-        AddCloudBank(fx, along + off * ((i % 2 ? 1 : -1) * 40.0f) + Vec3{0, -10, 0}, {40, 25, 40}, 14, 90 + i);
+        AddCloudBank(fx, along + off * ((i % 2 ? 1 : -1) * 40.0f) + Vec3{0, -10, 0}, {40, 25, 40},
+                     14, 90 + i);
     }
     r.DrawSprites(fx);
     return Frame(r);
@@ -161,10 +166,16 @@ Mesh WaveModel() {
         float k = static_cast<float>(i) / strips;
         Rgb c = Mix(Hex(0x2A7090), Hex(0x5AA8C0), k * k);
         if (i == strips - 1) c = Hex(0xDCEEF4);
-        m.AddPolygon({{x0, height(x0), -30}, {x1, height(x1), -30}, {x1, height(x1), 30}, {x0, height(x0), 30}}, c);
+        m.AddPolygon({{x0, height(x0), -30},
+                      {x1, height(x1), -30},
+                      {x1, height(x1), 30},
+                      {x0, height(x0), 30}},
+                     c);
     }
     // The back of the wave drops steeply to the sea.
-    m.AddPolygon({{0.4f, height(0.4f), -30}, {0.4f, height(0.4f), 30}, {7.0f, 0.0f, 30}, {7.0f, 0.0f, -30}}, Hex(0x2A7090));
+    m.AddPolygon(
+        {{0.4f, height(0.4f), -30}, {0.4f, height(0.4f), 30}, {7.0f, 0.0f, 30}, {7.0f, 0.0f, -30}},
+        Hex(0x2A7090));
     return m;
 }
 
@@ -173,13 +184,26 @@ void AddSpray(std::vector<Sprite>& fx, const BoatState& b, float s) {
         // Rooster tail behind the stern and bow spray.
         for (int i = 0; i < 14; ++i) {
             float k = i / 14.0f;
-            Vec3 p = b.centre + Vec3{-3.5f - 5.0f * k, 0.3f + 2.2f * std::sin(k * kPi) + 0.3f * Noise1(s * 8 + i, 91), 0.3f * Noise1(i + s * 4, 92)};
+            Vec3 p = b.centre + Vec3{-3.5f - 5.0f * k,
+                                     0.3f + 2.2f * std::sin(k * kPi) + 0.3f * Noise1(s * 8 + i, 91),
+                                     0.3f * Noise1(i + s * 4, 92)};
             fx.push_back({p, 0.5f + 0.9f * k, Hex(0xF0F8FF), 0.65f * (1 - k * 0.6f), false});
         }
     }
-    Burst splash{{BoatRun(2.9f).centre.x, 0.5f, 0}, {3, 0, 0}, 9, 9.8f, 60, 0.45f, Hex(0xF4FAFF), 1.6f, false, false, 93};
+    Burst splash{{BoatRun(2.9f).centre.x, 0.5f, 0},
+                 {3, 0, 0},
+                 9,
+                 9.8f,
+                 60,
+                 0.45f,
+                 Hex(0xF4FAFF),
+                 1.6f,
+                 false,
+                 false,
+                 93};
     if (b.landed >= 0) AddBurst(fx, splash, b.landed);
-    Burst takeoffSpray{{0.0f, 2.8f, 0}, {8, 2, 0}, 4, 9.8f, 40, 0.3f, Hex(0xF0F8FF), 1.2f, false, false, 94};
+    Burst takeoffSpray{{0.0f, 2.8f, 0}, {8, 2, 0}, 4,     9.8f,  40, 0.3f,
+                       Hex(0xF0F8FF),   1.2f,      false, false, 94};
     AddBurst(fx, takeoffSpray, s - 1.4f);
 }
 
@@ -202,7 +226,8 @@ Canvas BoatFlip(float t) {
     env.groundHeight = 0.2f;
     r.Begin(cam, env);
     r.Draw(WaveModel(), PoseAt({0, 0, 0}, 0));
-    r.Draw(SpeedboatModel(Hex(0xF4F4F4), Hex(0xD02020)), PoseAbout(b.centre, Orientation(0, b.pitch, b.roll), 0.6f));
+    r.Draw(SpeedboatModel(Hex(0xF4F4F4), Hex(0xD02020)),
+           PoseAbout(b.centre, Orientation(0, b.pitch, b.roll), 0.6f));
     std::vector<Sprite> fx;
     AddSpray(fx, b, s);
     r.DrawSprites(fx);
@@ -226,7 +251,8 @@ Canvas BoatFlipClose(float t) {
     env.groundHeight = 0.2f;
     r.Begin(cam, env);
     // The wave has passed under the boat by now; only the sea and the spray remain.
-    r.Draw(SpeedboatModel(Hex(0xF0F0E8), Hex(0x2040C0)), PoseAbout(b.centre, Orientation(0, b.pitch, b.roll), 0.6f));
+    r.Draw(SpeedboatModel(Hex(0xF0F0E8), Hex(0x2040C0)),
+           PoseAbout(b.centre, Orientation(0, b.pitch, b.roll), 0.6f));
     std::vector<Sprite> fx;
     AddSpray(fx, b, s);
     r.DrawSprites(fx);

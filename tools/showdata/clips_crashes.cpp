@@ -44,7 +44,8 @@ Canvas SaabBarrierCrash(float t) {
         float hit = std::max(0.0f, 1 - std::fabs(z) / 3.0f);
         float push = age > 0 ? hit * 1.8f * Phase(age, 0.0f, 0.5f) : 0;
         float tip = age > 0 ? hit * 0.5f * Phase(age, 0.05f, 0.6f) : 0;
-        Pose p = PoseAt({0.3f + push, 0, z}, (z > 0 ? -0.3f : 0.3f) * hit * (push > 0 ? 1.0f : 0.0f), -tip);
+        Pose p = PoseAt({0.3f + push, 0, z},
+                        (z > 0 ? -0.3f : 0.3f) * hit * (push > 0 ? 1.0f : 0.0f), -tip);
         r.Draw(ConcreteBlock(i % 2 ? Hex(0xE8E8E0) : Hex(0xD02020)), p);
     }
     for (float z : {-6.0f, 6.0f}) r.Draw(TyreStackModel(), PoseAt({1.5f, 0, z}, 0));
@@ -58,7 +59,8 @@ Canvas SaabBarrierCrash(float t) {
 
     std::vector<Sprite> fx;
     Vec3 nose{-0.4f, 0.8f, 0};
-    AddBurst(fx, {nose, {1.5f, 0, 0}, 6, 9.8f, 40, 0.06f, Hex(0xD0F0FF), 1.2f, false, false, 11}, age);
+    AddBurst(fx, {nose, {1.5f, 0, 0}, 6, 9.8f, 40, 0.06f, Hex(0xD0F0FF), 1.2f, false, false, 11},
+             age);
     AddBurst(fx, {nose, {0, 0, 0}, 3, 0.0f, 14, 0.5f, Hex(0x9A9080), 2.5f, false, true, 12}, age);
     AddBurst(fx, {nose, {2, 0, 0}, 8, 9.8f, 24, 0.05f, Hex(0xFFB040), 0.5f, true, false, 13}, age);
     r.DrawSprites(fx);
@@ -110,15 +112,19 @@ Canvas BlueCarCrash(float t) {
 
     r.Draw(BoxTruckModel(Hex(0xE0E0D8), Hex(0xC83020)), PoseAt({-0.6f, 0, truckZ}, kPi / 2));
     for (int i = 0; i < 6; ++i)
-        r.Draw(PineTreeModel(7.0f + (i % 3)), PoseAt({-30.0f + 14.0f * i, 0, (i % 2 ? 11.0f : -12.0f)}, 0));
+        r.Draw(PineTreeModel(7.0f + (i % 3)),
+               PoseAt({-30.0f + 14.0f * i, 0, (i % 2 ? 11.0f : -12.0f)}, 0));
 
     Pose car = PoseAbout({x, 0.7f, z}, Orientation(yaw, pitch, 0), 0.7f);
     r.Draw(CrushedCarModel(look, crush), car);
     std::vector<Sprite> fx;
     Vec3 hitPoint{-1.6f, 1.0f, 0};
-    AddBurst(fx, {hitPoint, {0, 0, -1}, 7, 9.8f, 45, 0.06f, Hex(0xD8F4FF), 1.3f, false, false, 21}, age);
-    AddBurst(fx, {hitPoint, {0, 0, 0}, 2.5f, 0, 12, 0.6f, Hex(0xA8A8A8), 2.2f, false, true, 22}, age);
-    AddBurst(fx, {hitPoint, {0, 0, 0}, 6, 9.8f, 20, 0.05f, Hex(0xFFC060), 0.6f, true, false, 23}, age);
+    AddBurst(fx, {hitPoint, {0, 0, -1}, 7, 9.8f, 45, 0.06f, Hex(0xD8F4FF), 1.3f, false, false, 21},
+             age);
+    AddBurst(fx, {hitPoint, {0, 0, 0}, 2.5f, 0, 12, 0.6f, Hex(0xA8A8A8), 2.2f, false, true, 22},
+             age);
+    AddBurst(fx, {hitPoint, {0, 0, 0}, 6, 9.8f, 20, 0.05f, Hex(0xFFC060), 0.6f, true, false, 23},
+             age);
     r.DrawSprites(fx);
     return Frame(r);
 }
@@ -162,7 +168,7 @@ Canvas CarFlip(float t) {
     y = std::max(y, 0.0f);
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    float follow = std::clamp(x, -12.0f, 40.0f);
+    float follow = std::clamp(x, -30.0f, 40.0f);
     cam.eye = Vec3{follow - 3.0f, 1.8f, -10.5f};
     cam.target = Vec3{follow + 0.5f, 1.4f + 0.5f * y, 0};
     cam.fovDegrees = 60;
@@ -186,11 +192,31 @@ Canvas CarFlip(float t) {
         Vec3 roof{x, 0.2f, 0};
         AddBurst(fx, {roof, {-4, 0, 0}, 7, 9.8f, 30, 0.05f, Hex(0xFFB040), 0.5f, true, false, 31},
                  std::fmod(landed, 0.5f));
-        AddBurst(fx, {{rampStart + rampLength + speed * airTime, 0.3f, 0}, {2, 0, 0}, 3, 0, 14, 0.7f,
-                      Hex(0x9A9288), 2.2f, false, true, 32},
+        AddBurst(fx,
+                 {{rampStart + rampLength + speed * airTime, 0.3f, 0},
+                  {2, 0, 0},
+                  3,
+                  0,
+                  14,
+                  0.7f,
+                  Hex(0x9A9288),
+                  2.2f,
+                  false,
+                  true,
+                  32},
                  landed);
-        AddBurst(fx, {{rampStart + rampLength + speed * airTime, 1.0f, 0}, {6, 0, 0}, 7, 9.8f, 30,
-                      0.06f, Hex(0xD8F0FF), 1.2f, false, false, 33},
+        AddBurst(fx,
+                 {{rampStart + rampLength + speed * airTime, 1.0f, 0},
+                  {6, 0, 0},
+                  7,
+                  9.8f,
+                  30,
+                  0.06f,
+                  Hex(0xD8F0FF),
+                  1.2f,
+                  false,
+                  false,
+                  33},
                  landed);
     }
     r.DrawSprites(fx);

@@ -51,18 +51,34 @@ Canvas RallySlide(float t) {
         return road ? GravelGround(gx, gz) : GrassGround(gx, gz) * 0.8f;
     };
     r.Begin(cam, env);
-    const float trees[][2] = {{-14, 8},  {-6, 12},  {6, 20},   {12, 10}, {-18, -10}, {-2, -12},
-                              {10, -6},  {24, 22},  {-10, 26}, {30, 4},  {20, -10},  {-26, 14}};
+    const float trees[][2] = {{-14, 8}, {-6, 12}, {6, 20},   {12, 10}, {-18, -10}, {-2, -12},
+                              {10, -6}, {24, 22}, {-10, 26}, {30, 4},  {20, -10},  {-26, 14}};
     for (int i = 0; i < 12; ++i)
-        r.Draw(PineTreeModel(7.0f + (i % 4) * 1.5f), PoseAt({trees[i][0], 0, trees[i][1]}, i * 0.7f));
+        r.Draw(PineTreeModel(7.0f + (i % 4) * 1.5f),
+               PoseAt({trees[i][0], 0, trees[i][1]}, i * 0.7f));
     r.Draw(CarModel(look), PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, lean), 0.7f));
 
     std::vector<Sprite> fx;
     // Dust from the rear wheels.
-    AddTrail(fx, [&](float time) { return where(time) + Vec3{0, 0.1f, 0}; }, 0.6f, s, 0.06f,
-             1.8f, 1.1f, Hex(0xC0A880), 0.7f, 41);
+    AddTrail(
+        fx,
+        [&](float time) {
+            return where(time) + Vec3{0, 0.1f, 0};
+        },
+        0.6f, s, 0.06f, 1.8f, 1.1f, Hex(0xC0A880), 0.7f, 41);
     // Stones flicked off the outside of the slide.
-    AddBurst(fx, {p + Vec3{0, 0.3f, 0}, {0, 0, -3}, 4, 9.8f, 16, 0.07f, Hex(0x806040), 0.7f, false, false, 42},
+    AddBurst(fx,
+             {p + Vec3{0, 0.3f, 0},
+              {0, 0, -3},
+              4,
+              9.8f,
+              16,
+              0.07f,
+              Hex(0x806040),
+              0.7f,
+              false,
+              false,
+              42},
              std::fmod(s, 0.7f));
     r.DrawSprites(fx);
     return Frame(r);
@@ -100,7 +116,8 @@ Canvas EstateOnTwoWheels(float t) {
     for (int i = 0; i < 6; ++i) {
         float a0 = 2 * kPi * i / 6, a1 = 2 * kPi * (i + 1) / 6;
         cone.AddTri({std::cos(a0) * 0.18f, 0.08f, std::sin(a0) * 0.18f},
-                    {std::cos(a1) * 0.18f, 0.08f, std::sin(a1) * 0.18f}, {0, 0.75f, 0}, Hex(0xFF6010));
+                    {std::cos(a1) * 0.18f, 0.08f, std::sin(a1) * 0.18f}, {0, 0.75f, 0},
+                    Hex(0xFF6010));
     }
     for (int i = 0; i < 10; ++i) r.Draw(cone, PoseAt({-20.0f + 5.0f * i, 0, -2.9f}, 0));
     // The car tips about its near wheels (-z, towards the camera), showing its roof.
@@ -110,9 +127,13 @@ Canvas EstateOnTwoWheels(float t) {
     car.position = Vec3{x, bounce, -0.88f} - car.rotation * pivotLocal;
     r.Draw(CarModel(look), car);
     std::vector<Sprite> fx;
-    AddTrail(fx, [&](float time) { return Vec3{-24.0f + speed * time - 1.5f, 0.05f, -0.9f}; },
-             (-12.0f + 24.0f) / speed, std::min(s, (15.0f + 24.0f) / speed), 0.05f, 1.0f, 0.35f,
-             Hex(0xD0D0D0), 0.6f, 51);
+    AddTrail(
+        fx,
+        [&](float time) {
+            return Vec3{-24.0f + speed * time - 1.5f, 0.05f, -0.9f};
+        },
+        (-12.0f + 24.0f) / speed, std::min(s, (15.0f + 24.0f) / speed), 0.05f, 1.0f, 0.35f,
+        Hex(0xD0D0D0), 0.6f, 51);
     r.DrawSprites(fx);
     return Frame(r);
 }
@@ -152,13 +173,15 @@ Canvas StockCarOval(float t) {
         float a = 2 * kPi * i / 48, a1 = 2 * kPi * (i + 1) / 48;
         Vec3 p0{71 * std::cos(a), 0, 71 * std::sin(a)}, p1{71 * std::cos(a1), 0, 71 * std::sin(a1)};
         Mesh wall;
-        wall.AddPolygon({p0, p1, p1 + Vec3{0, 1.2f, 0}, p0 + Vec3{0, 1.2f, 0}}, i % 2 ? Hex(0xF0F0F0) : Hex(0x2050D0));
+        wall.AddPolygon({p0, p1, p1 + Vec3{0, 1.2f, 0}, p0 + Vec3{0, 1.2f, 0}},
+                        i % 2 ? Hex(0xF0F0F0) : Hex(0x2050D0));
         r.Draw(wall, Pose{});
         if (i % 2 == 0) {
             Mesh stand;
             Vec3 q0 = p0 * 1.15f, q1 = p1 * 1.15f, q2 = p1 * 1.3f, q3 = p0 * 1.3f;
             // Terraces full of spectators: dark with speckles of colour.
-            stand.AddPolygon({q0, q1, q2 + Vec3{0, 4, 0}, q3 + Vec3{0, 4, 0}}, Mix(Hex(0x282838), Hue(i / 48.0f), 0.25f));
+            stand.AddPolygon({q0, q1, q2 + Vec3{0, 4, 0}, q3 + Vec3{0, 4, 0}},
+                             Mix(Hex(0x282838), Hue(i / 48.0f), 0.25f));
             r.Draw(stand, Pose{});
         }
     }
@@ -178,8 +201,9 @@ Canvas StockCarOval(float t) {
         // Heading: the tangent of the circle; banked into the turn.
         float yaw = YawFor(-std::sin(angle), std::cos(angle));
         r.Draw(CarModel(look), PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, -0.18f), 0.7f));
-        AddTrail(fx, [&](float time) { return carAt(lead - 0.085f * k + omega * (time - s), lane); },
-                 s - 0.6f, s, 0.05f, 0.6f, 0.4f, Hex(0x606060), 0.35f, 61 + k);
+        AddTrail(
+            fx, [&](float time) { return carAt(lead - 0.085f * k + omega * (time - s), lane); },
+            s - 0.6f, s, 0.05f, 0.6f, 0.4f, Hex(0x606060), 0.35f, 61 + k);
     }
     r.DrawSprites(fx);
     return Frame(r);
@@ -190,8 +214,8 @@ Canvas BikeJump(float t) {
     // nose high, and lands on the far ramp in a cloud of dust. Side view, panning.
     const float s = t * kClipSeconds;
     const float speed = 20.0f, rampLength = 5.0f, rampHeight = 2.0f;
-    const float lip = 0.0f;                  // x of the take-off lip
-    const float takeOff = 1.0f;              // seconds into the clip
+    const float lip = 0.0f;      // x of the take-off lip
+    const float takeOff = 1.0f;  // seconds into the clip
     const float vy = 6.5f, g = 9.8f;
     float x, y, pitch;
     if (s < takeOff) {
@@ -207,7 +231,8 @@ Canvas BikeJump(float t) {
     }
     const float landingStart = 26.0f;  // the landing ramp falls from 2 m to the ground
     float groundHere = 0;
-    if (x > landingStart && x < landingStart + 7) groundHere = rampHeight * (1 - (x - landingStart) / 7);
+    if (x > landingStart && x < landingStart + 7)
+        groundHere = rampHeight * (1 - (x - landingStart) / 7);
     if (x > landingStart - 1 && y < groundHere) {
         y = groundHere;
         pitch = -std::atan2(rampHeight, 7.0f);
@@ -229,9 +254,11 @@ Canvas BikeJump(float t) {
     env.fogColour = Hex(0xF0E0C0);
     env.ground = [](float gx, float gz) { return SandGround(gx, gz); };
     r.Begin(cam, env);
-    r.Draw(RampModel(rampLength, 2.6f, rampHeight, Hex(0xC04020)), PoseAt({lip - rampLength, 0, 0}, 0));
+    r.Draw(RampModel(rampLength, 2.6f, rampHeight, Hex(0xC04020)),
+           PoseAt({lip - rampLength, 0, 0}, 0));
     r.Draw(RampModel(7.0f, 3.0f, rampHeight, Hex(0xC04020)), PoseAt({landingStart + 7, 0, 0}, kPi));
-    const Rgb carColours[5] = {Hex(0x2050B0), Hex(0xD0D0C8), Hex(0x208040), Hex(0xA02020), Hex(0x404040)};
+    const Rgb carColours[5] = {Hex(0x2050B0), Hex(0xD0D0C8), Hex(0x208040), Hex(0xA02020),
+                               Hex(0x404040)};
     for (int i = 0; i < 5; ++i) {
         CarLook look;
         look.body = carColours[i];
@@ -240,10 +267,25 @@ Canvas BikeJump(float t) {
     r.Draw(MotorbikeModel(Hex(0xF0C020)), PoseAt({x, y, 0}, 0, pitch));
     std::vector<Sprite> fx;
     float landed = s - (takeOff + 1.45f);
-    AddBurst(fx, {{landingStart + 3, 1.2f, 0}, {6, 0, 0}, 3, 0, 16, 0.7f, Hex(0xD8C090), 2.0f, false, true, 71},
+    AddBurst(fx,
+             {{landingStart + 3, 1.2f, 0},
+              {6, 0, 0},
+              3,
+              0,
+              16,
+              0.7f,
+              Hex(0xD8C090),
+              2.0f,
+              false,
+              true,
+              71},
              landed);
-    AddTrail(fx, [&](float time) { return Vec3{lip - speed * (takeOff - time), 0, 0}; }, 0, std::min(s, takeOff - 0.25f),
-             0.06f, 1.5f, 0.5f, Hex(0xD8C090), 0.5f, 72);
+    AddTrail(
+        fx,
+        [&](float time) {
+            return Vec3{lip - speed * (takeOff - time), 0, 0};
+        },
+        0, std::min(s, takeOff - 0.25f), 0.06f, 1.5f, 0.5f, Hex(0xD8C090), 0.5f, 72);
     r.DrawSprites(fx);
     return Frame(r);
 }

@@ -4,22 +4,14 @@
 
 std::vector<PictureSpec> ShowPictures() {
     std::vector<PictureSpec> p = {
-        {"loading.tga", LoadingPicture},
-        {"kbzlogo.tga", TitleLogo},
-        {"vindrelle.tga", VindrellePicture},
-        {"introqvx.tga", IntroGroupName},
-        {"introprs.tga", IntroPresents},
-        {"snurr2.tga", PolarFlowerSource},
-        {"clouds.tga", CloudsTexture},
-        {"wobtex3.tga", StoneTilesTexture},
-        {"wobtex3b.tga", StoneTilesBump},
-        {"wobtex6.tga", CausticLightMask},
-        {"wobtex8.tga", BronzePlatesTexture},
-        {"wobtex8b.tga", BronzePlatesBump},
-        {"mctex2.tga", ChromeEnvironment},
-        {"wob1.tga", SlowWobbleMap},
-        {"wob3.tga", FastWobbleMap},
-        {"woblight3.tga", SpotLightMap},
+        {"loading.tga", LoadingPicture},      {"kbzlogo.tga", TitleLogo},
+        {"vindrelle.tga", VindrellePicture},  {"introqvx.tga", IntroGroupName},
+        {"introprs.tga", IntroPresents},      {"snurr2.tga", PolarFlowerSource},
+        {"clouds.tga", CloudsTexture},        {"wobtex3.tga", StoneTilesTexture},
+        {"wobtex3b.tga", StoneTilesBump},     {"wobtex6.tga", CausticLightMask},
+        {"wobtex8.tga", BronzePlatesTexture}, {"wobtex8b.tga", BronzePlatesBump},
+        {"mctex2.tga", ChromeEnvironment},    {"wob1.tga", SlowWobbleMap},
+        {"wob3.tga", FastWobbleMap},          {"woblight3.tga", SpotLightMap},
     };
     for (int i = 0; i < 24; ++i) {
         char name[32];

@@ -95,12 +95,13 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error) {
     Content content = RenderContent(options.jobs, options.wanted, options.progress);
 
     std::vector<DataFile> files;
-    for (const Picture& p : content.pictures) files.push_back({p.name, EncodeTga(p.image), p.archived});
+    for (const Picture& p : content.pictures)
+        files.push_back({p.name, EncodeTga(p.image), p.archived});
     std::vector<std::vector<uint8_t>> encoded(content.clips.size());
     std::vector<std::string> clipErrors(content.clips.size());
     RunTasks(options.jobs, static_cast<int>(content.clips.size()), [&](int i) {
-        encoded[static_cast<size_t>(i)] =
-            EncodeClip(content.clips[static_cast<size_t>(i)].frames, &clipErrors[static_cast<size_t>(i)]);
+        encoded[static_cast<size_t>(i)] = EncodeClip(content.clips[static_cast<size_t>(i)].frames,
+                                                     &clipErrors[static_cast<size_t>(i)]);
     });
     for (size_t i = 0; i < content.clips.size(); ++i) {
         if (encoded[i].empty()) {
@@ -119,7 +120,8 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error) {
     std::string archivePath = (fs::path(options.outDir) / "Kablotz.ks").string();
     std::string packError;
     if (PackArchive(archivePath, files, &packError))
-        say("packed " + archivePath + " (" + std::to_string(fs::file_size(archivePath, ec)) + " bytes)");
+        say("packed " + archivePath + " (" + std::to_string(fs::file_size(archivePath, ec)) +
+            " bytes)");
     else
         say("warning: Kablotz.ks not written: " + packError);
 

@@ -43,12 +43,12 @@ Content RenderContent(int jobs, const std::function<bool(const std::string&)>& w
 void RunTasks(int jobs, int count, const std::function<void(int)>& task);
 
 struct GeneratorOptions {
-    std::string outDir;           // writes outDir/data/* and outDir/Kablotz.ks
+    std::string outDir;  // writes outDir/data/* and outDir/Kablotz.ks
     int jobs = 2;
-    std::string contactSheet;     // PNG path, or empty
+    std::string contactSheet;                        // PNG path, or empty
     std::function<bool(const std::string&)> wanted;  // name filter; empty: everything
     std::vector<DataFile> extraFiles;  // made elsewhere (the module), written and packed too
-    Progress progress;            // progress and warnings, one line each
+    Progress progress;                 // progress and warnings, one line each
 };
 
 // Returns false (with a message) only when files cannot be written; missing optional

@@ -26,7 +26,9 @@ std::vector<uint8_t> EncodeTga(const Surface& image) {
     return out;
 }
 
-std::vector<uint8_t> EncodeTga(const Canvas& image) { return EncodeTga(image.ToSurface()); }
+std::vector<uint8_t> EncodeTga(const Canvas& image) {
+    return EncodeTga(image.ToSurface());
+}
 
 bool WritePng(const std::string& path, const Surface& image, std::string* error) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);

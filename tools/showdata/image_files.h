@@ -15,5 +15,4 @@ std::vector<uint8_t> EncodeTga(const Canvas& image);
 // 8-bit RGB PNG; false with a message when the file cannot be written.
 bool WritePng(const std::string& path, const Surface& image, std::string* error);
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string* error);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);

@@ -25,7 +25,8 @@ TextStyle NeonStyle(Face face, int size, const Rgb& colour) {
     TextStyle s;
     s.face = face;
     s.size = size;
-    s.fill = Gradient{{0.0f, Hex(0xFFFFFF)}, {0.6f, Mix(colour, Hex(0xFFFFFF), 0.5f)}, {1.0f, colour}};
+    s.fill =
+        Gradient{{0.0f, Hex(0xFFFFFF)}, {0.6f, Mix(colour, Hex(0xFFFFFF), 0.5f)}, {1.0f, colour}};
     s.bevel = 0.4f;
     s.outline = 0;
     s.glowRadius = size / 10 + 1;

@@ -1,7 +1,6 @@
 // showdata: generates every picture, clip and the module of the show into DIR/data/ and
 // packs them into DIR/Kablotz.ks.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

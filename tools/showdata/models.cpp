@@ -39,7 +39,10 @@ Mesh CrushedCarModel(const CarLook& look, float crush) {
     float screen = h * 0.45f - crush * 0.5f;
     m.AddExtrusion({{glassBack, 0.9f}, {screen, 0.9f}, {h * 0.12f, 1.36f}, {roofBack, 1.38f}},
                    -w + 0.08f, w - 0.08f, kGlass, 0.12f);
-    m.AddExtrusion({{roofBack + 0.05f, 1.36f}, {h * 0.1f, 1.36f}, {h * 0.08f, 1.43f}, {roofBack + 0.08f, 1.44f}},
+    m.AddExtrusion({{roofBack + 0.05f, 1.36f},
+                    {h * 0.1f, 1.36f},
+                    {h * 0.08f, 1.43f},
+                    {roofBack + 0.08f, 1.44f}},
                    -w + 0.2f, w - 0.2f, look.body);
     if (look.stripes) {
         m.AddBox({-h + 0.2f, 0.93f, -0.3f}, {nose - 0.35f, 0.95f, -0.12f}, look.stripe);
@@ -58,24 +61,34 @@ Mesh CrushedCarModel(const CarLook& look, float crush) {
         }
     // Lamps: headlamps glow at the nose, tail lamps at the back.
     if (crush < 0.3f) {
-        m.AddPolygon({{nose + 0.04f, 0.55f, -w + 0.1f}, {nose + 0.04f, 0.55f, -w + 0.45f},
-                      {nose + 0.04f, 0.72f, -w + 0.45f}, {nose + 0.04f, 0.72f, -w + 0.1f}},
+        m.AddPolygon({{nose + 0.04f, 0.55f, -w + 0.1f},
+                      {nose + 0.04f, 0.55f, -w + 0.45f},
+                      {nose + 0.04f, 0.72f, -w + 0.45f},
+                      {nose + 0.04f, 0.72f, -w + 0.1f}},
                      kHeadlamp, true);
-        m.AddPolygon({{nose + 0.04f, 0.55f, w - 0.45f}, {nose + 0.04f, 0.55f, w - 0.1f},
-                      {nose + 0.04f, 0.72f, w - 0.1f}, {nose + 0.04f, 0.72f, w - 0.45f}},
+        m.AddPolygon({{nose + 0.04f, 0.55f, w - 0.45f},
+                      {nose + 0.04f, 0.55f, w - 0.1f},
+                      {nose + 0.04f, 0.72f, w - 0.1f},
+                      {nose + 0.04f, 0.72f, w - 0.45f}},
                      kHeadlamp, true);
     }
-    m.AddPolygon({{-h - 0.07f, 0.6f, -w + 0.1f}, {-h - 0.07f, 0.78f, -w + 0.1f},
-                  {-h - 0.07f, 0.78f, -w + 0.4f}, {-h - 0.07f, 0.6f, -w + 0.4f}},
+    m.AddPolygon({{-h - 0.07f, 0.6f, -w + 0.1f},
+                  {-h - 0.07f, 0.78f, -w + 0.1f},
+                  {-h - 0.07f, 0.78f, -w + 0.4f},
+                  {-h - 0.07f, 0.6f, -w + 0.4f}},
                  kTailLamp, true);
-    m.AddPolygon({{-h - 0.07f, 0.6f, w - 0.4f}, {-h - 0.07f, 0.78f, w - 0.4f},
-                  {-h - 0.07f, 0.78f, w - 0.1f}, {-h - 0.07f, 0.6f, w - 0.1f}},
+    m.AddPolygon({{-h - 0.07f, 0.6f, w - 0.4f},
+                  {-h - 0.07f, 0.78f, w - 0.4f},
+                  {-h - 0.07f, 0.78f, w - 0.1f},
+                  {-h - 0.07f, 0.6f, w - 0.1f}},
                  kTailLamp, true);
     AddWheels(m, h * 0.62f, w - 0.1f, 0.33f);
     return m;
 }
 
-Mesh CarModel(const CarLook& look) { return CrushedCarModel(look, 0); }
+Mesh CarModel(const CarLook& look) {
+    return CrushedCarModel(look, 0);
+}
 
 Mesh JetModel(const Rgb& camo, const Rgb& belly) {
     Mesh m;
@@ -95,7 +108,8 @@ Mesh JetModel(const Rgb& camo, const Rgb& belly) {
     // Delta wings, as thin double-sided plates.
     for (int side = -1; side <= 1; side += 2) {
         float s = static_cast<float>(side);
-        Vec3 root0{1.5f, -0.1f, 0.7f * s}, root1{-5.2f, -0.1f, 0.7f * s}, tip{-4.6f, -0.2f, 6.2f * s};
+        Vec3 root0{1.5f, -0.1f, 0.7f * s}, root1{-5.2f, -0.1f, 0.7f * s},
+            tip{-4.6f, -0.2f, 6.2f * s};
         m.AddTri(root0, root1, tip, camo);
         m.AddTri(root0 + Vec3{0, -0.12f, 0}, root1 + Vec3{0, -0.12f, 0}, tip + Vec3{0, -0.05f, 0},
                  belly);
@@ -113,14 +127,15 @@ Mesh JetModel(const Rgb& camo, const Rgb& belly) {
 Mesh SpeedboatModel(const Rgb& hull, const Rgb& stripe) {
     Mesh m;
     // Hull: deep V at the bow, flat transom at the stern.
-    m.AddExtrusion({{-3.0f, 0.15f}, {1.8f, 0.0f}, {3.4f, 0.95f}, {-3.0f, 1.0f}}, -1.1f, 1.1f,
-                   hull, -0.05f);
-    m.AddExtrusion({{-3.05f, 0.55f}, {2.55f, 0.5f}, {2.95f, 0.75f}, {-3.05f, 0.78f}}, -1.14f,
-                   1.14f, stripe);
+    m.AddExtrusion({{-3.0f, 0.15f}, {1.8f, 0.0f}, {3.4f, 0.95f}, {-3.0f, 1.0f}}, -1.1f, 1.1f, hull,
+                   -0.05f);
+    m.AddExtrusion({{-3.05f, 0.55f}, {2.55f, 0.5f}, {2.95f, 0.75f}, {-3.05f, 0.78f}}, -1.14f, 1.14f,
+                   stripe);
     // Deck, windscreen, seats and the outboard engine.
     m.AddBox({-2.9f, 1.0f, -1.0f}, {2.0f, 1.05f, 1.0f}, Hex(0xD8C8A0));
-    m.AddPolygon({{0.6f, 1.05f, -0.9f}, {0.6f, 1.05f, 0.9f}, {0.1f, 1.55f, 0.8f}, {0.1f, 1.55f, -0.8f}},
-                 Hex(0x5080A0));
+    m.AddPolygon(
+        {{0.6f, 1.05f, -0.9f}, {0.6f, 1.05f, 0.9f}, {0.1f, 1.55f, 0.8f}, {0.1f, 1.55f, -0.8f}},
+        Hex(0x5080A0));
     m.AddBox({-1.2f, 1.05f, -0.8f}, {-0.5f, 1.4f, 0.8f}, Hex(0x202020));
     m.AddBox({-3.6f, 0.3f, -0.3f}, {-3.0f, 1.4f, 0.3f}, Hex(0x101010));
     // Driver.
@@ -163,8 +178,8 @@ Mesh TyreStackModel() {
 
 Mesh BoxTruckModel(const Rgb& cab, const Rgb& box) {
     Mesh m;
-    m.AddExtrusion({{2.0f, 0.5f}, {3.5f, 0.5f}, {3.5f, 1.6f}, {3.2f, 2.6f}, {2.0f, 2.6f}}, -1.2f, 1.2f,
-                   cab);
+    m.AddExtrusion({{2.0f, 0.5f}, {3.5f, 0.5f}, {3.5f, 1.6f}, {3.2f, 2.6f}, {2.0f, 2.6f}}, -1.2f,
+                   1.2f, cab);
     m.AddBox({3.25f, 1.7f, -1.1f}, {3.45f, 2.4f, 1.1f}, kGlass);
     m.AddBox({-4.0f, 0.6f, -1.25f}, {1.9f, 3.2f, 1.25f}, box);
     m.AddBox({-4.0f, 0.45f, -1.0f}, {3.4f, 0.65f, 1.0f}, Hex(0x303030));
@@ -178,15 +193,17 @@ Mesh BoxTruckModel(const Rgb& cab, const Rgb& box) {
 
 Mesh PineTreeModel(float height) {
     Mesh m;
-    m.AddCylinder({0, 0, 0}, {0, height * 0.3f, 0}, height * 0.05f, 5, Hex(0x4A3020), Hex(0x4A3020));
+    m.AddCylinder({0, 0, 0}, {0, height * 0.3f, 0}, height * 0.05f, 5, Hex(0x4A3020),
+                  Hex(0x4A3020));
     const Rgb green = Hex(0x1E4A24);
     for (int layer = 0; layer < 3; ++layer) {
         float base = height * (0.25f + 0.22f * layer), top = base + height * 0.45f;
         float r = height * (0.32f - 0.08f * layer);
         for (int i = 0; i < 6; ++i) {
             float a0 = 6.2831853f * i / 6, a1 = 6.2831853f * (i + 1) / 6;
-            m.AddTri({std::cos(a0) * r, base, std::sin(a0) * r}, {std::cos(a1) * r, base, std::sin(a1) * r},
-                     {0, top, 0}, i % 2 ? green : green * 0.8f);
+            m.AddTri({std::cos(a0) * r, base, std::sin(a0) * r},
+                     {std::cos(a1) * r, base, std::sin(a1) * r}, {0, top, 0},
+                     i % 2 ? green : green * 0.8f);
         }
     }
     return m;

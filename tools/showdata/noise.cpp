@@ -26,15 +26,17 @@ int Wrap(int v, int period) {
     return v < 0 ? v + period : v;
 }
 
-float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+float Fade(float t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
 
 // Gradient at a lattice point: one of 16 evenly spread directions.
 float Grad(int ix, int iy, uint32_t seed, float dx, float dy) {
     static const float kDir[16][2] = {
-        {1.0f, 0.0f},   {0.924f, 0.383f},   {0.707f, 0.707f},   {0.383f, 0.924f},
-        {0.0f, 1.0f},   {-0.383f, 0.924f},  {-0.707f, 0.707f},  {-0.924f, 0.383f},
-        {-1.0f, 0.0f},  {-0.924f, -0.383f}, {-0.707f, -0.707f}, {-0.383f, -0.924f},
-        {0.0f, -1.0f},  {0.383f, -0.924f},  {0.707f, -0.707f},  {0.924f, -0.383f}};
+        {1.0f, 0.0f},  {0.924f, 0.383f},   {0.707f, 0.707f},   {0.383f, 0.924f},
+        {0.0f, 1.0f},  {-0.383f, 0.924f},  {-0.707f, 0.707f},  {-0.924f, 0.383f},
+        {-1.0f, 0.0f}, {-0.924f, -0.383f}, {-0.707f, -0.707f}, {-0.383f, -0.924f},
+        {0.0f, -1.0f}, {0.383f, -0.924f},  {0.707f, -0.707f},  {0.924f, -0.383f}};
     const float* g = kDir[Hash3(ix, iy, seed) & 15];
     return g[0] * dx + g[1] * dy;
 }
@@ -87,7 +89,9 @@ void TileCells(float x, float y, int period, uint32_t seed, float* nearest, floa
     *second = d2;
 }
 
-float Noise1(float t, uint32_t seed) { return TileNoise(t, 0.5f, 1 << 20, seed); }
+float Noise1(float t, uint32_t seed) {
+    return TileNoise(t, 0.5f, 1 << 20, seed);
+}
 
 uint32_t Random::Next() {
     state_ ^= state_ << 13;
@@ -96,6 +100,10 @@ uint32_t Random::Next() {
     return state_;
 }
 
-float Random::Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777215.0f; }
+float Random::Unit() {
+    return static_cast<float>(Next() & 0xFFFFFF) / 16777215.0f;
+}
 
-float Random::Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+float Random::Range(float lo, float hi) {
+    return lo + (hi - lo) * Unit();
+}

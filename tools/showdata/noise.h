@@ -24,11 +24,11 @@ float Noise1(float t, uint32_t seed);
 
 // A small deterministic generator for scattering things (xorshift, never time-seeded).
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed) : state_(Hash32(seed) | 1u) {}
     uint32_t Next();
-    float Unit();                    // 0..1
+    float Unit();                     // 0..1
     float Range(float lo, float hi);  // lo..hi
-private:
+  private:
     uint32_t state_;
 };

@@ -25,7 +25,7 @@ inline const Rgb kBlack = Hex(0x000000);
 
 // A colour ramp: stops at positions 0..1 in increasing order.
 class Gradient {
-public:
+  public:
     struct Stop {
         float at;
         Rgb colour;
@@ -33,7 +33,7 @@ public:
     Gradient(std::initializer_list<Stop> stops) : stops_(stops) {}
     Rgb At(float t) const;
 
-private:
+  private:
     std::vector<Stop> stops_;
 };
 

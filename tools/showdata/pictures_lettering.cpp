@@ -8,10 +8,10 @@
 const std::vector<std::string>& GreetingNames() {
     // Invented group names: none of them is a real group, person or product.
     static const std::vector<std::string> names = {
-        "Plexmund",  "Tarvolin", "Orbiquel",  "Snaxfjord", "Mirelune", "Quadrask",
-        "Velkator",  "Frostbyle", "Glimmerath", "Hexavell", "Norrbrak", "Ozulon",
-        "Trembelo",  "Kastrovia", "Zephyrant", "Moonwrack", "Blipfeld", "Cortexium",
-        "Yarrowind", "Dravilux", "Pumaquin",  "Solvarde", "Wexbury Crew", "Ixtelmo",
+        "Plexmund",  "Tarvolin",  "Orbiquel",   "Snaxfjord", "Mirelune",     "Quadrask",
+        "Velkator",  "Frostbyle", "Glimmerath", "Hexavell",  "Norrbrak",     "Ozulon",
+        "Trembelo",  "Kastrovia", "Zephyrant",  "Moonwrack", "Blipfeld",     "Cortexium",
+        "Yarrowind", "Dravilux",  "Pumaquin",   "Solvarde",  "Wexbury Crew", "Ixtelmo",
     };
     return names;
 }
@@ -53,7 +53,9 @@ TextStyle GreetingStyle(int look) {
             TextStyle s;
             s.face = Face::SansBold;
             s.size = 30;
-            s.fill = Gradient{{0.0f, Hex(0xFFFFFF)}, {0.45f, Hex(0xA0A8FF)}, {0.5f, Hex(0x302060)},
+            s.fill = Gradient{{0.0f, Hex(0xFFFFFF)},
+                              {0.45f, Hex(0xA0A8FF)},
+                              {0.5f, Hex(0x302060)},
                               {1.0f, Hex(0xC090FF)}};
             s.outline = 1.5f;
             s.outlineColour = Hex(0x100820);

@@ -28,7 +28,8 @@ Canvas WobbleMap(int period, int octaves, float amplitude, uint32_t seed) {
     Canvas c(kTex, kTex);
     for (int y = 0; y < kTex; ++y)
         for (int x = 0; x < kTex; ++x) {
-            float n = TileFbm(x * period / 256.0f, y * period / 256.0f, period, octaves, 0.5f, seed);
+            float n =
+                TileFbm(x * period / 256.0f, y * period / 256.0f, period, octaves, 0.5f, seed);
             int v = std::clamp(128 + static_cast<int>(std::lround(n * amplitude)), 0, 255);
             float g = v / 255.0f;
             c.At(x, y) = {g, g, g};
@@ -52,7 +53,8 @@ float PlateHeight(int x, int y) {
     float h = 0.25f + 0.45f * Clamp01(edge);
     const int rivet[4][2] = {{7, 7}, {56, 7}, {7, 56}, {56, 56}};
     for (auto& r : rivet) {
-        float d = std::sqrt(static_cast<float>((px - r[0]) * (px - r[0]) + (py - r[1]) * (py - r[1])));
+        float d =
+            std::sqrt(static_cast<float>((px - r[0]) * (px - r[0]) + (py - r[1]) * (py - r[1])));
         if (d < 3.5f) h = std::max(h, 0.7f + 0.3f * std::sqrt(1 - (d / 3.5f) * (d / 3.5f)));
     }
     return h;
@@ -71,7 +73,8 @@ Canvas PolarFlowerSource() {
             float r = x / 127.0f;
             float rings = 0.5f + 0.5f * std::cos(x * 0.32f + 2.2f * std::sin(a * 5));
             float hue = y / 256.0f * 3 + r * 0.6f;
-            Rgb col = Hue(hue, 0.35f + 0.65f * rings) + Hex(0xFFFFFF) * (0.35f * std::pow(rings, 8.0f));
+            Rgb col =
+                Hue(hue, 0.35f + 0.65f * rings) + Hex(0xFFFFFF) * (0.35f * std::pow(rings, 8.0f));
             col = Mix(Hex(0xFFF0C0), col, Smoothstep(0.0f, 0.12f, r));  // white-hot centre
             float petal = std::sin(a * 8);
             float notch = Smoothstep(-0.35f, -0.55f, petal) * Smoothstep(0.45f, 0.6f, r);
@@ -107,7 +110,9 @@ Canvas StoneTilesTexture() {
     return c;
 }
 
-Canvas StoneTilesBump() { return HeightPicture(kTex, kTex, StoneHeight); }
+Canvas StoneTilesBump() {
+    return HeightPicture(kTex, kTex, StoneHeight);
+}
 
 Canvas CausticLightMask() {
     // Water light on a pool floor: mostly bright (it lights a picture), with a moving-looking
@@ -139,7 +144,9 @@ Canvas BronzePlatesTexture() {
     return c;
 }
 
-Canvas BronzePlatesBump() { return HeightPicture(kTex, kTex, PlateHeight); }
+Canvas BronzePlatesBump() {
+    return HeightPicture(kTex, kTex, PlateHeight);
+}
 
 Canvas ChromeEnvironment() {
     // A sphere map: texel (u, v) is what a mirror with normal (u/128 - 1, v/128 - 1, nz)
@@ -172,9 +179,13 @@ Canvas ChromeEnvironment() {
     return c;
 }
 
-Canvas SlowWobbleMap() { return WobbleMap(2, 3, 44, 1101); }
+Canvas SlowWobbleMap() {
+    return WobbleMap(2, 3, 44, 1101);
+}
 
-Canvas FastWobbleMap() { return WobbleMap(4, 2, 40, 1102); }
+Canvas FastWobbleMap() {
+    return WobbleMap(4, 2, 40, 1102);
+}
 
 Canvas SpotLightMap() {
     // 512 × 256, added to lit textures as it scrolls: a few soft coloured spots on black,
@@ -185,8 +196,8 @@ Canvas SpotLightMap() {
         Rgb colour;
     };
     const Spot spots[] = {
-        {96, 64, 46, Hex(0xFFF0D0)},  {300, 150, 60, Hex(0x60C0FF)}, {440, 40, 38, Hex(0xFF70C0)},
-        {200, 220, 40, Hex(0xFFC060)}, {40, 190, 30, Hex(0x80FFC0)}, {360, 100, 26, Hex(0xFFFFFF)},
+        {96, 64, 46, Hex(0xFFF0D0)},   {300, 150, 60, Hex(0x60C0FF)}, {440, 40, 38, Hex(0xFF70C0)},
+        {200, 220, 40, Hex(0xFFC060)}, {40, 190, 30, Hex(0x80FFC0)},  {360, 100, 26, Hex(0xFFFFFF)},
     };
     Canvas c(w, h);
     for (int y = 0; y < h; ++y)

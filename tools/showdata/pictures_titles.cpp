@@ -21,7 +21,7 @@ void PaintNeonGridFloor(Canvas& c, int horizon, const Rgb& line, float spacing) 
                 col = Mix(Hex(0x02020A), Hex(0x2A0A40), k * k);
             } else {
                 float dy = (y - horizon + 0.5f);
-                float z = h * 4.0f / dy;                    // depth of this row
+                float z = h * 4.0f / dy;                     // depth of this row
                 float wx = (x - w * 0.5f) * z / (h * 0.8f);  // world x on the floor
                 float fx = std::fabs(std::remainder(wx, spacing));
                 float fz = std::fabs(std::remainder(z, spacing));
@@ -91,7 +91,9 @@ Canvas VindrellePicture() {
     // title part lights it through a moving mask, so it is painted bright and busy.
     const int w = 320, h = 200, horizon = 128;
     Canvas c(w, h);
-    Gradient sky{{0.0f, Hex(0x1A1050)}, {0.45f, Hex(0x8A2A80)}, {0.8f, Hex(0xFF7050)},
+    Gradient sky{{0.0f, Hex(0x1A1050)},
+                 {0.45f, Hex(0x8A2A80)},
+                 {0.8f, Hex(0xFF7050)},
                  {1.0f, Hex(0xFFD080)}};
     for (int y = 0; y < horizon; ++y)
         for (int x = 0; x < w; ++x) {
@@ -135,7 +137,8 @@ Canvas VindrellePicture() {
     for (int y = horizon + 6; y < h; ++y) {
         float depth = static_cast<float>(y - horizon) / (h - horizon);
         for (int x = 0; x < w; ++x) {
-            float ripple = std::sin(y * 1.7f + TileNoise(x / 30.0f, y / 6.0f, 64, 321) * 4.0f) * 3 * depth;
+            float ripple =
+                std::sin(y * 1.7f + TileNoise(x / 30.0f, y / 6.0f, 64, 321) * 4.0f) * 3 * depth;
             int sy = 2 * horizon + 6 - y;
             int sx = std::clamp(static_cast<int>(x + ripple), 0, w - 1);
             sy = std::clamp(sy, 0, horizon - 1);
@@ -174,7 +177,8 @@ Canvas ConfigLogo() {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float n = TileFbm(x / 40.0f, y / 40.0f, 64, 3, 0.5f, 401);
-            c.At(x, y) = Mix(Hex(0x06061A), Hex(0x24104A), static_cast<float>(y) / h) * (0.9f + 0.2f * n);
+            c.At(x, y) =
+                Mix(Hex(0x06061A), Hex(0x24104A), static_cast<float>(y) / h) * (0.9f + 0.2f * n);
         }
     PaintStars(c, h, 60, 402);
     for (int x = 0; x < w; ++x) {

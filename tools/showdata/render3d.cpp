@@ -4,16 +4,22 @@
 #include <cmath>
 #include <limits>
 
-float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+float Length(const Vec3& a) {
+    return std::sqrt(Dot(a, a));
+}
 Vec3 Normalize(const Vec3& a) {
     float l = Length(a);
     return l > 0 ? a * (1.0f / l) : Vec3{0, 1, 0};
 }
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * t;
+}
 
 Mat3 Mat3::operator*(const Mat3& o) const {
     Mat3 m;
@@ -239,8 +245,9 @@ void Renderer::Draw(const Mesh& mesh, const Pose& pose) {
     std::vector<Vec3> world(mesh.vertices.size());
     for (size_t i = 0; i < world.size(); ++i) {
         const Vec3& v = mesh.vertices[i];
-        world[i] = pose.rotation * Vec3{v.x * pose.scale.x, v.y * pose.scale.y, v.z * pose.scale.z} +
-                   pose.position;
+        world[i] =
+            pose.rotation * Vec3{v.x * pose.scale.x, v.y * pose.scale.y, v.z * pose.scale.z} +
+            pose.position;
     }
     const float nearZ = 0.05f;
     for (const Mesh::Tri& t : mesh.tris) {
@@ -295,8 +302,8 @@ void Renderer::DrawSprites(std::vector<Sprite> sprites) {
         int y0 = std::max(0, static_cast<int>(std::floor(p.sy - p.r)));
         int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(p.sy + p.r)));
         Rgb c = p.sprite->additive ? p.sprite->colour : Fog(p.sprite->colour, p.depth);
-        float fade = p.sprite->additive ? 1.0f - Smoothstep(env_.fogStart, env_.fogEnd, p.depth)
-                                        : 1.0f;
+        float fade =
+            p.sprite->additive ? 1.0f - Smoothstep(env_.fogStart, env_.fogEnd, p.depth) : 1.0f;
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 if (depth_[static_cast<size_t>(y) * width_ + x] < p.depth) continue;
@@ -312,4 +319,6 @@ void Renderer::DrawSprites(std::vector<Sprite> sprites) {
     }
 }
 
-Canvas Renderer::Finish() const { return colour_.Downsample(2); }
+Canvas Renderer::Finish() const {
+    return colour_.Downsample(2);
+}

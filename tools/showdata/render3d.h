@@ -101,7 +101,7 @@ struct Sprite {
 };
 
 class Renderer {
-public:
+  public:
     // Output size; the internal picture is twice as wide and high.
     Renderer(int width, int height);
 
@@ -116,7 +116,7 @@ public:
     // Screen position (internal pixels) of a world point; false behind the camera.
     bool Project(const Vec3& p, float* sx, float* sy, float* depth) const;
 
-private:
+  private:
     Vec3 ToView(const Vec3& p) const;
     void FillTriangle(const Vec3 v[3], const Rgb& colour);
     Rgb Fog(const Rgb& c, float distance) const;

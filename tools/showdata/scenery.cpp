@@ -5,14 +5,16 @@
 #include "noise.h"
 
 Rgb AsphaltGround(float x, float z) {
-    float grain = HashUnit(static_cast<int>(std::floor(x * 8)), static_cast<int>(std::floor(z * 8)), 11);
+    float grain =
+        HashUnit(static_cast<int>(std::floor(x * 8)), static_cast<int>(std::floor(z * 8)), 11);
     float patch = TileNoise(x * 0.08f, z * 0.08f, 4096, 12);
     return Hex(0x3A3C40) * (0.85f + 0.2f * grain + 0.15f * patch);
 }
 
 Rgb GrassGround(float x, float z) {
     float n = TileNoise(x * 0.05f, z * 0.05f, 4096, 21);
-    float grain = HashUnit(static_cast<int>(std::floor(x * 4)), static_cast<int>(std::floor(z * 4)), 22);
+    float grain =
+        HashUnit(static_cast<int>(std::floor(x * 4)), static_cast<int>(std::floor(z * 4)), 22);
     // Mowing stripes every 6 m give the eye a sense of speed.
     float stripe = std::fmod(std::fabs(x), 12.0f) < 6.0f ? 1.0f : 0.88f;
     return Mix(Hex(0x3C6A28), Hex(0x6A8A34), 0.5f + 0.5f * n) * ((0.9f + 0.15f * grain) * stripe);
@@ -20,7 +22,8 @@ Rgb GrassGround(float x, float z) {
 
 Rgb GravelGround(float x, float z) {
     float n = TileNoise(x * 0.1f, z * 0.1f, 4096, 31);
-    float grain = HashUnit(static_cast<int>(std::floor(x * 6)), static_cast<int>(std::floor(z * 6)), 32);
+    float grain =
+        HashUnit(static_cast<int>(std::floor(x * 6)), static_cast<int>(std::floor(z * 6)), 32);
     return Mix(Hex(0x8A7050), Hex(0xB89A70), 0.5f + 0.5f * n) * (0.85f + 0.25f * grain);
 }
 
@@ -71,7 +74,9 @@ Environment Overcast() {
 
 Environment Dusk() {
     Environment e;
-    e.sky = Gradient{{0.0f, Hex(0xFF9050)}, {0.12f, Hex(0xD05070)}, {0.4f, Hex(0x503070)},
+    e.sky = Gradient{{0.0f, Hex(0xFF9050)},
+                     {0.12f, Hex(0xD05070)},
+                     {0.4f, Hex(0x503070)},
                      {1.0f, Hex(0x101030)}};
     e.fogColour = Hex(0xC07060);
     e.sunDirection = Normalize({0.2f, 0.08f, 1.0f});

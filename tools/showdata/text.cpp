@@ -15,15 +15,24 @@ const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 const char* FontFile(Face face) {
     switch (face) {
-        case Face::SansBold: return "DejaVuSans-Bold.ttf";
-        case Face::SansBoldOblique: return "DejaVuSans-BoldOblique.ttf";
-        case Face::CondensedBold: return "DejaVuSansCondensed-Bold.ttf";
-        case Face::CondensedBoldOblique: return "DejaVuSansCondensed-BoldOblique.ttf";
-        case Face::SerifBold: return "DejaVuSerif-Bold.ttf";
-        case Face::SerifBoldItalic: return "DejaVuSerif-BoldItalic.ttf";
-        case Face::MonoBold: return "DejaVuSansMono-Bold.ttf";
-        case Face::Sans: return "DejaVuSans.ttf";
-        case Face::ExtraLight: return "DejaVuSans-ExtraLight.ttf";
+        case Face::SansBold:
+            return "DejaVuSans-Bold.ttf";
+        case Face::SansBoldOblique:
+            return "DejaVuSans-BoldOblique.ttf";
+        case Face::CondensedBold:
+            return "DejaVuSansCondensed-Bold.ttf";
+        case Face::CondensedBoldOblique:
+            return "DejaVuSansCondensed-BoldOblique.ttf";
+        case Face::SerifBold:
+            return "DejaVuSerif-Bold.ttf";
+        case Face::SerifBoldItalic:
+            return "DejaVuSerif-BoldItalic.ttf";
+        case Face::MonoBold:
+            return "DejaVuSansMono-Bold.ttf";
+        case Face::Sans:
+            return "DejaVuSans.ttf";
+        case Face::ExtraLight:
+            return "DejaVuSans-ExtraLight.ttf";
     }
     return "DejaVuSans.ttf";
 }
@@ -113,7 +122,8 @@ Mask TextMask(const std::string& text, Face face, int pixelSize, int pad, float 
     if (ink.x1 <= ink.x0) return Mask(2 * pad + 1, 2 * pad + 1);
     Mask out(ink.x1 - ink.x0 + 2 * pad, ink.y1 - ink.y0 + 2 * pad);
     for (int y = ink.y0; y < ink.y1; ++y)
-        for (int x = ink.x0; x < ink.x1; ++x) out.At(x - ink.x0 + pad, y - ink.y0 + pad) = big.At(x, y);
+        for (int x = ink.x0; x < ink.x1; ++x)
+            out.At(x - ink.x0 + pad, y - ink.y0 + pad) = big.At(x, y);
     return out;
 }
 
@@ -167,7 +177,7 @@ namespace {
 
 // Colour and coverage layers of styled text, all the size of the padded mask.
 struct Layers {
-    Mask ink;          // the letters
+    Mask ink;  // the letters
     int inkTop = 0, inkBottom = 0;
     int pad = 0;
 };
@@ -224,8 +234,7 @@ Canvas RenderText(const std::string& text, const TextStyle& style, int pad) {
     return out;
 }
 
-void DrawText(Canvas& target, const std::string& text, const TextStyle& style, float cx,
-              float cy) {
+void DrawText(Canvas& target, const std::string& text, const TextStyle& style, float cx, float cy) {
     int p = StylePad(style);
     Mask ink = Padded(TextMask(text, style.face, style.size, 0, style.tracking), p);
     int ox = static_cast<int>(std::lround(cx - ink.width * 0.5f));

@@ -31,13 +31,13 @@ Mask Padded(const Mask& m, int by);
 
 struct TextStyle {
     Face face = Face::SansBold;
-    int size = 32;          // pixel size of the em
-    float tracking = 0;     // extra pixels between letters
+    int size = 32;                                            // pixel size of the em
+    float tracking = 0;                                       // extra pixels between letters
     Gradient fill{{0.0f, pal::kWhite}, {1.0f, pal::kSteel}};  // top to bottom of the ink
-    float bevel = 0.6f;     // strength of the top-left light on the letter faces
-    float outline = 0;      // outline width in pixels (0: none)
+    float bevel = 0.6f;  // strength of the top-left light on the letter faces
+    float outline = 0;   // outline width in pixels (0: none)
     Rgb outlineColour = pal::kBlack;
-    int glowRadius = 0;     // blur radius of the glow (0: none)
+    int glowRadius = 0;  // blur radius of the glow (0: none)
     float glowStrength = 1;
     Rgb glowColour = pal::kCyan;
     int shadowX = 0, shadowY = 0;  // drop shadow offset (0, 0: none)
@@ -50,8 +50,7 @@ struct TextStyle {
 // every side.
 Canvas RenderText(const std::string& text, const TextStyle& style, int pad = 0);
 // Draws styled text over a picture with its ink box centred at (cx, cy).
-void DrawText(Canvas& target, const std::string& text, const TextStyle& style, float cx,
-              float cy);
+void DrawText(Canvas& target, const std::string& text, const TextStyle& style, float cx, float cy);
 // The largest pixel size at most `maxSize` whose plain ink fits in maxWidth × maxHeight.
 int FitTextSize(const std::string& text, Face face, int maxSize, int maxWidth, int maxHeight,
                 float tracking = 0);
