@@ -85,9 +85,9 @@ Canvas RallySlide(float t) {
 }
 
 Canvas EstateOnTwoWheels(float t) {
-    // A silver estate car clips a kicker with its right wheels and drives past on two wheels,
-    // leaning hard over, then drops back onto four with a bounce. The camera sits low at
-    // the roadside between cones.
+    // A silver estate car clips a kicker with its right wheels and comes down the road on two
+    // wheels, leaning hard over, then drops back onto four with a bounce just before it
+    // passes the camera standing low at the roadside beyond the cones.
     const float s = t * kClipSeconds;
     const float speed = 12.0f;
     const float x = -24.0f + speed * s;
@@ -103,11 +103,13 @@ Canvas EstateOnTwoWheels(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    cam.eye = Vec3{4.0f, 0.9f, -11.0f};
-    cam.target = Vec3{std::clamp(x, -16.0f, 18.0f) * 0.8f, 1.0f, 0};
-    cam.fovDegrees = 55;
+    // Down the road ahead of the car, off to its near side: the lean reads as a tilted
+    // silhouette coming at the lens.
+    cam.eye = Vec3{20.0f, 1.1f, -7.0f};
+    cam.target = Vec3{std::min(x, 14.0f), 1.0f, 0};
+    cam.fovDegrees = 40 + 14 * Phase(x, -10.0f, 16.0f);
     Environment env = SunnyDay();
-    env.sunDirection = Normalize({0.3f, 0.6f, -0.7f});
+    env.sunDirection = Normalize({0.6f, 0.6f, -0.5f});
     env.ground = [](float gx, float gz) { return RoadOnGrass(gx, gz, 4.0f); };
     r.Begin(cam, env);
     r.Draw(RampModel(2.5f, 1.0f, 0.6f, Hex(0x404448)), PoseAt({-16.5f, 0, 0.9f}, 0));
