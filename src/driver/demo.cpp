@@ -11,6 +11,7 @@
 
 #include "archive/file_load.h"
 #include "driver/bench.h"
+#include "driver/capture_run.h"
 #include "driver/command_line.h"
 #include "driver/config_screen.h"
 #include "driver/display.h"
@@ -67,7 +68,10 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         return 1;
     }
 
-    if (!music.Init(settings.mixRate, sound, settings.noSound)) {
+    const bool offline = !options.capturePath.empty();
+    const bool soundUp = offline ? music.InitOffline(settings.mixRate)
+                                 : music.Init(settings.mixRate, sound, settings.noSound);
+    if (!soundUp) {
         std::fprintf(stderr, "kablotz: no usable audio device (driver \"%s\"); try --no-sound\n",
                      sound.driver.empty() ? "default" : sound.driver.c_str());
         ShowErrorBox("Error initializing sound");
@@ -125,6 +129,19 @@ int DemoMain(int argc, char** argv) {
                      cl.options.dataDir.c_str());
         return 1;
     }
+
+    // Without a display the show renders itself to a video instead.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool haveDisplay = (x11 && *x11) || (wayland && *wayland);
+    if (!haveDisplay && !cl.options.bench && cl.options.capturePath.empty()) {
+        std::fprintf(stderr,
+                     "kablotz: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "rendering the show to kablotz.mp4 instead\n");
+        cl.options.capturePath = "kablotz.mp4";
+        cl.options.run = true;
+    }
+    if (!cl.options.capturePath.empty()) return RunCapture(cl.settings, cl.options);
 
     if (cl.options.bench) {
         const BenchResult result = RunBench(cl.settings, cl.options);

@@ -40,7 +40,6 @@ void Show::Load() {
 
     loadTimer_.Start();
     LogLine("Initializing tables and parts");
-    InitScaleTable();
     LoadParts();
 
     LogLinef("Loading time: %0.1f seconds", loadTimer_.Time());

@@ -1,0 +1,181 @@
+#include "anim/anim.h"
+
+#include <cstring>
+
+#include "archive/file_load.h"
+
+namespace {
+
+int32_t ReadInt32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Blends of the current frame C towards the next frame N, three channels at once:
+// 0xFEFEFE halves, 0xFCFCFC quarters.
+inline uint32_t Half(uint32_t c, uint32_t n) {
+    return ((n & 0xFEFEFE) + (c & 0xFEFEFE)) >> 1;
+}
+inline uint32_t QuarterTowards(uint32_t c, uint32_t n) {
+    return ((((n & 0xFCFCFC) + (c & 0xFCFCFC)) >> 1) + (c & 0xFEFEFE)) >> 1;
+}
+
+}  // namespace
+
+bool ReadAnimHeader(const uint8_t* data, size_t size, AnimHeader* header) {
+    if (!data || size < kAnimHeaderSize) return false;
+    if (std::memcmp(data, kAnimMagic, sizeof kAnimMagic) != 0) return false;
+    header->version = ReadInt32(data + 20);
+    header->kind = ReadInt32(data + 24);
+    header->width = ReadInt32(data + 32);
+    header->height = ReadInt32(data + 36);
+    header->frameCount = ReadInt32(data + 40);
+    return true;
+}
+
+CAnim::~CAnim() {
+    Free();
+}
+
+bool CAnim::Load(const std::string& name) {
+    const auto file = FileLoad(name);
+    if (!file) return false;
+    return Parse(file->data(), file->size());
+}
+
+bool CAnim::Parse(const uint8_t* data, size_t size) {
+    AnimHeader header;
+    if (!ReadAnimHeader(data, size, &header)) return false;
+    if (header.version != 1 || header.kind != 1) return false;
+    // Every record that is accepted takes at least a frame header; a count beyond that can
+    // only come from a damaged file (and would ask for an absurd frame array).
+    if (header.frameCount < 0) return false;
+    if (static_cast<size_t>(header.frameCount) > (size - kAnimHeaderSize) / kFrameHeaderSize)
+        return false;
+
+    // Parse into a new array first, so that a refused file leaves the object as it was.
+    std::vector<std::unique_ptr<CYCrCbFrame>> frames;
+    frames.reserve(static_cast<size_t>(header.frameCount));
+    size_t offset = kAnimHeaderSize;
+    for (int32_t i = 0; i < header.frameCount; ++i) {
+        auto frame = std::make_unique<CYCrCbFrame>();
+        offset += static_cast<size_t>(frame->Parse(data + offset, size - offset));
+        if (frame->HasPlanes() &&
+            (frame->Width() != header.width || frame->Height() != header.height))
+            return false;
+        frames.push_back(std::move(frame));
+    }
+
+    Free();
+    frames_ = std::move(frames);
+    frameCount_ = header.frameCount;
+    width_ = header.width;
+    height_ = header.height;
+    return true;
+}
+
+const CYCrCbFrame* CAnim::Frame(int index) const {
+    if (index < 0 || index >= frameCount_) return nullptr;
+    return frames_[static_cast<size_t>(index)].get();
+}
+
+void CAnim::ReleaseBuffers() {
+    composeBuffer_ = {};
+    composeSize_ = -1;
+    currentBuffer_ = {};
+    currentSize_ = -1;
+    currentIndex_ = -1;
+    nextBuffer_ = {};
+    nextSize_ = -1;
+    nextIndex_ = -1;
+}
+
+void CAnim::Free() {
+    frames_.clear();
+    frameCount_ = 0;
+    width_ = -1;
+    height_ = -1;
+    ReleaseBuffers();
+}
+
+void CAnim::DecodeInto(int index, bool doubling, uint32_t flags, std::vector<uint32_t>& buffer) {
+    const CYCrCbFrame& frame = *frames_[static_cast<size_t>(index)];
+    if (doubling)
+        frame.DecodeDouble(buffer.data(), flags);
+    else
+        frame.Decode(buffer.data(), flags);
+    ++decodeCount_;
+}
+
+bool CAnim::DrawFrame(Surface& surface, uint32_t flags, int position, int subFrames) {
+    const int n = frameCount_;
+    if (n <= 0 || subFrames < 1) return false;
+
+    const int64_t total = int64_t{n} * subFrames;
+    int64_t pos = position % total;
+    if (pos < 0) pos += total;
+    const int sub = static_cast<int>(pos % subFrames);
+    const int index = static_cast<int>(pos / subFrames);
+    const int following = (index + 1) % n;
+
+    const int w = surface.Width();
+    const int h = surface.Height();
+    const bool doubling = w == 2 * width_ && h == 2 * height_;
+    if (!doubling && !(w == width_ && h == height_)) return false;
+    if (!frames_[static_cast<size_t>(index)]->CanDecode() ||
+        !frames_[static_cast<size_t>(following)]->CanDecode())
+        return false;
+
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const int64_t size = static_cast<int64_t>(pixels * sizeof(uint32_t));
+    if (composeSize_ != size) {
+        composeBuffer_.assign(pixels, 0u);
+        composeSize_ = size;
+    }
+    if (currentSize_ != size) {
+        currentBuffer_.assign(pixels, 0u);
+        currentSize_ = size;
+        currentIndex_ = -1;
+    }
+    if (nextSize_ != size) {
+        nextBuffer_.assign(pixels, 0u);
+        nextSize_ = size;
+        nextIndex_ = -1;
+    }
+
+    if (currentIndex_ != index) {
+        if (nextIndex_ == index) {
+            std::swap(currentBuffer_, nextBuffer_);
+            std::swap(currentIndex_, nextIndex_);
+        } else {
+            DecodeInto(index, doubling, flags, currentBuffer_);
+            currentIndex_ = index;
+        }
+    }
+    if (nextIndex_ != following) {
+        DecodeInto(following, doubling, flags, nextBuffer_);
+        nextIndex_ = following;
+    }
+
+    uint32_t* dst = surface.Lock();
+    if (!dst) return true;
+    const uint32_t* c = currentBuffer_.data();
+    const uint32_t* nx = nextBuffer_.data();
+    uint32_t* out = composeBuffer_.data();
+    if (subFrames == 1 || sub == 0) {
+        std::memcpy(out, c, pixels * sizeof(uint32_t));
+    } else if ((subFrames == 2 && sub == 1) || (subFrames == 4 && sub == 2)) {
+        for (size_t i = 0; i < pixels; ++i) out[i] = Half(c[i], nx[i]);
+    } else if (subFrames == 4 && sub == 1) {
+        for (size_t i = 0; i < pixels; ++i) out[i] = QuarterTowards(c[i], nx[i]);
+    } else if (subFrames == 4 && sub == 3) {
+        for (size_t i = 0; i < pixels; ++i) out[i] = QuarterTowards(nx[i], c[i]);
+    } else {
+        // Sub-frame counts the show never uses: the current frame unblended.
+        std::memcpy(out, c, pixels * sizeof(uint32_t));
+    }
+    std::memcpy(dst, out, pixels * sizeof(uint32_t));
+    surface.Unlock();
+    return true;
+}

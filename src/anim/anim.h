@@ -1,0 +1,90 @@
+// CAnim: one ".anm" clip in memory, its frames kept coded, decoded only while drawing.
+//
+// File layout (little-endian, signed 32-bit fields):
+//   AnimHeader, 44 bytes: magic "Krel Anim-format" + NUL in a 20-byte field, version (1),
+//   kind (1), an unused word, width, height, frame count;
+//   then frame count records back to back (see ycrcb.h), found only by walking them.
+//
+// Drawing keeps three buffers of the target's size: currentBuffer with frame currentIndex,
+// nextBuffer with frame nextIndex, and composeBuffer for the blend of the two. The cache is
+// keyed by frame index only; the flags a buffer was decoded with are not remembered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/ycrcb.h"
+#include "platform/surface.h"
+
+struct AnimHeader {
+    int32_t version = 0;
+    int32_t kind = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t frameCount = 0;
+};
+constexpr size_t kAnimHeaderSize = 44;
+constexpr const char kAnimMagic[] = "Krel Anim-format";  // compared with its NUL
+
+// Reads the header; false when fewer than 44 bytes are available or the magic differs.
+bool ReadAnimHeader(const uint8_t* data, size_t size, AnimHeader* header);
+
+class CAnim {
+  public:
+    CAnim() = default;
+    ~CAnim();
+    CAnim(const CAnim&) = delete;
+    CAnim& operator=(const CAnim&) = delete;
+
+    // The named file through FileLoad, then Parse. False when the file cannot be obtained or
+    // is refused.
+    bool Load(const std::string& name);
+    // Builds the frames from a whole file image of `size` bytes. Refused (false, the object
+    // keeps what it held): a short file, wrong magic, version or kind, a negative frame count
+    // or more frames than the file could hold, accepted frames of another size than the
+    // header's. Refused frame records do not fail the load; such frames are never drawn.
+    bool Parse(const uint8_t* data, size_t size);
+
+    int GetFrameCount() const { return frameCount_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const CYCrCbFrame* Frame(int index) const;
+
+    // Releases the frames and the drawing buffers: back to the empty state.
+    void Free();
+
+    // Draws position `position` (in sub-frames, `subFrames` per stored frame; wrapped into
+    // the clip) onto a surface of the clip's size or exactly twice it (then DecodeDouble).
+    // Draws nothing and returns false when the clip has no frames, a frame needed is not
+    // decodable, the surface has another size or subFrames < 1; true otherwise, also when the
+    // surface cannot be locked (then nothing is copied).
+    bool DrawFrame(Surface& surface, uint32_t flags, int position, int subFrames);
+
+    // Frames decoded by DrawFrame since construction (for tests and benchmarks).
+    int64_t DecodeCount() const { return decodeCount_; }
+    int CurrentIndex() const { return currentIndex_; }
+    int NextIndex() const { return nextIndex_; }
+
+  private:
+    void DecodeInto(int index, bool doubling, uint32_t flags, std::vector<uint32_t>& buffer);
+    void ReleaseBuffers();
+
+    std::vector<std::unique_ptr<CYCrCbFrame>> frames_;
+    int32_t frameCount_ = 0;
+    int32_t width_ = -1;
+    int32_t height_ = -1;
+
+    std::vector<uint32_t> composeBuffer_;
+    int64_t composeSize_ = -1;  // bytes, -1 when none
+    std::vector<uint32_t> currentBuffer_;
+    int64_t currentSize_ = -1;
+    int currentIndex_ = -1;
+    std::vector<uint32_t> nextBuffer_;
+    int64_t nextSize_ = -1;
+    int nextIndex_ = -1;
+
+    int64_t decodeCount_ = 0;
+};

@@ -1,0 +1,421 @@
+#include "effects/blobs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "effects/marching_cubes_table.h"
+
+namespace blobs {
+namespace {
+
+constexpr int kEdges = kPoints * 3;
+// Index steps to the neighbour along x (i), y (j) and z (k).
+constexpr int kAxisStride[3] = {kGridSize * kGridSize, kGridSize, 1};
+
+// The field. inside: value >= 100 after this frame's ball step.
+float g_value[kPoints];
+uint8_t g_inside[kPoints];
+float g_accumX[kPoints];
+float g_accumY[kPoints];
+float g_accumZ[kPoints];
+
+// Edge vertices: one per grid point and axis towards an existing neighbour. The record is only
+// written where the iso-surface crosses the edge.
+uint8_t g_edgeValid[kEdges];
+EdgeVertex g_edgeVertex[kEdges];
+
+Triangle g_triangles[kMaxTriangles];
+float g_depth[kMaxTriangles];
+int g_order[kMaxTriangles];
+int g_triangleCount = 0;
+
+struct GridCoordinates {
+    float value[kGridSize];
+    GridCoordinates() {
+        float c = kGridStart;
+        for (float& v : value) {
+            v = c;
+            c += kGridSpacing;
+        }
+    }
+};
+const GridCoordinates g_coord;
+
+// Cube edge -> grid point offset from the cube's lowest corner and the axis of the edge.
+struct CubeEdge {
+    int di, dj, dk, axis;
+};
+constexpr CubeEdge kCubeEdges[12] = {
+    {0, 0, 1, 0}, {1, 0, 0, 2}, {0, 0, 0, 0}, {0, 0, 0, 2}, {0, 1, 1, 0}, {1, 1, 0, 2},
+    {0, 1, 0, 0}, {0, 1, 0, 2}, {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 0, 0, 1}, {0, 0, 0, 1},
+};
+// Edge-vertex index offset of each cube edge from the cube's lowest corner.
+constexpr int CubeEdgeOffset(const CubeEdge& e) {
+    return ((e.di * kGridSize + e.dj) * kGridSize + e.dk) * 3 + e.axis;
+}
+constexpr int kCubeEdgeOffset[12] = {
+    CubeEdgeOffset(kCubeEdges[0]), CubeEdgeOffset(kCubeEdges[1]),  CubeEdgeOffset(kCubeEdges[2]),
+    CubeEdgeOffset(kCubeEdges[3]), CubeEdgeOffset(kCubeEdges[4]),  CubeEdgeOffset(kCubeEdges[5]),
+    CubeEdgeOffset(kCubeEdges[6]), CubeEdgeOffset(kCubeEdges[7]),  CubeEdgeOffset(kCubeEdges[8]),
+    CubeEdgeOffset(kCubeEdges[9]), CubeEdgeOffset(kCubeEdges[10]), CubeEdgeOffset(kCubeEdges[11]),
+};
+// Point offset of each cube corner, in the order of the case number's bits.
+constexpr int kCornerOffset[8] = {
+    PointIndex(0, 0, 1), PointIndex(1, 0, 1), PointIndex(1, 0, 0), PointIndex(0, 0, 0),
+    PointIndex(0, 1, 1), PointIndex(1, 1, 1), PointIndex(1, 1, 0), PointIndex(0, 1, 0),
+};
+
+void BuildEdgeVertex(int p, int axis, int q, int i, int j, int k) {
+    const float vp = g_value[p];
+    const float vq = g_value[q];
+    const int e = p * 3 + axis;
+    if ((vp < kIsoLevel && vq < kIsoLevel) || (vp > kIsoLevel && vq > kIsoLevel)) {
+        g_edgeValid[e] = 0;
+        return;
+    }
+    // Fraction of the way from p to q where the field crosses the iso-level. Both ends exactly
+    // on the level would divide zero by zero: the vertex then sits on p.
+    const float dp = vp - kIsoLevel;
+    const float span = (vq - kIsoLevel) - dp;
+    const float f = span != 0.0f ? std::fabs(dp / span) : 0.0f;
+
+    EdgeVertex& v = g_edgeVertex[e];
+    float nx = (1.0f - f) * g_accumX[p] + f * g_accumX[q];
+    float ny = (1.0f - f) * g_accumY[p] + f * g_accumY[q];
+    float nz = (1.0f - f) * g_accumZ[p] + f * g_accumZ[q];
+    const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 0.0f) {
+        nx /= length;
+        ny /= length;
+        nz /= length;
+    } else {
+        // No direction to go by: face the viewer, which samples the texture's centre.
+        nx = 0.0f;
+        ny = 0.0f;
+        nz = -1.0f;
+    }
+    v.nx = nx;
+    v.ny = ny;
+    v.nz = nz;
+    float position[3] = {g_coord.value[i], g_coord.value[j], g_coord.value[k]};
+    position[axis] += f * kGridSpacing;
+    v.x = position[0];
+    v.y = position[1];
+    v.z = position[2];
+    // Projection: the viewer sits 500 units in front of the grid's centre plane.
+    const float s = kPerspective / (v.z + kPerspective);
+    v.px = v.x * s;
+    v.py = v.y * s;
+    g_edgeValid[e] = 1;
+}
+
+void BuildEdgeVertices() {
+    for (int i = 0; i < kGridSize; ++i) {
+        for (int j = 0; j < kGridSize; ++j) {
+            for (int k = 0; k < kGridSize; ++k) {
+                const int p = PointIndex(i, j, k);
+                if (i + 1 < kGridSize) BuildEdgeVertex(p, 0, p + kAxisStride[0], i, j, k);
+                if (j + 1 < kGridSize) BuildEdgeVertex(p, 1, p + kAxisStride[1], i, j, k);
+                if (k + 1 < kGridSize) BuildEdgeVertex(p, 2, p + kAxisStride[2], i, j, k);
+            }
+        }
+    }
+}
+
+void BuildTriangles() {
+    g_triangleCount = 0;
+    for (int i = 0; i < kGridSize - 1; ++i) {
+        for (int j = 0; j < kGridSize - 1; ++j) {
+            for (int k = 0; k < kGridSize - 1; ++k) {
+                const int p = PointIndex(i, j, k);
+                int cubeCase = 0;
+                for (int c = 0; c < 8; ++c) cubeCase |= g_inside[p + kCornerOffset[c]] << c;
+                const int8_t* row = MarchingCubesTriangles[cubeCase];
+                for (int n = 0; row[n] >= 0; n += 3) {
+                    if (g_triangleCount >= kMaxTriangles) continue;  // full: dropped
+                    const int e = p * 3;
+                    Triangle& t = g_triangles[g_triangleCount];
+                    t.a = e + kCubeEdgeOffset[row[n]];
+                    t.b = e + kCubeEdgeOffset[row[n + 1]];
+                    t.c = e + kCubeEdgeOffset[row[n + 2]];
+                    g_depth[g_triangleCount] =
+                        g_edgeVertex[t.a].z + g_edgeVertex[t.b].z + g_edgeVertex[t.c].z;
+                    g_order[g_triangleCount] = g_triangleCount;
+                    ++g_triangleCount;
+                }
+            }
+        }
+    }
+}
+
+int ScreenCoordinate(float centre, float zoom, float projected) {
+    const float s = centre + zoom * projected;
+    const float limit = static_cast<float>(kMaxScreenCoordinate);
+    return static_cast<int>(std::clamp(s, -limit, limit));
+}
+
+}  // namespace
+
+float GridCoordinate(int n) {
+    return g_coord.value[n];
+}
+
+float ApproxSqrt(float r2) {
+    // Halving the exponent of the float halves its logarithm: sqrt to within a few percent.
+    const int32_t n = std::bit_cast<int32_t>(r2);
+    return std::bit_cast<float>(((n - 0x3F800000) >> 1) + 0x3F800000);
+}
+
+void DecayField() {
+    for (int p = 0; p < kPoints; ++p) {
+        g_value[p] *= kDecay;
+        g_inside[p] = 0;
+        g_accumX[p] *= kDecay;
+        g_accumY[p] *= kDecay;
+        g_accumZ[p] *= kDecay;
+    }
+}
+
+void AddBall(float x, float y, float z, float strength) {
+    int p = 0;
+    for (int i = 0; i < kGridSize; ++i) {
+        const float dx = g_coord.value[i] - x;
+        for (int j = 0; j < kGridSize; ++j) {
+            const float dy = g_coord.value[j] - y;
+            for (int k = 0; k < kGridSize; ++k, ++p) {
+                const float dz = g_coord.value[k] - z;
+                const float r2 = dz * dz + dy * dy + dx * dx;
+                const float w = 1.0f / (r2 + 1.0f);
+                g_accumX[p] += dx * w;
+                g_accumY[p] += dy * w;
+                g_accumZ[p] += dz * w;
+                g_value[p] += strength / (ApproxSqrt(r2) + 1.0f);
+                g_inside[p] = g_value[p] >= kIsoLevel;
+            }
+        }
+    }
+}
+
+void Polygonise() {
+    BuildEdgeVertices();
+    BuildTriangles();
+    DepthSort(g_order, g_depth, 0, g_triangleCount - 1);
+}
+
+void DepthSort(int* order, const float* depth, int lo, int hi) {
+    while (lo < hi) {
+        const float pivot = depth[order[(lo + hi) / 2]];
+        int i = lo;
+        int j = hi;
+        while (i <= j) {
+            while (depth[order[i]] > pivot) ++i;
+            while (depth[order[j]] < pivot) --j;
+            if (i <= j) {
+                std::swap(order[i], order[j]);
+                ++i;
+                --j;
+            }
+        }
+        // The two ranges are disjoint, so sorting them in either order gives the same array;
+        // recursing into the smaller one keeps the stack shallow.
+        if (j - lo < hi - i) {
+            if (lo < j) DepthSort(order, depth, lo, j);
+            lo = i;
+        } else {
+            if (i < hi) DepthSort(order, depth, i, hi);
+            hi = j;
+        }
+    }
+}
+
+bool FacesViewer(int xa, int ya, int xb, int yb, int xc, int yc) {
+    const int64_t cross = int64_t{yc - ya} * (xb - xa) - int64_t{yb - ya} * (xc - xa);
+    return cross > 0;
+}
+
+void DrawTriangles(uint32_t* frame, const uint32_t* texture, float t) {
+    const float zoom = t * 0.25f + 0.1f;
+    const float cx = kFrameWidth * 0.5f;
+    const float cy = kFrameHeight * 0.5f;
+    for (int n = 0; n < g_triangleCount; ++n) {
+        const Triangle& tri = g_triangles[g_order[n]];
+        const EdgeVertex& a = g_edgeVertex[tri.a];
+        const EdgeVertex& b = g_edgeVertex[tri.b];
+        const EdgeVertex& c = g_edgeVertex[tri.c];
+        const int xa = ScreenCoordinate(cx, zoom, a.px), ya = ScreenCoordinate(cy, zoom, a.py);
+        const int xb = ScreenCoordinate(cx, zoom, b.px), yb = ScreenCoordinate(cy, zoom, b.py);
+        const int xc = ScreenCoordinate(cx, zoom, c.px), yc = ScreenCoordinate(cy, zoom, c.py);
+        if (!FacesViewer(xa, ya, xb, yb, xc, yc)) continue;
+        // Environment mapping: the normal's x and y pick the texel, 128 texels per unit.
+        auto texel = [](float n) { return static_cast<int>((n + 1.0f) * kTextureScale); };
+        DrawTexturedTriangle(xa, ya, xb, yb, xc, yc, texel(a.nx), texel(a.ny), texel(b.nx),
+                             texel(b.ny), texel(c.nx), texel(c.ny), texture, frame);
+    }
+}
+
+float FieldValue(int i, int j, int k) {
+    return g_value[PointIndex(i, j, k)];
+}
+int Inside(int i, int j, int k) {
+    return g_inside[PointIndex(i, j, k)];
+}
+void SetFieldValue(int i, int j, int k, float value) {
+    g_value[PointIndex(i, j, k)] = value;
+    g_inside[PointIndex(i, j, k)] = value >= kIsoLevel;
+}
+bool EdgeValid(int pointIndex, int axis) {
+    return g_edgeValid[pointIndex * 3 + axis] != 0;
+}
+const EdgeVertex& GetEdgeVertex(int pointIndex, int axis) {
+    return g_edgeVertex[pointIndex * 3 + axis];
+}
+int TriangleCount() {
+    return g_triangleCount;
+}
+const Triangle& GetTriangle(int n) {
+    return g_triangles[n];
+}
+float TriangleDepth(int n) {
+    return g_depth[n];
+}
+const int* DrawingOrder() {
+    return g_order;
+}
+
+}  // namespace blobs
+
+void InitBlobs() {
+    using namespace blobs;
+    std::fill(std::begin(g_value), std::end(g_value), 0.0f);
+    std::fill(std::begin(g_inside), std::end(g_inside), uint8_t{0});
+    std::fill(std::begin(g_accumX), std::end(g_accumX), 0.0f);
+    std::fill(std::begin(g_accumY), std::end(g_accumY), 0.0f);
+    std::fill(std::begin(g_accumZ), std::end(g_accumZ), 0.0f);
+}
+
+void DrawBlobs(Surface& frame, Surface& texture, float t) {
+    using namespace blobs;
+    if (frame.Width() != kFrameWidth || frame.Height() != kFrameHeight || texture.Width() != 256 ||
+        texture.Height() != 256 || !std::isfinite(t)) {
+        return;  // a time that is not a number would poison the field for good
+    }
+    uint32_t* pixels = frame.Lock();
+    if (!pixels) return;
+    const uint32_t* texels = texture.Lock();
+    if (!texels) {
+        frame.Unlock();
+        return;
+    }
+
+    DecayField();
+    // The ball's path: three unrelated periods so it never quite repeats.
+    const double time = t;
+    const float x = static_cast<float>(std::cos(time * 1.24 + 4.0) * 60.0);
+    const float y = static_cast<float>(std::sin(2.0 - time * 0.41) * 50.0);
+    const float z = static_cast<float>(std::cos(1.0 - time * 1.2) * 50.0);
+    AddBall(x, y, z, kBallStrength);
+    Polygonise();
+    DrawTriangles(pixels, texels, t);
+
+    frame.Unlock();
+    texture.Unlock();
+}
+
+void FreeBlobs() {}
+
+void DrawTexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va, int ub,
+                          int vb, int uc, int vc, const uint32_t* texture, uint32_t* frame) {
+    constexpr int kLimit = blobs::kMaxScreenCoordinate;
+    for (int c : {xa, ya, xb, yb, xc, yc, ua, va, ub, vb, uc, vc}) {
+        if (c < -kLimit || c > kLimit) return;
+    }
+    struct Vertex {
+        int x, y, u, v;
+    };
+    Vertex p[3] = {{xa, ya, ua, va}, {xb, yb, ub, vb}, {xc, yc, uc, vc}};
+    if (p[1].y < p[0].y) std::swap(p[0], p[1]);
+    if (p[2].y < p[0].y) std::swap(p[0], p[2]);
+    if (p[2].y < p[1].y) std::swap(p[1], p[2]);
+    const Vertex& v0 = p[0];
+    const Vertex& v1 = p[1];
+    const Vertex& v2 = p[2];
+
+    // Long edge: top to bottom.
+    int longDx = 0, longDu = 0, longDv = 0;
+    if (v2.y != v0.y) {
+        longDx = ((v2.x - v0.x) * 65536) / (v2.y - v0.y);
+        longDu = ((v2.u - v0.u) * 65536) / (v2.y - v0.y);
+        longDv = ((v2.v - v0.v) * 65536) / (v2.y - v0.y);
+    }
+    int longX = v0.x * 65536, longU = v0.u * 65536, longV = v0.v * 65536;
+
+    // Short edge: top to middle, then middle to bottom.
+    int shortDx = 0, shortDu = 0, shortDv = 0;
+    int shortX, shortU, shortV;
+    if (v1.y != v0.y) {
+        shortDx = ((v1.x - v0.x) * 65536) / (v1.y - v0.y);
+        shortDu = ((v1.u - v0.u) * 65536) / (v1.y - v0.y);
+        shortDv = ((v1.v - v0.v) * 65536) / (v1.y - v0.y);
+        shortX = v0.x * 65536;
+        shortU = v0.u * 65536;
+        shortV = v0.v * 65536;
+    } else {
+        shortX = v1.x * 65536;
+        shortU = v1.u * 65536;
+        shortV = v1.v * 65536;
+    }
+
+    const int lastRow = std::min(v2.y, blobs::kFrameHeight - 1);
+    for (int y = v0.y; y <= lastRow; ++y) {
+        if (y == v1.y && v2.y != v1.y) {
+            shortDx = ((v2.x - v1.x) * 65536) / (v2.y - v1.y);
+            shortDu = ((v2.u - v1.u) * 65536) / (v2.y - v1.y);
+            shortDv = ((v2.v - v1.v) * 65536) / (v2.y - v1.y);
+            shortU = v1.u * 65536;  // x carries on from where it is
+            shortV = v1.v * 65536;
+        }
+        if (y >= 0) {
+            int left, right, u, v, uRight, vRight;
+            if (longX < shortX) {
+                left = longX >> 16;
+                right = shortX >> 16;
+                u = longU;
+                v = longV;
+                uRight = shortU;
+                vRight = shortV;
+            } else {
+                left = shortX >> 16;
+                right = longX >> 16;
+                u = shortU;
+                v = shortV;
+                uRight = longU;
+                vRight = longV;
+            }
+            if (right >= 0 && left < blobs::kFrameWidth) {
+                const int n = right - left + 1;
+                const int du = (uRight - u) / n;
+                const int dv = (vRight - v) / n;
+                if (right > blobs::kFrameWidth - 1) right = blobs::kFrameWidth - 1;
+                if (left < 0) {
+                    u += -left * du;
+                    v += -left * dv;
+                    left = 0;
+                }
+                uint32_t* dst = frame + y * blobs::kFrameWidth;
+                for (int x = left; x <= right; ++x) {
+                    dst[x] = texture[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
+                    u += du;
+                    v += dv;
+                }
+            }
+        }
+        longX += longDx;
+        longU += longDu;
+        longV += longDv;
+        shortX += shortDx;
+        shortU += shortDu;
+        shortV += shortDv;
+    }
+}
