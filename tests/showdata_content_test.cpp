@@ -11,7 +11,9 @@
 #include <map>
 #include <set>
 
+#include "anim/anim.h"
 #include "archive/targa.h"
+#include "clip_encoding.h"
 #include "content.h"
 #include "generator.h"
 #include "image_files.h"
@@ -278,6 +280,48 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
     EXPECT_EQ(ReadFile(base / "0" / "data" / "extra.bin"), (std::vector<uint8_t>{1, 2, 3}));
     if (fs::exists(base / "0" / "Kablotz.ks")) {
         EXPECT_EQ(ReadFile(base / "0" / "Kablotz.ks"), ReadFile(base / "1" / "Kablotz.ks"));
+    }
+    fs::remove_all(base);
+}
+
+TEST(ShowdataGenerator, ClipFilesLoadAsTheShowExpects) {
+    // Two of the twelve clips go through the whole path (painting all twelve takes several
+    // seconds); the others share the code and their frame counts and sizes are checked above.
+    fs::path base = fs::temp_directory_path() / ("showdata_clips_" + std::to_string(::getpid()));
+    GeneratorOptions o;
+    o.outDir = base.string();
+    o.wanted = [](const std::string& name) { return name == "zump.anm" || name == "burn.anm"; };
+    std::string error;
+    ASSERT_TRUE(RunGenerator(o, &error)) << error;
+    std::map<std::string, int> frames;
+    for (const ClipSpec& c : ShowClips()) frames[c.name] = c.frames;
+    for (const char* name : {"zump.anm", "burn.anm"}) {
+        std::vector<uint8_t> bytes = ReadFile(base / "data" / name);
+        CAnim anim;
+        ASSERT_TRUE(anim.Parse(bytes.data(), bytes.size())) << name;
+        EXPECT_EQ(anim.Width(), 160) << name;
+        EXPECT_EQ(anim.Height(), 100) << name;
+        EXPECT_EQ(anim.GetFrameCount(), frames[name]) << name;
+        for (int f = 0; f < anim.GetFrameCount(); ++f) {
+            const CYCrCbFrame* frame = anim.Frame(f);
+            ASSERT_NE(frame, nullptr) << name << " " << f;
+            EXPECT_EQ(frame->BlockSize(), 2) << name << " " << f;
+            EXPECT_TRUE(frame->CanDecode()) << name << " " << f;
+        }
+        // Decoded, the pictures stay close to what was painted.
+        std::vector<Canvas> decoded = DecodeClip(bytes);
+        ASSERT_EQ(static_cast<int>(decoded.size()), frames[name]);
+        const ClipSpec* spec = nullptr;
+        for (const ClipSpec& c : ShowClips())
+            if (c.name == name) spec = &c;
+        ASSERT_NE(spec, nullptr);
+        Canvas painted = spec->frame(0.5f);
+        const Canvas& shown = decoded[static_cast<size_t>(frames[name] / 2)];
+        double error = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x)
+                error += std::fabs(painted.At(x, y).Luma() - shown.At(x, y).Luma());
+        EXPECT_LT(error / 16000, 0.09) << name;  // 4-bit luminance, dithered
     }
     fs::remove_all(base);
 }

@@ -108,6 +108,12 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error) {
             say("warning: " + content.clips[i].name + " not written: " + clipErrors[i]);
             continue;
         }
+        // The sheet shows the clips as the show will decode them.
+        if (!options.contactSheet.empty()) {
+            std::vector<Canvas> decoded = DecodeClip(encoded[i]);
+            if (decoded.size() == content.clips[i].frames.size())
+                content.clips[i].frames = std::move(decoded);
+        }
         files.push_back({content.clips[i].name, std::move(encoded[i]), true});
     }
     for (const DataFile& f : options.extraFiles) files.push_back(f);
