@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clip_helpers.h"
+#include "noise.h"
 
 Canvas RallySlide(float t) {
     // A white rally car with red and blue stripes and a lamp pod drifts sideways through a
@@ -178,14 +179,22 @@ Canvas StockCarOval(float t) {
         wall.AddPolygon({p0, p1, p1 + Vec3{0, 1.2f, 0}, p0 + Vec3{0, 1.2f, 0}},
                         i % 2 ? Hex(0xF0F0F0) : Hex(0x2050D0));
         r.Draw(wall, Pose{});
-        if (i % 2 == 0) {
-            Mesh stand;
-            Vec3 q0 = p0 * 1.15f, q1 = p1 * 1.15f, q2 = p1 * 1.3f, q3 = p0 * 1.3f;
-            // Terraces full of spectators: dark with speckles of colour.
-            stand.AddPolygon({q0, q1, q2 + Vec3{0, 4, 0}, q3 + Vec3{0, 4, 0}},
-                             Mix(Hex(0x282838), Hue(i / 48.0f), 0.25f));
-            r.Draw(stand, Pose{});
+        // One long grandstand: tiers of spectators rising behind the wall, a few colour
+        // bands of team shirts, and a flat roof.
+        Mesh stand;
+        for (int tier = 0; tier < 3; ++tier) {
+            float k0 = 1.12f + 0.05f * tier, k1 = k0 + 0.05f;
+            float h0 = 1.2f + 1.6f * tier, h1 = h0 + 1.6f;
+            Rgb crowd = Mix(Hex(0x8A8A96), Hue(HashUnit(i, tier, 77)), 0.35f) *
+                        (0.8f + 0.3f * HashUnit(i, tier, 78));
+            stand.AddPolygon({p0 * k0 + Vec3{0, h0, 0}, p1 * k0 + Vec3{0, h0, 0},
+                              p1 * k1 + Vec3{0, h1, 0}, p0 * k1 + Vec3{0, h1, 0}},
+                             crowd);
         }
+        stand.AddPolygon({p0 * 1.27f + Vec3{0, 6.3f, 0}, p1 * 1.27f + Vec3{0, 6.3f, 0},
+                          p1 * 1.12f + Vec3{0, 6.8f, 0}, p0 * 1.12f + Vec3{0, 6.8f, 0}},
+                         Hex(0xD8D8E0));
+        r.Draw(stand, Pose{});
     }
     const Rgb colours[4] = {Hex(0xE02020), Hex(0x20A040), Hex(0xF0D020), Hex(0x8020D0)};
     std::vector<Sprite> fx;
