@@ -9,44 +9,15 @@
 #include "driver/log.h"
 #include "driver/music.h"
 #include "fixtures.h"
+#include "headless_show.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/timer.h"
+#include "show_data.h"
 
 namespace {
 
-// A show run headless on a virtual clock that advances 1/fps per presented frame.
-class HeadlessShow {
-  public:
-    explicit HeadlessShow(int fps = 10) : fps_(fps) {
-        Error::SetDesktopReports(false);
-        SetDefaultClock(&clock_);
-        console.SetPresentObserver([this](const Surface&) { clock_.Advance(1.0 / fps_); });
-        settings.noSound = true;
-        settings.mixRate = 44100;
-        options.run = true;
-        options.dataDir = dir.Str();
-        Surface loading(320, 200);
-        loading.Clear(Color{0.5f, 0.25f, 1.0f, 1.0f}, loading.GetArea());
-        fixtures::WriteFile(dir.Path() / "data" / "loading.tga", fixtures::MakeTga(loading));
-        fixtures::WriteFile(dir.Path() / "data" / "kablotz.xm", fixtures::MakeSilentXm(44));
-    }
-    ~HeadlessShow() { SetDefaultClock(nullptr); }
-
-    int Run() { return RunDemo(settings, options, sound, console, music); }
-
-    fixtures::TempDir dir;
-    DemoSettings settings;
-    RunOptions options;
-    SoundChoice sound;
-    HeadlessConsole console;
-    Music music;
-    fixtures::LogCapture log;
-
-  private:
-    int fps_;
-    VirtualClock clock_;
-};
+using fixtures::HeadlessShow;
 
 const std::vector<std::string> kQuitTail = {"An exception occured : quit", "Stopping music",
                                             "Freeing module",

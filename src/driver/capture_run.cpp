@@ -32,9 +32,9 @@ int RunCapture(const DemoSettings& base, const RunOptions& options) {
 
     const DisplayLayout layout = ChooseDisplayLayout(settings);
     std::string error;
-    auto sink = CaptureSink::Create(options.capturePath, layout.width * options.scale,
-                                    layout.height * options.scale, options.fps, settings.mixRate,
-                                    &error);
+    auto sink =
+        CaptureSink::Create(options.capturePath, layout.width * options.scale,
+                            layout.height * options.scale, options.fps, settings.mixRate, &error);
     if (!sink) {
         std::fprintf(stderr, "kablotz: cannot capture to %s: %s\n", options.capturePath.c_str(),
                      error.c_str());

@@ -25,7 +25,7 @@ struct PartObjects {
     } image;
 
     struct Clips {
-        std::unique_ptr<CAnim> burn, carflip, saab, bluecrsh, mig1, mig2, zump, boatflip,
-            boatflip2, ravv2, v850, nascar;
+        std::unique_ptr<CAnim> burn, carflip, saab, bluecrsh, mig1, mig2, zump, boatflip, boatflip2,
+            ravv2, v850, nascar;
     } clip;
 };

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "anim/anim_draw.h"
-#include "archive/targa.h"
 #include "anim/ycrcb.h"
+#include "archive/targa.h"
 #include "driver/dynamic_error.h"
 #include "driver/log.h"
 #include "driver/part_objects.h"
@@ -49,7 +49,9 @@ std::unique_ptr<CAnim> Clip(const char* name) {
 }
 
 // Progress held just below a cap: p >= cap becomes `held`.
-float Hold(double p, double cap, float held) { return p >= cap ? held : static_cast<float>(p); }
+float Hold(double p, double cap, float held) {
+    return p >= cap ? held : static_cast<float>(p);
+}
 
 // The quadrants of the 4xVideo part; right and bottom are exclusive, so column 159 and row 99
 // stay black between the clips.
@@ -101,7 +103,9 @@ void Show::LoadParts() {
     p.clip.nascar = Clip("nascar.anm");
 }
 
-void Show::ReleaseParts() { parts_.reset(); }
+void Show::ReleaseParts() {
+    parts_.reset();
+}
 
 void Show::PlayTimeline() {
     PartObjects& p = *parts_;
@@ -255,8 +259,8 @@ void Show::PlayTimeline() {
             lastRow_ = r;
         }
         const uint32_t flags = ((c1 << 6 | c2) << 20) | FRAME_NEGATIVE | FRAME_TINT;
-        DrawAnim(frame, *p.clip.carflip, o, r, 0, flags, 8, Hold(t() / kOrder * 0.5, 1.0, 0.99f),
-                 4, o > 21);
+        DrawAnim(frame, *p.clip.carflip, o, r, 0, flags, 8, Hold(t() / kOrder * 0.5, 1.0, 0.99f), 4,
+                 o > 21);
         Present(frame);
     }
     EndPart();
@@ -350,8 +354,7 @@ void Show::PlayTimeline() {
         if (&cut != &cuts[0]) partTimer_.Set(0.0);  // the Zumpler part's reset comes late
         while (PartRunning(cut.endOrder)) {
             readMusic();
-            DrawAnim(frame, *cut.clip, o, r, 0, 0, 1, static_cast<float>(t() / kOrder), 4,
-                     false);
+            DrawAnim(frame, *cut.clip, o, r, 0, 0, 1, static_cast<float>(t() / kOrder), 4, false);
             Present(frame);
         }
         EndPart();

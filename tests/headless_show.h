@@ -1,0 +1,45 @@
+// A show run headless on a virtual clock that advances 1/fps per presented frame, with the
+// tiny data set of show_data.h and the no-sound music clock.
+#pragma once
+
+#include "driver/demo.h"
+#include "driver/music.h"
+#include "fixtures.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/timer.h"
+#include "show_data.h"
+
+namespace fixtures {
+
+class HeadlessShow {
+  public:
+    explicit HeadlessShow(int fps = 10) : fps_(fps) {
+        Error::SetDesktopReports(false);
+        SetDefaultClock(&clock);
+        console.SetPresentObserver([this](const Surface&) { clock.Advance(1.0 / fps_); });
+        settings.noSound = true;
+        settings.mixRate = 44100;
+        options.run = true;
+        options.dataDir = dir.Str();
+        fixtures::WriteShowData(dir.Path() / "data");
+    }
+    ~HeadlessShow() { SetDefaultClock(nullptr); }
+
+    int Run() { return RunDemo(settings, options, sound, console, music); }
+
+    fixtures::TempDir dir;
+    DemoSettings settings;
+    RunOptions options;
+    SoundChoice sound;
+    HeadlessConsole console;
+    Music music;
+    fixtures::LogCapture log;
+
+    VirtualClock clock;
+
+  private:
+    int fps_;
+};
+
+}  // namespace fixtures
