@@ -85,10 +85,10 @@ Canvas FittedText(const std::string& text, TextStyle style, int maxWidth, int ma
 }  // namespace
 
 Canvas GreetingPicture(int index) {
-    // Each greeting appears at a random place and grows to full size: about a fifth of the
-    // screen wide keeps many of them readable at once.
+    // Each greeting appears at a random place and grows to full size while a dozen others
+    // are up: at most about half the screen wide keeps them apart enough to read.
     const std::string& name = GreetingNames().at(static_cast<size_t>(index));
-    return FittedText(name, GreetingStyle(index), 200, 52);
+    return FittedText(name, GreetingStyle(index), 168, 44);
 }
 
 Canvas CreditHeading(const std::string& word) {
