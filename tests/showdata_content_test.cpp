@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "anim/anim.h"
+#include "archive/archive.h"
+#include "archive/file_load.h"
 #include "archive/targa.h"
 #include "clip_encoding.h"
 #include "content.h"
@@ -255,8 +258,12 @@ TEST(ShowdataContent, ClipsAreShortSmallAndMove) {
 
 TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
     fs::path base = fs::temp_directory_path() / ("showdata_test_" + std::to_string(::getpid()));
+    // A sample of every kind of file (text, noise, cells, lettering, clips); packing all of
+    // them twice would take the tests several seconds more.
     auto wanted = [](const std::string& name) {
-        return name.ends_with(".tga") || name == "zump.anm" || name == "burn.anm";
+        return name.starts_with("greet") || name.starts_with("cred-") || name == "snurr2.tga" ||
+               name == "wob1.tga" || name == "wobtex3b.tga" || name == "introqvx.tga" ||
+               name == "config-logo.tga" || name == "zump.anm";
     };
     std::string error;
     for (int run = 0; run < 2; ++run) {
@@ -270,7 +277,7 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(base / "0" / "data"))
         files.push_back(e.path().filename());
-    EXPECT_GE(files.size(), 50u);
+    EXPECT_EQ(files.size(), 24u + 7 + 5 + 1 + 1);
     for (const fs::path& f : files) {
         std::vector<uint8_t> a = ReadFile(base / "0" / "data" / f),
                              b = ReadFile(base / "1" / "data" / f);
@@ -278,25 +285,52 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
         EXPECT_EQ(a, b) << f;
     }
     EXPECT_EQ(ReadFile(base / "0" / "data" / "extra.bin"), (std::vector<uint8_t>{1, 2, 3}));
-    if (fs::exists(base / "0" / "Kablotz.ks")) {
-        EXPECT_EQ(ReadFile(base / "0" / "Kablotz.ks"), ReadFile(base / "1" / "Kablotz.ks"));
+    ASSERT_TRUE(fs::exists(base / "0" / "Kablotz.ks"));
+    EXPECT_EQ(ReadFile(base / "0" / "Kablotz.ks"), ReadFile(base / "1" / "Kablotz.ks"));
+
+    // The archive alone serves every file but the Configuration screen's two pictures, with
+    // the same bytes as data/, each stored with the smaller of zlib and krel.
+    const std::string savedBase = g_baseDir;
+    fs::create_directories(base / "empty");
+    ASSERT_TRUE(
+        OpenDataArchive((base / "0" / "Kablotz.ks").string(), (base / "empty").string() + "/"));
+    for (const fs::path& f : files) {
+        std::string name = f.string();
+        std::optional<std::vector<uint8_t>> packed = FileLoad(name);
+        if (name.starts_with("config-")) {
+            EXPECT_FALSE(packed) << name;
+            continue;
+        }
+        ASSERT_TRUE(packed) << name;
+        EXPECT_EQ(*packed, ReadFile(base / "0" / "data" / f)) << name;
+        const ArchiveEntry* entry = g_archive.GetDirectory()->At(g_archive.Find(name));
+        ASSERT_NE(entry, nullptr);
+        // Stored plain only when both methods would make it larger (the tiny extra file).
+        if (entry->method == METHOD_STORED)
+            EXPECT_EQ(name, "extra.bin");
+        else
+            EXPECT_TRUE(entry->method == METHOD_ZLIB || entry->method == METHOD_KREL) << name;
+        EXPECT_LE(entry->storedSize, entry->origSize) << name;
     }
+    EXPECT_TRUE(LoadTarga("snurr2.tga"));
+    g_archive.Close();
+    std::snprintf(g_baseDir, sizeof g_baseDir, "%s", savedBase.c_str());
     fs::remove_all(base);
 }
 
 TEST(ShowdataGenerator, ClipFilesLoadAsTheShowExpects) {
     // Two of the twelve clips go through the whole path (painting all twelve takes several
     // seconds); the others share the code and their frame counts and sizes are checked above.
-    fs::path base = fs::temp_directory_path() / ("showdata_clips_" + std::to_string(::getpid()));
-    GeneratorOptions o;
-    o.outDir = base.string();
-    o.wanted = [](const std::string& name) { return name == "zump.anm" || name == "burn.anm"; };
-    std::string error;
-    ASSERT_TRUE(RunGenerator(o, &error)) << error;
+    Content content = RenderContent(
+        2, [](const std::string& name) { return name == "zump.anm" || name == "burn.anm"; }, {});
+    ASSERT_EQ(content.clips.size(), 2u);
     std::map<std::string, int> frames;
     for (const ClipSpec& c : ShowClips()) frames[c.name] = c.frames;
-    for (const char* name : {"zump.anm", "burn.anm"}) {
-        std::vector<uint8_t> bytes = ReadFile(base / "data" / name);
+    for (const Clip& clip : content.clips) {
+        const std::string& name = clip.name;
+        std::string error;
+        std::vector<uint8_t> bytes = EncodeClip(clip.frames, &error);
+        ASSERT_FALSE(bytes.empty()) << name << ": " << error;
         CAnim anim;
         ASSERT_TRUE(anim.Parse(bytes.data(), bytes.size())) << name;
         EXPECT_EQ(anim.Width(), 160) << name;
@@ -317,13 +351,12 @@ TEST(ShowdataGenerator, ClipFilesLoadAsTheShowExpects) {
         ASSERT_NE(spec, nullptr);
         Canvas painted = spec->frame(0.5f);
         const Canvas& shown = decoded[static_cast<size_t>(frames[name] / 2)];
-        double error = 0;
+        double difference = 0;
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 160; ++x)
-                error += std::fabs(painted.At(x, y).Luma() - shown.At(x, y).Luma());
-        EXPECT_LT(error / 16000, 0.09) << name;  // 4-bit luminance, dithered
+                difference += std::fabs(painted.At(x, y).Luma() - shown.At(x, y).Luma());
+        EXPECT_LT(difference / 16000, 0.09) << name;  // 4-bit luminance, dithered
     }
-    fs::remove_all(base);
 }
 
 TEST(ShowdataGenerator, ReportsAnUnwritableOutputDirectory) {
