@@ -63,7 +63,6 @@ Canvas JetFlyPast(float t) {
     r.Draw(JetModel(kJetCamo, kJetBelly), jet);
     std::vector<Sprite> fx;
     AddAfterburner(fx, jet, s);
-    // Distant mesas on the horizon.
     r.DrawSprites(fx);
     return Frame(r);
 }
@@ -73,8 +72,8 @@ Canvas JetThroughClouds(float t) {
     // bank; puffs stream past the camera, the sea glitters far below.
     const float s = t * kClipSeconds;
     const float speed = 110.0f;
-    const float turnRate = 0.28f * Phase(s, 0.3f, 1.5f);
-    // Heading turns left; integrate the path in closed form for a constant rate after 1.5 s.
+    // From 0.9 s the heading swings round at 0.28 rad/s (towards +z); the path is the sum of
+    // short straight steps along the heading.
     float heading = 0.28f * std::max(0.0f, s - 0.9f);
     Vec3 pos{0, 900, 0};
     const int steps = 64;
@@ -83,8 +82,8 @@ Canvas JetThroughClouds(float t) {
         float h = 0.28f * std::max(0.0f, ts - 0.9f);
         pos = pos + Vec3{std::cos(h), 0, std::sin(h)} * (speed * s / steps);
     }
-    float bank = -1.1f * Phase(s, 0.2f, 1.4f) + 0.1f * std::sin(s * 3);
-    (void)turnRate;
+    // Banked into the turn: the top of the jet leans towards the inside (+z side).
+    float bank = 1.1f * Phase(s, 0.2f, 1.4f) + 0.1f * std::sin(s * 3);
     Pose jet = PoseAt(pos, YawFor(std::cos(heading), std::sin(heading)), 0.05f, bank);
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;

@@ -180,11 +180,10 @@ Canvas CarFlip(float t) {
     r.Begin(cam, env);
     r.Draw(RampModel(rampLength, 2.4f, 1.3f, Hex(0x8A6A40)), PoseAt({rampStart, 0, -0.6f}, 0));
     for (int i = 0; i < 5; ++i) r.Draw(TyreStackModel(), PoseAt({-20.0f + 14.0f * i, 0, 6.5f}, 0));
-    // Upside down, the roof sits where the wheels were: lift by the car's height.
-    float pivot = 0.72f;
-    float landedLift = (s >= takeOff + airTime) ? 0.72f : std::max(pivot, y + pivot);
-    Pose car = PoseAbout({x, (s >= takeOff + airTime) ? landedLift : y + pivot, 0},
-                         Orientation(yaw, 0, roll), pivot);
+    // The car turns about its middle, 0.72 m up; on its roof that middle is as high as on
+    // its wheels.
+    const float pivot = 0.72f;
+    Pose car = PoseAbout({x, y + pivot, 0}, Orientation(yaw, 0, roll), pivot);
     r.Draw(CarModel(look), car);
     std::vector<Sprite> fx;
     float landed = s - takeOff - airTime;

@@ -117,7 +117,7 @@ Mesh JetModel(const Rgb& camo, const Rgb& belly) {
         m.AddTri({-4.4f, 0.0f, 0.6f * s}, {-6.3f, 0.0f, 0.6f * s}, {-6.1f, 0.0f, 2.8f * s}, camo);
         // Twin fins, leaning out.
         m.AddTri({-3.6f, 0.6f, 0.45f * s}, {-6.3f, 0.6f, 0.45f * s}, {-6.2f, 3.0f, 1.0f * s}, camo);
-        // Red star-less roundel: a small glowing wingtip lamp instead.
+        // Navigation lamps at the wingtips: red to port, green to starboard.
         m.AddTri(tip, tip + Vec3{0.4f, 0, -0.2f * s}, tip + Vec3{0.1f, 0.05f, -0.3f * s},
                  side < 0 ? Hex(0xFF2020) : Hex(0x20FF40), true);
     }
