@@ -345,11 +345,7 @@ TEST(ShowdataGenerator, ClipFilesLoadAsTheShowExpects) {
         // Decoded, the pictures stay close to what was painted.
         std::vector<Canvas> decoded = DecodeClip(bytes);
         ASSERT_EQ(static_cast<int>(decoded.size()), frames[name]);
-        const ClipSpec* spec = nullptr;
-        for (const ClipSpec& c : ShowClips())
-            if (c.name == name) spec = &c;
-        ASSERT_NE(spec, nullptr);
-        Canvas painted = spec->frame(0.5f);
+        const Canvas& painted = clip.frames[static_cast<size_t>(frames[name] / 2)];
         const Canvas& shown = decoded[static_cast<size_t>(frames[name] / 2)];
         double difference = 0;
         for (int y = 0; y < 100; ++y)
