@@ -189,20 +189,23 @@ void AddSpray(std::vector<Sprite>& fx, const BoatState& b, float s) {
             fx.push_back({p, 0.5f + 0.9f * k, Hex(0xF0F8FF), 0.65f * (1 - k * 0.6f), false});
         }
     }
-    Burst splash{{BoatRun(2.9f).centre.x, 0.5f, 0},
-                 {3, 0, 0},
-                 9,
-                 9.8f,
-                 60,
-                 0.45f,
-                 Hex(0xF4FAFF),
-                 1.6f,
-                 false,
-                 false,
-                 93};
+    Burst splash{.origin = {BoatRun(2.9f).centre.x, 0.5f, 0},
+                 .drift = {3, 0, 0},
+                 .speed = 9,
+                 .count = 60,
+                 .size = 0.45f,
+                 .colour = Hex(0xF4FAFF),
+                 .life = 1.6f,
+                 .seed = 93};
     if (b.landed >= 0) AddBurst(fx, splash, b.landed);
-    Burst takeoffSpray{{0.0f, 2.8f, 0}, {8, 2, 0}, 4,     9.8f,  40, 0.3f,
-                       Hex(0xF0F8FF),   1.2f,      false, false, 94};
+    Burst takeoffSpray{.origin = {0.0f, 2.8f, 0},
+                       .drift = {8, 2, 0},
+                       .speed = 4,
+                       .count = 40,
+                       .size = 0.3f,
+                       .colour = Hex(0xF0F8FF),
+                       .life = 1.2f,
+                       .seed = 94};
     AddBurst(fx, takeoffSpray, s - 1.4f);
 }
 

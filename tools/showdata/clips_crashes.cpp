@@ -59,10 +59,38 @@ Canvas SaabBarrierCrash(float t) {
 
     std::vector<Sprite> fx;
     Vec3 nose{-0.4f, 0.8f, 0};
-    AddBurst(fx, {nose, {1.5f, 0, 0}, 6, 9.8f, 40, 0.06f, Hex(0xD0F0FF), 1.2f, false, false, 11},
+    AddBurst(fx,
+             {.origin = nose,
+              .drift = {1.5f, 0, 0},
+              .speed = 6,
+              .count = 40,
+              .size = 0.06f,
+              .colour = Hex(0xD0F0FF),
+              .life = 1.2f,
+              .seed = 11},
              age);
-    AddBurst(fx, {nose, {0, 0, 0}, 3, 0.0f, 14, 0.5f, Hex(0x9A9080), 2.5f, false, true, 12}, age);
-    AddBurst(fx, {nose, {2, 0, 0}, 8, 9.8f, 24, 0.05f, Hex(0xFFB040), 0.5f, true, false, 13}, age);
+    AddBurst(fx,
+             {.origin = nose,
+              .speed = 3,
+              .gravity = 0.0f,
+              .count = 14,
+              .size = 0.5f,
+              .colour = Hex(0x9A9080),
+              .life = 2.5f,
+              .grows = true,
+              .seed = 12},
+             age);
+    AddBurst(fx,
+             {.origin = nose,
+              .drift = {2, 0, 0},
+              .speed = 8,
+              .count = 24,
+              .size = 0.05f,
+              .colour = Hex(0xFFB040),
+              .life = 0.5f,
+              .additive = true,
+              .seed = 13},
+             age);
     r.DrawSprites(fx);
     return Frame(r);
 }
@@ -119,11 +147,36 @@ Canvas BlueCarCrash(float t) {
     r.Draw(CrushedCarModel(look, crush), car);
     std::vector<Sprite> fx;
     Vec3 hitPoint{-1.6f, 1.0f, 0};
-    AddBurst(fx, {hitPoint, {0, 0, -1}, 7, 9.8f, 45, 0.06f, Hex(0xD8F4FF), 1.3f, false, false, 21},
+    AddBurst(fx,
+             {.origin = hitPoint,
+              .drift = {0, 0, -1},
+              .speed = 7,
+              .count = 45,
+              .size = 0.06f,
+              .colour = Hex(0xD8F4FF),
+              .life = 1.3f,
+              .seed = 21},
              age);
-    AddBurst(fx, {hitPoint, {0, 0, 0}, 2.5f, 0, 12, 0.6f, Hex(0xA8A8A8), 2.2f, false, true, 22},
+    AddBurst(fx,
+             {.origin = hitPoint,
+              .speed = 2.5f,
+              .gravity = 0,
+              .count = 12,
+              .size = 0.6f,
+              .colour = Hex(0xA8A8A8),
+              .life = 2.2f,
+              .grows = true,
+              .seed = 22},
              age);
-    AddBurst(fx, {hitPoint, {0, 0, 0}, 6, 9.8f, 20, 0.05f, Hex(0xFFC060), 0.6f, true, false, 23},
+    AddBurst(fx,
+             {.origin = hitPoint,
+              .speed = 6,
+              .count = 20,
+              .size = 0.05f,
+              .colour = Hex(0xFFC060),
+              .life = 0.6f,
+              .additive = true,
+              .seed = 23},
              age);
     r.DrawSprites(fx);
     return Frame(r);
@@ -189,33 +242,38 @@ Canvas CarFlip(float t) {
     float landed = s - takeOff - airTime;
     if (landed > 0) {
         Vec3 roof{x, 0.2f, 0};
-        AddBurst(fx, {roof, {-4, 0, 0}, 7, 9.8f, 30, 0.05f, Hex(0xFFB040), 0.5f, true, false, 31},
+        AddBurst(fx,
+                 {.origin = roof,
+                  .drift = {-4, 0, 0},
+                  .speed = 7,
+                  .count = 30,
+                  .size = 0.05f,
+                  .colour = Hex(0xFFB040),
+                  .life = 0.5f,
+                  .additive = true,
+                  .seed = 31},
                  std::fmod(landed, 0.5f));
         AddBurst(fx,
-                 {{rampStart + rampLength + speed * airTime, 0.3f, 0},
-                  {2, 0, 0},
-                  3,
-                  0,
-                  14,
-                  0.7f,
-                  Hex(0x9A9288),
-                  2.2f,
-                  false,
-                  true,
-                  32},
+                 {.origin = {rampStart + rampLength + speed * airTime, 0.3f, 0},
+                  .drift = {2, 0, 0},
+                  .speed = 3,
+                  .gravity = 0,
+                  .count = 14,
+                  .size = 0.7f,
+                  .colour = Hex(0x9A9288),
+                  .life = 2.2f,
+                  .grows = true,
+                  .seed = 32},
                  landed);
         AddBurst(fx,
-                 {{rampStart + rampLength + speed * airTime, 1.0f, 0},
-                  {6, 0, 0},
-                  7,
-                  9.8f,
-                  30,
-                  0.06f,
-                  Hex(0xD8F0FF),
-                  1.2f,
-                  false,
-                  false,
-                  33},
+                 {.origin = {rampStart + rampLength + speed * airTime, 1.0f, 0},
+                  .drift = {6, 0, 0},
+                  .speed = 7,
+                  .count = 30,
+                  .size = 0.06f,
+                  .colour = Hex(0xD8F0FF),
+                  .life = 1.2f,
+                  .seed = 33},
                  landed);
     }
     r.DrawSprites(fx);

@@ -69,17 +69,14 @@ Canvas RallySlide(float t) {
         0.6f, s, 0.06f, 1.8f, 1.1f, Hex(0xC0A880), 0.7f, 41);
     // Stones flicked off the outside of the slide.
     AddBurst(fx,
-             {p + Vec3{0, 0.3f, 0},
-              {0, 0, -3},
-              4,
-              9.8f,
-              16,
-              0.07f,
-              Hex(0x806040),
-              0.7f,
-              false,
-              false,
-              42},
+             {.origin = p + Vec3{0, 0.3f, 0},
+              .drift = {0, 0, -3},
+              .speed = 4,
+              .count = 16,
+              .size = 0.07f,
+              .colour = Hex(0x806040),
+              .life = 0.7f,
+              .seed = 42},
              std::fmod(s, 0.7f));
     r.DrawSprites(fx);
     return Frame(r);
@@ -279,17 +276,16 @@ Canvas BikeJump(float t) {
     std::vector<Sprite> fx;
     float landed = s - (takeOff + 1.45f);
     AddBurst(fx,
-             {{landingStart + 3, 1.2f, 0},
-              {6, 0, 0},
-              3,
-              0,
-              16,
-              0.7f,
-              Hex(0xD8C090),
-              2.0f,
-              false,
-              true,
-              71},
+             {.origin = {landingStart + 3, 1.2f, 0},
+              .drift = {6, 0, 0},
+              .speed = 3,
+              .gravity = 0,
+              .count = 16,
+              .size = 0.7f,
+              .colour = Hex(0xD8C090),
+              .life = 2.0f,
+              .grows = true,
+              .seed = 71},
              landed);
     AddTrail(
         fx,
