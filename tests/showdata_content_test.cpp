@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "anim/anim.h"
 #include "archive/archive.h"
@@ -353,6 +355,21 @@ TEST(ShowdataGenerator, ClipFilesLoadAsTheShowExpects) {
                 difference += std::fabs(painted.At(x, y).Luma() - shown.At(x, y).Luma());
         EXPECT_LT(difference / 16000, 0.09) << name;  // 4-bit luminance, dithered
     }
+}
+
+TEST(ShowdataGenerator, RunTasksRunsEachTaskOnceAndPassesOnAFailure) {
+    for (int jobs : {1, 2, 5}) {
+        std::vector<std::atomic<int>> runs(37);
+        RunTasks(jobs, 37, [&](int i) { ++runs[static_cast<size_t>(i)]; });
+        for (const auto& r : runs) EXPECT_EQ(r.load(), 1) << jobs;
+        EXPECT_THROW(RunTasks(jobs, 37,
+                              [](int i) {
+                                  if (i == 3) throw std::runtime_error("no font");
+                              }),
+                     std::runtime_error)
+            << jobs;
+    }
+    RunTasks(2, 0, [](int) { FAIL(); });
 }
 
 TEST(ShowdataGenerator, ReportsAnUnwritableOutputDirectory) {

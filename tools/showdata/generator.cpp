@@ -1,6 +1,7 @@
 #include "generator.h"
 
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -17,13 +18,26 @@ void RunTasks(int jobs, int count, const std::function<void(int)>& task) {
         for (int i = 0; i < count; ++i) task(i);
         return;
     }
+    // A failing task (a missing font, say) stops the others from taking new work; the first
+    // failure is passed on to the caller once every thread has finished.
     std::atomic<int> next{0};
+    std::mutex failMutex;
+    std::exception_ptr failure;
     std::vector<std::thread> workers;
     for (int j = 0; j < jobs; ++j)
         workers.emplace_back([&] {
-            for (int i = next++; i < count; i = next++) task(i);
+            for (int i = next++; i < count; i = next++) {
+                try {
+                    task(i);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(failMutex);
+                    if (!failure) failure = std::current_exception();
+                    next = count;
+                }
+            }
         });
     for (std::thread& t : workers) t.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 Content RenderContent(int jobs, const std::function<bool(const std::string&)>& wanted,
@@ -92,7 +106,13 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error) {
         return false;
     }
 
-    Content content = RenderContent(options.jobs, options.wanted, options.progress);
+    Content content;
+    try {
+        content = RenderContent(options.jobs, options.wanted, options.progress);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
 
     std::vector<DataFile> files;
     for (const Picture& p : content.pictures)

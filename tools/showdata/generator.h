@@ -39,7 +39,8 @@ using Progress = std::function<void(const std::string& line)>;
 Content RenderContent(int jobs, const std::function<bool(const std::string&)>& wanted,
                       const Progress& progress);
 
-// Runs `count` tasks numbered 0..count-1 on up to `jobs` threads.
+// Runs `count` tasks numbered 0..count-1 on up to `jobs` threads. When a task throws, no
+// new tasks start and the first exception is rethrown after all threads have finished.
 void RunTasks(int jobs, int count, const std::function<void(int)>& task);
 
 struct GeneratorOptions {
