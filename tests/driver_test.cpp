@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,4 +157,35 @@ TEST(Driver, MissingDataDirectoryIsReportedWithExitOne) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(missing), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(Driver, ArchiveThatCannotBeOpenedStopsStartUp) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"a directory", [](const auto& p) { std::filesystem::create_directories(p); }},
+        {"not an archive",
+         [](const auto& p) {
+             fixtures::WriteFile(p, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a'});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessShow show;
+        const auto archive = show.dir.Path() / "Kablotz.ks";
+        c.make(archive);
+        const bool isFile = std::filesystem::is_regular_file(archive);
+        const auto before = isFile ? fixtures::ReadFile(archive) : std::vector<uint8_t>{};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(show.Run(), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(archive.string()), std::string::npos) << err;
+        EXPECT_NE(err.find("Error initializing Kistel file system"), std::string::npos);
+        if (isFile) {
+            EXPECT_EQ(fixtures::ReadFile(archive), before);
+        }
+        EXPECT_EQ(show.console.UpdateCount(), 0);
+    }
 }

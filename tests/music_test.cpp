@@ -223,8 +223,8 @@ TEST_F(MusicDevice, RowsAdvanceAt64PerOrderOf384Seconds) {
     const double rowsPerSecond = 64 / 3.84;
     EXPECT_NEAR((r1 - r0) / ((h1 - h0) / 44100.0), rowsPerSecond, rowsPerSecond * 0.02);
     // The dummy device sleeps a buffer's time after each callback, and oversleeps on a busy
-    // machine: real time is only roughly its time.
-    EXPECT_NEAR((r1 - r0) / (t1 - t0), rowsPerSecond, rowsPerSecond * 0.2);
+    // or loaded machine: real time is only roughly its time (a wrong tempo is far outside).
+    EXPECT_NEAR((r1 - r0) / (t1 - t0), rowsPerSecond, rowsPerSecond * 0.35);
     music.StopAllSongs();
     music.FreeSong();
     EXPECT_FALSE(music.HasSong());

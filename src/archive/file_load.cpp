@@ -1,21 +1,44 @@
 #include "archive/file_load.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "archive/archive.h"
 #include "driver/log.h"
 
 char g_baseDir[1024] = "data/";
 
+namespace {
+
+// The log's line buffer holds 127 characters and a NUL; the fallback path 1023 and a NUL.
+constexpr size_t kMaxLogLine = 127;
+constexpr size_t kMaxPath = sizeof g_baseDir - 1;
+constexpr char kNotInArchive[] = "FileLoad() - %s not found in archive, loading from %s";
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> FileLoad(const std::string& name) {
-    LogLinef("FileLoad() - %s not found in archive, loading from %s", name.c_str(), g_baseDir);
+    if (auto data = g_archive.Read(name)) return data;
+
+    // Names that do not fit the fallback path or the log line whole are refused rather
+    // than shortened into the name of some other file.
+    const size_t baseLength = std::strlen(g_baseDir);
+    const size_t lineLength = sizeof kNotInArchive - 1 - 4 + name.size() + baseLength;
+    if (name.find('\0') != std::string::npos || lineLength > kMaxLogLine ||
+        baseLength + name.size() > kMaxPath)
+        return std::nullopt;
+    LogLinef(kNotInArchive, name.c_str(), g_baseDir);
+
     const std::string path = std::string(g_baseDir) + name;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return std::nullopt;
     std::vector<uint8_t> data;
-    uint8_t buffer[65536];
+    uint8_t piece[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.insert(data.end(), buffer, buffer + n);
+    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0)
+        data.insert(data.end(), piece, piece + n);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) return std::nullopt;  // a directory, or a read error
     return data;
 }

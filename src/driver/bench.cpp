@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
+#include "driver/capture.h"
 #include "driver/demo.h"
 #include "driver/log.h"
 #include "driver/music.h"
@@ -52,7 +54,25 @@ BenchResult RunBench(const DemoSettings& base, const RunOptions& options) {
 
     HeadlessConsole console;
     const double step = 1.0 / options.fps;
+    // Snapshots: the frame half an order (1.92 s) into each part; every part lasts longer.
+    const int snapshotFrame = static_cast<int>(1.92 * options.fps);
+    if (!options.snapshotDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.snapshotDir, ec);
+    }
     console.SetPresentObserver([&](const Surface& picture) {
+        BenchPart& part = result.parts.back();
+        if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
+            result.parts.size() > 1) {
+            char name[32];
+            std::snprintf(name, sizeof name, "part%02d.png",
+                          static_cast<int>(result.parts.size()) - 1);
+            std::string error;
+            const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
+            if (!WritePng(path, picture.Pixels(), picture.Width(), picture.Height(), &error)) {
+                std::fprintf(stderr, "kablotz: %s\n", error.c_str());
+            }
+        }
         result.hash = HashFrame(result.hash, picture.Pixels(),
                                 static_cast<size_t>(picture.Width()) * picture.Height());
         ++result.parts.back().frames;

@@ -40,6 +40,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--bench", o.bench,
                  "Render the whole show headless as fast as possible and print each part's "
                  "frame rate and a hash of all frames (implies --run)");
+    app.add_option("--snapshot", o.snapshotDir,
+                   "With --bench: write one PNG per part (half an order into it) into DIR");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -54,6 +56,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (!o.capturePath.empty() && o.bench) {
         std::fprintf(stderr, "kablotz: --capture and --bench exclude each other\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (!o.snapshotDir.empty() && !o.bench) {
+        std::fprintf(stderr, "kablotz: --snapshot needs --bench\n");
         cl.exitCode = 2;
         return cl;
     }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <exception>
 
-#include "archive/file_load.h"
+#include "archive/archive.h"
 #include "driver/bench.h"
 #include "driver/capture_run.h"
 #include "driver/command_line.h"
@@ -34,12 +34,6 @@ std::string WithSlash(std::string dir) {
     return dir;
 }
 
-bool OpenArchiveStandIn(const std::string& /*archive*/, const std::string& baseDir) {
-    if (baseDir.size() >= sizeof g_baseDir) return false;
-    std::snprintf(g_baseDir, sizeof g_baseDir, "%s", baseDir.c_str());
-    return true;
-}
-
 }  // namespace
 
 std::string ExecutableDirectory() {
@@ -61,7 +55,7 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     const std::string dataDir =
         WithSlash(options.dataDir.empty() ? ExecutableDirectory() : options.dataDir);
     const std::string archivePath = dataDir + "Kablotz.ks";
-    if (!OpenArchiveStandIn(archivePath, dataDir + "data/")) {
+    if (!OpenDataArchive(archivePath, dataDir + "data/")) {
         std::fprintf(stderr, "kablotz: cannot open the archive %s\n", archivePath.c_str());
         ShowErrorBox("Error initializing Kistel file system");
         LogSetTerminalMirror(false);

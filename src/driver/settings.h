@@ -29,4 +29,5 @@ struct RunOptions {
     int fps = 60;             // frames per second of capture and bench
     int scale = 2;            // capture picture = console size x scale
     bool bench = false;       // headless benchmark run
+    std::string snapshotDir;  // with bench: one PNG per part, half an order into it
 };

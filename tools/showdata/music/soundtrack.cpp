@@ -1,6 +1,42 @@
 #include "music/soundtrack.h"
 
-std::vector<uint8_t> BuildSoundtrack(const std::string& /*scoreText*/, std::string* error) {
-    if (error) *error = "no soundtrack compiler yet";
-    return {};
+#include "music/score_parser.h"
+#include "music/synth.h"
+#include "music/xm_writer.h"
+
+std::vector<uint8_t> BuildSoundtrack(const std::string& scoreText, std::string* error) {
+    score::Score score;
+    if (!score::ParseScore(scoreText, &score, error)) return {};
+
+    xm::Module module;
+    module.name = score.title;
+    module.channels = static_cast<int>(score.channels.size());
+    module.speed = score.speed;
+    module.bpm = score.bpm;
+    module.orders = score.orders;
+    module.patterns = score.patterns;
+
+    for (const auto& def : score.instruments) {
+        synth::Voice voice;
+        synth::RenderVoice(def.voice, &voice);  // the parser accepted only known voices
+        xm::Instrument ins;
+        ins.name = def.name;
+        ins.sample = std::move(voice.data);
+        ins.loopStart = voice.loopStart;
+        ins.loopLength = voice.loopLength;
+        ins.volume = static_cast<uint8_t>(def.volume);
+        ins.panning = static_cast<uint8_t>(def.panning);
+        synth::TuneForXm(voice, &ins.relativeNote, &ins.finetune);
+        ins.volumeEnvelope = def.hasEnvelope ? def.envelope : voice.envelope;
+        ins.fadeout = static_cast<uint16_t>(def.fadeout >= 0 ? def.fadeout : voice.fadeout);
+        ins.vibrato = voice.vibrato;
+        module.instruments.push_back(std::move(ins));
+    }
+
+    std::string problem = xm::Validate(module);
+    if (!problem.empty()) {
+        if (error) *error = "score: " + problem;
+        return {};
+    }
+    return xm::WriteXm(module);
 }

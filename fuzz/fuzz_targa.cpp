@@ -1,0 +1,10 @@
+// Decodes arbitrary bytes as a TGA image.
+#include <cstdlib>
+
+#include "archive/targa.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto surface = LoadTargaFromMemory(data, size);
+    if (surface && (surface->Width() <= 0 || surface->Height() <= 0)) std::abort();
+    return 0;
+}

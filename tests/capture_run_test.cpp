@@ -1,0 +1,43 @@
+#include "driver/capture_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "driver/log.h"
+#include "fixtures.h"
+#include "show_data.h"
+
+// With sound the parts follow the module rendered in lock-step with the pictures: the first
+// Saabcrash frame is the first one drawn at or after 4 x 3.84 s of music.
+TEST(CaptureRun, PartsChangeOnTheModulesOrders) {
+    fixtures::TempDir dir;
+    fixtures::WriteShowData(dir.Path() / "data");
+    int frames = 0;
+    int musicStart = -1;
+    int saabFirst = -1;
+    const int observer = AddLogObserver([&](const std::string& line) {
+        const int pngs =
+            static_cast<int>(std::distance(std::filesystem::directory_iterator(dir.Path() / "out"),
+                                           std::filesystem::directory_iterator{}));
+        frames = pngs - 1;  // audio.wav is there from the start
+        if (line == "Playing music") musicStart = frames;
+        if (line == "Starting Saabcrash tiled-part") saabFirst = frames;
+    });
+    DemoSettings settings;
+    settings.mixRate = 22050;
+    RunOptions options;
+    options.dataDir = dir.Str();
+    options.capturePath = (dir.Path() / "out").string();
+    options.fps = 10;
+    options.scale = 1;
+    testing::internal::CaptureStderr();
+    const int code = RunCapture(settings, options);
+    testing::internal::GetCapturedStderr();
+    RemoveLogObserver(observer);
+    EXPECT_EQ(code, 0);
+    ASSERT_GE(musicStart, 0);
+    // Frame k after the music start shows k / 10 s of music; order 4 starts at 15.36 s.
+    EXPECT_EQ(saabFirst - musicStart, 154);
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Golden regression: the --bench hash of the whole show at 10 frames/s, and one picture per
+# part, compared against tests/golden/. After an intended change of the pictures, refresh
+# them with scripts/refresh-golden and commit the result.
+set -euo pipefail
+kablotz=$1
+data=$2
+golden=$(cd "$(dirname "$0")" && pwd)/golden
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$kablotz" --bench --fps 10 --data-dir "$data" --snapshot "$work/snap" > "$work/bench1.txt"
+"$kablotz" --bench --fps 10 --data-dir "$data" > "$work/bench2.txt"
+hash1=$(sed -n 's/^hash: //p' "$work/bench1.txt")
+hash2=$(sed -n 's/^hash: //p' "$work/bench2.txt")
+expected=$(cat "$golden/bench-fps10.hash")
+status=0
+if [ "$hash1" != "$hash2" ]; then
+    echo "FAIL: two runs gave different hashes: $hash1 $hash2"
+    status=1
+fi
+if [ "$hash1" != "$expected" ]; then
+    echo "FAIL: hash $hash1, expected $expected"
+    status=1
+fi
+for ref in "$golden"/part*.png; do
+    name=$(basename "$ref")
+    if ! cmp -s "$ref" "$work/snap/$name"; then
+        echo "FAIL: $name differs from the reference"
+        status=1
+    fi
+done
+[ $status -eq 0 ] && echo "golden: hash $hash1 and $(ls "$golden"/part*.png | wc -l) pictures match"
+exit $status

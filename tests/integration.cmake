@@ -1,0 +1,7 @@
+# Integration tests that drive the built programs on the generated show data
+# (`make data` writes it into the build directory before ctest runs).
+add_test(NAME golden_frames
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/golden.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
+add_test(NAME capture_png_and_wav
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/capture.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
+set_tests_properties(golden_frames capture_png_and_wav PROPERTIES TIMEOUT 600)

@@ -1,0 +1,382 @@
+// The generated content meets what the show checks and assumes of each file, and the
+// generator makes the same bytes every time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include "anim/anim.h"
+#include "archive/archive.h"
+#include "archive/file_load.h"
+#include "archive/targa.h"
+#include "clip_encoding.h"
+#include "content.h"
+#include "generator.h"
+#include "image_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every picture painted once for the whole file (about half a second).
+const std::map<std::string, Canvas>& Pictures() {
+    static const std::map<std::string, Canvas> pictures = [] {
+        std::map<std::string, Canvas> m;
+        for (Picture& p :
+             RenderContent(2, [](const std::string& n) { return n.ends_with(".tga"); }, {})
+                 .pictures)
+            m[p.name] = std::move(p.image);
+        return m;
+    }();
+    return pictures;
+}
+
+std::unique_ptr<Surface> Decoded(const std::string& name) {
+    std::vector<uint8_t> bytes = EncodeTga(Pictures().at(name));
+    return LoadTargaFromMemory(bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int Blue(uint32_t p) {
+    return static_cast<int>(p & 255);
+}
+
+}  // namespace
+
+TEST(ShowdataContent, EveryFileTheShowLoadsIsMade) {
+    std::set<std::string> made;
+    for (const PictureSpec& p : ShowPictures()) made.insert(p.name);
+    for (const ClipSpec& c : ShowClips()) made.insert(c.name);
+    std::vector<std::string> expected = {
+        "loading.tga",      "kbzlogo.tga",      "vindrelle.tga",   "introqvx.tga",
+        "introprs.tga",     "snurr2.tga",       "clouds.tga",      "wobtex3.tga",
+        "wobtex3b.tga",     "wobtex6.tga",      "wobtex8.tga",     "wobtex8b.tga",
+        "mctex2.tga",       "wob1.tga",         "wob3.tga",        "woblight3.tga",
+        "cred-code.tga",    "cred-gfx.tga",     "cred-music.tga",  "cred-krel.tga",
+        "cred-pixtrel.tga", "cred-morvane.tga", "cred-quillo.tga", "config-logo.tga",
+        "config-about.tga", "burn.anm",         "carflip.anm",     "saab.anm",
+        "bluecrsh.anm",     "mig1.anm",         "mig2.anm",        "zump.anm",
+        "boatflip.anm",     "boatflip2.anm",    "ravv2.anm",       "v850.anm",
+        "nascar.anm"};
+    for (int i = 1; i <= 24; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "greet%02d.tga", i);
+        expected.push_back(name);
+    }
+    for (const std::string& name : expected) EXPECT_TRUE(made.count(name)) << name;
+    EXPECT_EQ(made.size(), expected.size());
+}
+
+TEST(ShowdataContent, PicturesHaveTheSizesTheEffectsNeed) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"loading.tga", 320, 200},      {"kbzlogo.tga", 320, 200},   {"vindrelle.tga", 320, 200},
+        {"snurr2.tga", 128, 256},       {"clouds.tga", 256, 256},    {"wobtex3.tga", 256, 256},
+        {"wobtex3b.tga", 256, 256},     {"wobtex6.tga", 256, 256},   {"wobtex8.tga", 256, 256},
+        {"wobtex8b.tga", 256, 256},     {"mctex2.tga", 256, 256},    {"wob1.tga", 256, 256},
+        {"wob3.tga", 256, 256},         {"woblight3.tga", 512, 256}, {"config-logo.tga", 368, 70},
+        {"config-about.tga", 368, 308},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Surface> s = Decoded(c.name);
+        ASSERT_TRUE(s) << c.name;
+        EXPECT_EQ(s->Width(), c.width) << c.name;
+        EXPECT_EQ(s->Height(), c.height) << c.name;
+    }
+}
+
+TEST(ShowdataContent, TgaFilesAreUncompressedBottomUp24Bit) {
+    for (const auto& [name, image] : Pictures()) {
+        std::vector<uint8_t> b = EncodeTga(image);
+        ASSERT_EQ(b.size(), 18u + static_cast<size_t>(image.Width()) * image.Height() * 3) << name;
+        EXPECT_EQ(b[0], 0) << name;  // no image ID
+        EXPECT_EQ(b[1], 0) << name;  // no colour map
+        EXPECT_EQ(b[2], 2) << name;  // uncompressed true colour
+        EXPECT_EQ(b[16], 24) << name;
+        EXPECT_EQ(b[17] & 0x20, 0) << name;  // bottom-up
+        // The loader puts the first stored row at the bottom.
+        std::unique_ptr<Surface> s = LoadTargaFromMemory(b.data(), b.size());
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(s->At(0, s->Height() - 1) & 0xFFFFFF,
+                  static_cast<uint32_t>(b[18] | b[19] << 8 | b[20] << 16))
+            << name;
+        EXPECT_EQ(s->At(0, 0) & 0xFFFFFF, ToPixel(image.At(0, 0))) << name;
+    }
+}
+
+TEST(ShowdataContent, IntroCaptionsFitTheBand) {
+    for (const char* name : {"introqvx.tga", "introprs.tga"}) {
+        std::unique_ptr<Surface> s = Decoded(name);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->Width() == 128 || s->Width() == 256 || s->Width() == 512) << name;
+        EXPECT_GE(s->Height(), 24) << name;
+        EXPECT_LE(s->Height(), 40) << name;
+        // Bright lettering on black: the corners are black, something is near white.
+        EXPECT_EQ(s->At(0, 0), 0u) << name;
+        uint32_t brightest = 0;
+        for (int i = 0; i < s->Width() * s->Height(); ++i)
+            brightest = std::max(brightest, s->Pixels()[i] & 0xFF);
+        EXPECT_GT(brightest, 200u) << name;
+    }
+}
+
+TEST(ShowdataContent, GreetingsAndCreditsFitTheirPlaces) {
+    for (int i = 1; i <= 24; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "greet%02d.tga", i);
+        std::unique_ptr<Surface> s = Decoded(name);
+        ASSERT_TRUE(s) << name;
+        // Placement divides by 320 - width and 200 - height.
+        EXPECT_LT(s->Width(), 320) << name;
+        EXPECT_LT(s->Height(), 200) << name;
+        EXPECT_GT(s->Width(), 40) << name;
+    }
+    for (const char* name : {"cred-code.tga", "cred-gfx.tga", "cred-music.tga", "cred-krel.tga",
+                             "cred-pixtrel.tga", "cred-morvane.tga", "cred-quillo.tga"}) {
+        std::unique_ptr<Surface> s = Decoded(name);
+        ASSERT_TRUE(s) << name;
+        EXPECT_LE(s->Height(), 25) << name;  // the page's rows are 25 apart
+        EXPECT_LE(s->Width(), 312) << name;  // names start at x = 8
+        EXPECT_GT(s->Height(), 10) << name;
+    }
+}
+
+TEST(ShowdataContent, GreetingNamesAreTwentyFourDifferentNames) {
+    std::set<std::string> names(GreetingNames().begin(), GreetingNames().end());
+    EXPECT_EQ(names.size(), 24u);
+}
+
+TEST(ShowdataContent, DisplacementMapsAreSmoothAroundTheNeutralValue) {
+    for (const char* name : {"wob1.tga", "wob3.tga"}) {
+        std::unique_ptr<Surface> s = Decoded(name);
+        ASSERT_TRUE(s);
+        double sum = 0;
+        int lo = 255, hi = 0, steepest = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                int b = Blue(s->At(x, y));
+                sum += b;
+                lo = std::min(lo, b);
+                hi = std::max(hi, b);
+                // Neighbours wrap: the map tiles.
+                steepest = std::max(steepest, std::abs(b - Blue(s->At((x + 1) & 255, y))));
+                steepest = std::max(steepest, std::abs(b - Blue(s->At(x, (y + 1) & 255))));
+            }
+        EXPECT_NEAR(sum / 65536, 128, 16) << name;
+        EXPECT_LT(lo, 110) << name;  // it does move the picture
+        EXPECT_GT(hi, 146) << name;
+        EXPECT_LE(steepest, 6) << name;  // smooth, also across the wrap
+    }
+}
+
+TEST(ShowdataContent, TexturesTileAcrossTheirEdges) {
+    // The step across the wrap (last column to first, last row to first) is no larger than
+    // the largest step between neighbouring columns or rows inside the picture; a picture
+    // that does not tile shows a seam far above that.
+    auto columnStep = [](const Canvas& c, int a, int b) {
+        double d = 0;
+        for (int y = 0; y < c.Height(); ++y) d += std::fabs(c.At(a, y).Luma() - c.At(b, y).Luma());
+        return d;
+    };
+    auto rowStep = [](const Canvas& c, int a, int b) {
+        double d = 0;
+        for (int x = 0; x < c.Width(); ++x) d += std::fabs(c.At(x, a).Luma() - c.At(x, b).Luma());
+        return d;
+    };
+    for (const char* name :
+         {"clouds.tga", "wobtex3.tga", "wobtex3b.tga", "wobtex6.tga", "wobtex8.tga", "wobtex8b.tga",
+          "wob1.tga", "wob3.tga", "woblight3.tga"}) {
+        const Canvas& c = Pictures().at(name);
+        const int w = c.Width(), h = c.Height();
+        double worstColumn = 0, worstRow = 0;
+        for (int x = 0; x + 1 < w; ++x)
+            worstColumn = std::max(worstColumn, columnStep(c, x, x + 1));
+        for (int y = 0; y + 1 < h; ++y) worstRow = std::max(worstRow, rowStep(c, y, y + 1));
+        EXPECT_LE(columnStep(c, w - 1, 0), worstColumn * 1.25 + 0.5) << name << " left/right";
+        EXPECT_LE(rowStep(c, h - 1, 0), worstRow * 1.25 + 0.5) << name << " top/bottom";
+    }
+}
+
+TEST(ShowdataContent, LightMaskIsMostlyBrightInGreen) {
+    // The mask's green channel scales the title picture and the clips: it must leave them
+    // visible.
+    std::unique_ptr<Surface> s = Decoded("wobtex6.tga");
+    ASSERT_TRUE(s);
+    double green = 0;
+    for (int i = 0; i < 65536; ++i) green += (s->Pixels()[i] >> 8) & 255;
+    EXPECT_GT(green / 65536, 110);
+}
+
+TEST(ShowdataContent, LogoIsOnBlackAndPolarSourceHasTransparentGaps) {
+    std::unique_ptr<Surface> logo = Decoded("kbzlogo.tga");
+    ASSERT_TRUE(logo);
+    for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}})
+        EXPECT_EQ(logo->At(x, y), 0u);
+    std::unique_ptr<Surface> disc = Decoded("snurr2.tga");
+    ASSERT_TRUE(disc);
+    int black = 0, rowsWithColour = 0;
+    for (int y = 0; y < 256; ++y) {
+        bool colour = false;
+        for (int x = 0; x < 128; ++x) {
+            black += disc->At(x, y) == 0;
+            colour |= disc->At(x, y) != 0;
+        }
+        rowsWithColour += colour;
+    }
+    EXPECT_GT(black, 1000);
+    EXPECT_EQ(rowsWithColour, 256);
+}
+
+TEST(ShowdataContent, ClipsAreShortSmallAndMove) {
+    for (const ClipSpec& clip : ShowClips()) {
+        EXPECT_GE(clip.frames, 32) << clip.name;
+        EXPECT_LE(clip.frames, 64) << clip.name;
+        Canvas first = clip.frame(0.0f), middle = clip.frame(0.5f);
+        EXPECT_EQ(first.Width(), kClipWidth) << clip.name;
+        EXPECT_EQ(first.Height(), kClipHeight) << clip.name;
+        double change = 0;
+        for (int y = 0; y < kClipHeight; ++y)
+            for (int x = 0; x < kClipWidth; ++x)
+                change += std::fabs(first.At(x, y).Luma() - middle.At(x, y).Luma());
+        EXPECT_GT(change / (kClipWidth * kClipHeight), 0.01) << clip.name;
+    }
+}
+
+TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
+    fs::path base = fs::temp_directory_path() / ("showdata_test_" + std::to_string(::getpid()));
+    // A sample of every kind of file (text, noise, cells, lettering, clips); packing all of
+    // them twice would take the tests several seconds more.
+    auto wanted = [](const std::string& name) {
+        return name.starts_with("greet") || name.starts_with("cred-") || name == "snurr2.tga" ||
+               name == "wob1.tga" || name == "wobtex3b.tga" || name == "introqvx.tga" ||
+               name == "config-logo.tga" || name == "zump.anm";
+    };
+    std::string error;
+    for (int run = 0; run < 2; ++run) {
+        GeneratorOptions o;
+        o.outDir = (base / std::to_string(run)).string();
+        o.jobs = run + 1;
+        o.wanted = wanted;
+        o.extraFiles.push_back({"extra.bin", {1, 2, 3}, true});
+        ASSERT_TRUE(RunGenerator(o, &error)) << error;
+    }
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(base / "0" / "data"))
+        files.push_back(e.path().filename());
+    EXPECT_EQ(files.size(), 24u + 7 + 5 + 1 + 1);
+    for (const fs::path& f : files) {
+        std::vector<uint8_t> a = ReadFile(base / "0" / "data" / f),
+                             b = ReadFile(base / "1" / "data" / f);
+        EXPECT_FALSE(a.empty()) << f;
+        EXPECT_EQ(a, b) << f;
+    }
+    EXPECT_EQ(ReadFile(base / "0" / "data" / "extra.bin"), (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(fs::exists(base / "0" / "Kablotz.ks"));
+    EXPECT_EQ(ReadFile(base / "0" / "Kablotz.ks"), ReadFile(base / "1" / "Kablotz.ks"));
+
+    // The archive alone serves every file but the Configuration screen's two pictures, with
+    // the same bytes as data/, each stored with the smaller of zlib and krel.
+    const std::string savedBase = g_baseDir;
+    fs::create_directories(base / "empty");
+    ASSERT_TRUE(
+        OpenDataArchive((base / "0" / "Kablotz.ks").string(), (base / "empty").string() + "/"));
+    for (const fs::path& f : files) {
+        std::string name = f.string();
+        std::optional<std::vector<uint8_t>> packed = FileLoad(name);
+        if (name.starts_with("config-")) {
+            EXPECT_FALSE(packed) << name;
+            continue;
+        }
+        ASSERT_TRUE(packed) << name;
+        EXPECT_EQ(*packed, ReadFile(base / "0" / "data" / f)) << name;
+        const ArchiveEntry* entry = g_archive.GetDirectory()->At(g_archive.Find(name));
+        ASSERT_NE(entry, nullptr);
+        // Stored plain only when both methods would make it larger (the tiny extra file).
+        if (entry->method == METHOD_STORED)
+            EXPECT_EQ(name, "extra.bin");
+        else
+            EXPECT_TRUE(entry->method == METHOD_ZLIB || entry->method == METHOD_KREL) << name;
+        EXPECT_LE(entry->storedSize, entry->origSize) << name;
+    }
+    EXPECT_TRUE(LoadTarga("snurr2.tga"));
+    g_archive.Close();
+    std::snprintf(g_baseDir, sizeof g_baseDir, "%s", savedBase.c_str());
+    fs::remove_all(base);
+}
+
+TEST(ShowdataGenerator, ClipFilesLoadAsTheShowExpects) {
+    // Two of the twelve clips go through the whole path (painting all twelve takes several
+    // seconds); the others share the code and their frame counts and sizes are checked above.
+    Content content = RenderContent(
+        2, [](const std::string& name) { return name == "zump.anm" || name == "burn.anm"; }, {});
+    ASSERT_EQ(content.clips.size(), 2u);
+    std::map<std::string, int> frames;
+    for (const ClipSpec& c : ShowClips()) frames[c.name] = c.frames;
+    for (const Clip& clip : content.clips) {
+        const std::string& name = clip.name;
+        std::string error;
+        std::vector<uint8_t> bytes = EncodeClip(clip.frames, &error);
+        ASSERT_FALSE(bytes.empty()) << name << ": " << error;
+        CAnim anim;
+        ASSERT_TRUE(anim.Parse(bytes.data(), bytes.size())) << name;
+        EXPECT_EQ(anim.Width(), 160) << name;
+        EXPECT_EQ(anim.Height(), 100) << name;
+        EXPECT_EQ(anim.GetFrameCount(), frames[name]) << name;
+        for (int f = 0; f < anim.GetFrameCount(); ++f) {
+            const CYCrCbFrame* frame = anim.Frame(f);
+            ASSERT_NE(frame, nullptr) << name << " " << f;
+            EXPECT_EQ(frame->BlockSize(), 2) << name << " " << f;
+            EXPECT_TRUE(frame->CanDecode()) << name << " " << f;
+        }
+        // Decoded, the pictures stay close to what was painted.
+        std::vector<Canvas> decoded = DecodeClip(bytes);
+        ASSERT_EQ(static_cast<int>(decoded.size()), frames[name]);
+        const Canvas& painted = clip.frames[static_cast<size_t>(frames[name] / 2)];
+        const Canvas& shown = decoded[static_cast<size_t>(frames[name] / 2)];
+        double difference = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x)
+                difference += std::fabs(painted.At(x, y).Luma() - shown.At(x, y).Luma());
+        EXPECT_LT(difference / 16000, 0.09) << name;  // 4-bit luminance, dithered
+    }
+}
+
+TEST(ShowdataGenerator, RunTasksRunsEachTaskOnceAndPassesOnAFailure) {
+    for (int jobs : {1, 2, 5}) {
+        std::vector<std::atomic<int>> runs(37);
+        RunTasks(jobs, 37, [&](int i) { ++runs[static_cast<size_t>(i)]; });
+        for (const auto& r : runs) EXPECT_EQ(r.load(), 1) << jobs;
+        EXPECT_THROW(RunTasks(jobs, 37,
+                              [](int i) {
+                                  if (i == 3) throw std::runtime_error("no font");
+                              }),
+                     std::runtime_error)
+            << jobs;
+    }
+    RunTasks(2, 0, [](int) { FAIL(); });
+}
+
+TEST(ShowdataGenerator, ReportsAnUnwritableOutputDirectory) {
+    GeneratorOptions o;
+    o.outDir = "/proc/showdata-cannot-write-here";
+    o.wanted = [](const std::string& name) { return name == "wob1.tga"; };
+    std::string error;
+    EXPECT_FALSE(RunGenerator(o, &error));
+    EXPECT_FALSE(error.empty());
+}

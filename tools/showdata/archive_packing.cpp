@@ -1,0 +1,78 @@
+#include "archive_packing.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "archive/archive.h"
+#include "archive/krel_codec.h"
+
+namespace {
+
+// The note every entry carries.
+constexpr const char* kNote = "made by showdata";
+
+// The size zlib's compress() at its default level gives, the archive's zlib method.
+size_t ZlibSize(const std::vector<uint8_t>& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<uint8_t> out(size);
+    if (compress(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size())) != Z_OK)
+        return SIZE_MAX;
+    return size;
+}
+
+// The archive header records the day the archive was created (offsets 12 and 16). A fixed
+// day, the first of January 2000, keeps the file the same whenever it is made.
+bool FixCreationDate(const std::string& path, std::string* error) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "r+b"), &std::fclose);
+    const uint8_t date[8] = {0xD0, 0x07, 0, 1, 0xD0, 0x07, 0, 1};  // year 2000, month 0, day 1
+    if (!f || std::fseek(f.get(), 12, SEEK_SET) != 0 ||
+        std::fwrite(date, 1, sizeof date, f.get()) != sizeof date) {
+        if (error) *error = "cannot date " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PackArchive(const std::string& path, const std::vector<DataFile>& files, std::string* error) {
+    // Build under a temporary name so a failed run never leaves half an archive in place.
+    const std::string temp = path + ".new";
+    std::filesystem::remove(temp);
+    {
+        KistelArchive archive;
+        if (!archive.Open(temp)) {
+            if (error) *error = archive.LastError();
+            return false;
+        }
+        for (const DataFile& f : files) {
+            if (!f.archived) continue;
+            size_t zlib = ZlibSize(f.bytes);
+            size_t krel = KrelCompress(f.bytes.data(), f.bytes.size()).size();
+            archive.SetMethod(krel < zlib ? METHOD_KREL : METHOD_ZLIB);
+            if (!archive.AddMemory(f.name, f.bytes, kNote, true)) {
+                if (error) *error = archive.LastError();
+                return false;
+            }
+        }
+        // KrelCompress marks its progress with dots on stdout: end that line.
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (!archive.Close()) {
+            if (error) *error = archive.LastError();
+            return false;
+        }
+    }
+    if (!FixCreationDate(temp, error)) return false;
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        if (error) *error = "cannot replace " + path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,15 @@
+// Turns a clip's frames into the show's animation file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+
+// The ".anm" bytes of the frames (160 × 100, block size 2), or empty with a message.
+std::vector<uint8_t> EncodeClip(const std::vector<Canvas>& frames, std::string* error);
+
+// Frames of an encoded clip as the show decodes them (for the contact sheet and tests);
+// empty when the bytes are refused.
+std::vector<Canvas> DecodeClip(const std::vector<uint8_t>& anm);

@@ -1,0 +1,42 @@
+// Small helpers shared by the clip scripts.
+#pragma once
+
+#include <cmath>
+
+#include "content.h"
+#include "models.h"
+#include "scenery.h"
+
+constexpr float kPi = 3.14159265f;
+// One pass of every clip lasts one music order.
+constexpr float kClipSeconds = 3.84f;
+
+// Yaw that points a model's nose (+x) along the direction (dx, dz).
+inline float YawFor(float dx, float dz) {
+    return std::atan2(-dz, dx);
+}
+
+// A pose turning the model about a point `pivotHeight` above its origin (its middle) rather
+// than about the point it stands on.
+inline Pose PoseAbout(const Vec3& centre, const Mat3& rotation, float pivotHeight) {
+    Pose p;
+    p.rotation = rotation;
+    p.position = centre - rotation * Vec3{0, pivotHeight, 0};
+    return p;
+}
+
+inline Pose PoseAt(const Vec3& position, float yaw, float pitch = 0, float roll = 0) {
+    Pose p;
+    p.position = position;
+    p.rotation = Orientation(yaw, pitch, roll);
+    return p;
+}
+
+// 0 before `from`, 1 after `to`, eased in between.
+inline float Phase(float s, float from, float to) {
+    return EaseInOut((s - from) / (to - from));
+}
+
+inline Canvas Frame(Renderer& r) {
+    return r.Finish();
+}

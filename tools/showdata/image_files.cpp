@@ -1,0 +1,79 @@
+#include "image_files.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+std::vector<uint8_t> EncodeTga(const Surface& image) {
+    const int w = image.Width(), h = image.Height();
+    std::vector<uint8_t> out(18 + static_cast<size_t>(w) * h * 3, 0);
+    out[2] = 2;  // uncompressed true colour
+    out[12] = static_cast<uint8_t>(w & 255);
+    out[13] = static_cast<uint8_t>(w >> 8);
+    out[14] = static_cast<uint8_t>(h & 255);
+    out[15] = static_cast<uint8_t>(h >> 8);
+    out[16] = 24;
+    out[17] = 0;  // bottom-up rows, no alpha bits
+    size_t o = 18;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = image.At(x, y);
+            out[o++] = static_cast<uint8_t>(p & 255);
+            out[o++] = static_cast<uint8_t>((p >> 8) & 255);
+            out[o++] = static_cast<uint8_t>((p >> 16) & 255);
+        }
+    return out;
+}
+
+std::vector<uint8_t> EncodeTga(const Canvas& image) {
+    return EncodeTga(image.ToSurface());
+}
+
+bool WritePng(const std::string& path, const Surface& image, std::string* error) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        if (error) *error = "libpng failed to start";
+        return false;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(image.Width()) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (error) *error = "libpng failed writing " + path;
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, image.Width(), image.Height(), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            uint32_t p = image.At(x, y);
+            row[x * 3] = static_cast<uint8_t>(p >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string* error) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,223 @@
+#include "models.h"
+
+#include <cmath>
+
+namespace {
+
+const Rgb kGlass = Hex(0x1C2A3C);
+const Rgb kTyre = Hex(0x151515);
+const Rgb kRim = Hex(0x9A9A9A);
+const Rgb kHeadlamp = Hex(0xFFF6C8);
+const Rgb kTailLamp = Hex(0xE01010);
+
+void AddWheels(Mesh& m, float wheelbaseHalf, float trackHalf, float radius) {
+    for (int i = 0; i < 4; ++i) {
+        float x = (i & 1) ? wheelbaseHalf : -wheelbaseHalf;
+        float z = (i & 2) ? trackHalf : -trackHalf;
+        float out = (i & 2) ? 0.12f : -0.12f;
+        m.AddCylinder({x, radius, z - out}, {x, radius, z + out}, radius, 8, kTyre, kRim);
+    }
+}
+
+}  // namespace
+
+Mesh CrushedCarModel(const CarLook& look, float crush) {
+    Mesh m;
+    float h = look.length * 0.5f, w = look.width * 0.5f;
+    float nose = h - crush;
+    // Lower body: sill, bumpers, bonnet line.
+    m.AddExtrusion({{-h, 0.28f},
+                    {nose, 0.28f},
+                    {nose + 0.05f, 0.6f},
+                    {nose - 0.25f, 0.86f + crush * 0.3f},
+                    {-h + 0.1f, 0.92f},
+                    {-h - 0.05f, 0.62f}},
+                   -w, w, look.body, 0.06f);
+    // Glasshouse and roof.
+    float roofBack = look.estate ? -h + 0.12f : -h * 0.62f;
+    float glassBack = look.estate ? -h + 0.05f : -h * 0.72f;
+    float screen = h * 0.45f - crush * 0.5f;
+    m.AddExtrusion({{glassBack, 0.9f}, {screen, 0.9f}, {h * 0.12f, 1.36f}, {roofBack, 1.38f}},
+                   -w + 0.08f, w - 0.08f, kGlass, 0.12f);
+    m.AddExtrusion({{roofBack + 0.05f, 1.36f},
+                    {h * 0.1f, 1.36f},
+                    {h * 0.08f, 1.43f},
+                    {roofBack + 0.08f, 1.44f}},
+                   -w + 0.2f, w - 0.2f, look.body);
+    if (look.stripes) {
+        m.AddBox({-h + 0.2f, 0.93f, -0.3f}, {nose - 0.35f, 0.95f, -0.12f}, look.stripe);
+        m.AddBox({-h + 0.2f, 0.93f, 0.12f}, {nose - 0.35f, 0.95f, 0.3f}, look.stripe);
+        m.AddBox({-h * 0.5f, 0.45f, -w - 0.01f}, {h * 0.6f, 0.7f, w + 0.01f}, look.stripe);
+    }
+    if (look.spoiler) {
+        m.AddBox({-h - 0.05f, 1.0f, -w + 0.05f}, {-h + 0.3f, 1.05f, w - 0.05f}, look.stripe);
+        m.AddBox({-h + 0.05f, 0.9f, -w + 0.1f}, {-h + 0.15f, 1.0f, -w + 0.2f}, kTyre);
+        m.AddBox({-h + 0.05f, 0.9f, w - 0.2f}, {-h + 0.15f, 1.0f, w - 0.1f}, kTyre);
+    }
+    if (look.roofLamps)
+        for (int i = 0; i < 4; ++i) {
+            float z = -0.55f + 0.37f * i;
+            m.AddBox({h * 0.05f, 1.44f, z - 0.1f}, {h * 0.05f + 0.12f, 1.58f, z + 0.1f}, kHeadlamp);
+        }
+    // Lamps: headlamps glow at the nose, tail lamps at the back.
+    if (crush < 0.3f) {
+        m.AddPolygon({{nose + 0.04f, 0.55f, -w + 0.1f},
+                      {nose + 0.04f, 0.55f, -w + 0.45f},
+                      {nose + 0.04f, 0.72f, -w + 0.45f},
+                      {nose + 0.04f, 0.72f, -w + 0.1f}},
+                     kHeadlamp, true);
+        m.AddPolygon({{nose + 0.04f, 0.55f, w - 0.45f},
+                      {nose + 0.04f, 0.55f, w - 0.1f},
+                      {nose + 0.04f, 0.72f, w - 0.1f},
+                      {nose + 0.04f, 0.72f, w - 0.45f}},
+                     kHeadlamp, true);
+    }
+    m.AddPolygon({{-h - 0.07f, 0.6f, -w + 0.1f},
+                  {-h - 0.07f, 0.78f, -w + 0.1f},
+                  {-h - 0.07f, 0.78f, -w + 0.4f},
+                  {-h - 0.07f, 0.6f, -w + 0.4f}},
+                 kTailLamp, true);
+    m.AddPolygon({{-h - 0.07f, 0.6f, w - 0.4f},
+                  {-h - 0.07f, 0.78f, w - 0.4f},
+                  {-h - 0.07f, 0.78f, w - 0.1f},
+                  {-h - 0.07f, 0.6f, w - 0.1f}},
+                 kTailLamp, true);
+    AddWheels(m, h * 0.62f, w - 0.1f, 0.33f);
+    return m;
+}
+
+Mesh CarModel(const CarLook& look) {
+    return CrushedCarModel(look, 0);
+}
+
+Mesh JetModel(const Rgb& camo, const Rgb& belly) {
+    Mesh m;
+    const Rgb dark = Hex(0x2A2A2E);
+    // Fuselage: an octagonal tube, a pointed nose and a dark exhaust.
+    m.AddCylinder({-6.0f, 0, 0}, {3.5f, 0, 0}, 0.85f, 8, camo, dark);
+    for (int i = 0; i < 8; ++i) {
+        float a0 = 6.2831853f * i / 8, a1 = 6.2831853f * (i + 1) / 8;
+        Vec3 p0{3.5f, std::sin(a0) * 0.85f, std::cos(a0) * 0.85f};
+        Vec3 p1{3.5f, std::sin(a1) * 0.85f, std::cos(a1) * 0.85f};
+        m.AddTri(p0, p1, {7.2f, -0.1f, 0}, i < 4 ? camo : belly);
+    }
+    m.AddCylinder({-6.6f, 0, 0}, {-5.9f, 0, 0}, 0.6f, 8, dark, Hex(0xFF9030));
+    // Canopy.
+    m.AddExtrusion({{0.8f, 0.6f}, {3.6f, 0.6f}, {2.2f, 1.25f}, {1.2f, 1.25f}}, -0.4f, 0.4f,
+                   Hex(0x6890B0), 0.15f);
+    // Delta wings, as thin double-sided plates.
+    for (int side = -1; side <= 1; side += 2) {
+        float s = static_cast<float>(side);
+        Vec3 root0{1.5f, -0.1f, 0.7f * s}, root1{-5.2f, -0.1f, 0.7f * s},
+            tip{-4.6f, -0.2f, 6.2f * s};
+        m.AddTri(root0, root1, tip, camo);
+        m.AddTri(root0 + Vec3{0, -0.12f, 0}, root1 + Vec3{0, -0.12f, 0}, tip + Vec3{0, -0.05f, 0},
+                 belly);
+        // Tailplanes.
+        m.AddTri({-4.4f, 0.0f, 0.6f * s}, {-6.3f, 0.0f, 0.6f * s}, {-6.1f, 0.0f, 2.8f * s}, camo);
+        // Twin fins, leaning out.
+        m.AddTri({-3.6f, 0.6f, 0.45f * s}, {-6.3f, 0.6f, 0.45f * s}, {-6.2f, 3.0f, 1.0f * s}, camo);
+        // Navigation lamps at the wingtips: red to port, green to starboard.
+        m.AddTri(tip, tip + Vec3{0.4f, 0, -0.2f * s}, tip + Vec3{0.1f, 0.05f, -0.3f * s},
+                 side < 0 ? Hex(0xFF2020) : Hex(0x20FF40), true);
+    }
+    return m;
+}
+
+Mesh SpeedboatModel(const Rgb& hull, const Rgb& stripe) {
+    Mesh m;
+    // Hull: deep V at the bow, flat transom at the stern.
+    m.AddExtrusion({{-3.0f, 0.15f}, {1.8f, 0.0f}, {3.4f, 0.95f}, {-3.0f, 1.0f}}, -1.1f, 1.1f, hull,
+                   -0.05f);
+    m.AddExtrusion({{-3.05f, 0.55f}, {2.55f, 0.5f}, {2.95f, 0.75f}, {-3.05f, 0.78f}}, -1.14f, 1.14f,
+                   stripe);
+    // Deck, windscreen, seats and the outboard engine.
+    m.AddBox({-2.9f, 1.0f, -1.0f}, {2.0f, 1.05f, 1.0f}, Hex(0xD8C8A0));
+    m.AddPolygon(
+        {{0.6f, 1.05f, -0.9f}, {0.6f, 1.05f, 0.9f}, {0.1f, 1.55f, 0.8f}, {0.1f, 1.55f, -0.8f}},
+        Hex(0x5080A0));
+    m.AddBox({-1.2f, 1.05f, -0.8f}, {-0.5f, 1.4f, 0.8f}, Hex(0x202020));
+    m.AddBox({-3.6f, 0.3f, -0.3f}, {-3.0f, 1.4f, 0.3f}, Hex(0x101010));
+    // Driver.
+    m.AddBox({-0.9f, 1.4f, -0.25f}, {-0.5f, 1.85f, 0.15f}, Hex(0xE04010));
+    m.AddBox({-0.82f, 1.85f, -0.18f}, {-0.58f, 2.08f, 0.08f}, Hex(0xF0F0F0));
+    return m;
+}
+
+Mesh ConcreteBlock(const Rgb& paint) {
+    Mesh m;
+    m.AddExtrusion({{-0.3f, 0}, {0.3f, 0}, {0.12f, 0.9f}, {-0.12f, 0.9f}}, -1.0f, 1.0f, paint);
+    // Turned so its length runs along z; x is its thickness.
+    return m;
+}
+
+Mesh BarrierModel(float length) {
+    Mesh m;
+    int blocks = static_cast<int>(length / 2.0f);
+    for (int i = 0; i < blocks; ++i) {
+        Pose p;
+        p.position = {0, 0, -length * 0.5f + 1.0f + i * 2.0f};
+        m.Append(ConcreteBlock(i % 2 ? Hex(0xE8E8E0) : Hex(0xD02020)), p);
+    }
+    return m;
+}
+
+Mesh RampModel(float length, float width, float height, const Rgb& colour) {
+    Mesh m;
+    m.AddExtrusion({{0, 0}, {length, 0}, {length, height}}, -width * 0.5f, width * 0.5f, colour);
+    return m;
+}
+
+Mesh TyreStackModel() {
+    Mesh m;
+    for (int i = 0; i < 4; ++i)
+        m.AddCylinder({0, 0.25f * i, 0}, {0, 0.25f * i + 0.24f, 0}, 0.36f, 8, Hex(0x181818),
+                      i % 2 ? Hex(0xE0E0E0) : Hex(0x282828));
+    return m;
+}
+
+Mesh BoxTruckModel(const Rgb& cab, const Rgb& box) {
+    Mesh m;
+    m.AddExtrusion({{2.0f, 0.5f}, {3.5f, 0.5f}, {3.5f, 1.6f}, {3.2f, 2.6f}, {2.0f, 2.6f}}, -1.2f,
+                   1.2f, cab);
+    m.AddBox({3.25f, 1.7f, -1.1f}, {3.45f, 2.4f, 1.1f}, kGlass);
+    m.AddBox({-4.0f, 0.6f, -1.25f}, {1.9f, 3.2f, 1.25f}, box);
+    m.AddBox({-4.0f, 0.45f, -1.0f}, {3.4f, 0.65f, 1.0f}, Hex(0x303030));
+    for (int i = 0; i < 3; ++i) {
+        float x = i == 0 ? 2.7f : (i == 1 ? -1.8f : -3.0f);
+        m.AddCylinder({x, 0.48f, -1.3f}, {x, 0.48f, -1.0f}, 0.48f, 8, kTyre, kRim);
+        m.AddCylinder({x, 0.48f, 1.0f}, {x, 0.48f, 1.3f}, 0.48f, 8, kTyre, kRim);
+    }
+    return m;
+}
+
+Mesh PineTreeModel(float height) {
+    Mesh m;
+    m.AddCylinder({0, 0, 0}, {0, height * 0.3f, 0}, height * 0.05f, 5, Hex(0x4A3020),
+                  Hex(0x4A3020));
+    const Rgb green = Hex(0x1E4A24);
+    for (int layer = 0; layer < 3; ++layer) {
+        float base = height * (0.25f + 0.22f * layer), top = base + height * 0.45f;
+        float r = height * (0.32f - 0.08f * layer);
+        for (int i = 0; i < 6; ++i) {
+            float a0 = 6.2831853f * i / 6, a1 = 6.2831853f * (i + 1) / 6;
+            m.AddTri({std::cos(a0) * r, base, std::sin(a0) * r},
+                     {std::cos(a1) * r, base, std::sin(a1) * r}, {0, top, 0},
+                     i % 2 ? green : green * 0.8f);
+        }
+    }
+    return m;
+}
+
+Mesh MotorbikeModel(const Rgb& tank) {
+    Mesh m;
+    m.AddCylinder({0.75f, 0.34f, -0.08f}, {0.75f, 0.34f, 0.08f}, 0.34f, 8, kTyre, kRim);
+    m.AddCylinder({-0.75f, 0.34f, -0.09f}, {-0.75f, 0.34f, 0.09f}, 0.34f, 8, kTyre, kRim);
+    m.AddExtrusion({{-0.6f, 0.45f}, {0.5f, 0.45f}, {0.6f, 0.85f}, {-0.2f, 0.95f}, {-0.8f, 0.8f}},
+                   -0.18f, 0.18f, tank);
+    m.AddBox({0.55f, 0.3f, -0.04f}, {0.7f, 1.1f, 0.04f}, kRim);
+    // Rider, crouched.
+    m.AddBox({-0.45f, 0.9f, -0.2f}, {0.1f, 1.35f, 0.2f}, Hex(0x202030));
+    m.AddBox({0.05f, 1.25f, -0.14f}, {0.35f, 1.5f, 0.14f}, Hex(0xF0C020));
+    return m;
+}
