@@ -15,19 +15,42 @@ inline __m128i AddSaturate4(__m128i a, __m128i b) {
     return _mm_and_si128(_mm_or_si128(c, _mm_add_epi32(t, fe)), fe);
 }
 
+namespace pixel_sse2 {
+
+// Each pixel's factor min(k, 256) in all four of its 16-bit lanes, for the low and the high
+// pair of pixels. k fits the low half of its 32-bit lane, so the high half stays 0.
+inline void Factors(__m128i k, __m128i& lo, __m128i& hi) {
+    k = _mm_min_epi16(k, _mm_set1_epi32(256));
+    const __m128i k16 = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+    lo = _mm_unpacklo_epi32(k16, k16);
+    hi = _mm_unpackhi_epi32(k16, k16);
+}
+
+}  // namespace pixel_sse2
+
 // ScalePixel on four pixels with one table row each (k, 0..511, in the four 32-bit lanes).
 // Row k < 256 holds (k * v) >> 8 and every row from 256 on is the identity, which is
 // (256 * v) >> 8: so a channel is scaled by min(k, 256) with a 16-bit multiply and shift.
 inline __m128i ScalePixel4(__m128i pixels, __m128i k) {
     const __m128i zero = _mm_setzero_si128();
-    // min(k, 256); k fits the low 16-bit half of its lane and the high half stays 0.
-    k = _mm_min_epi16(k, _mm_set1_epi32(256));
-    // Each pixel's factor in all four of its 16-bit lanes.
-    const __m128i k16 = _mm_or_si128(k, _mm_slli_epi32(k, 16));
-    const __m128i kLo = _mm_unpacklo_epi32(k16, k16);
-    const __m128i kHi = _mm_unpackhi_epi32(k16, k16);
+    __m128i kLo, kHi;
+    pixel_sse2::Factors(k, kLo, kHi);
     const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), kLo), 8);
     const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), kHi), 8);
+    return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0xFFFFFF));
+}
+
+// ScalePixel4(ScalePixel4(pixels, k1), k2) with one unpack and pack: the first product
+// shifted down is at most 255 in every channel, as it would be after packing.
+inline __m128i ScalePixelTwice4(__m128i pixels, __m128i k1, __m128i k2) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i k1Lo, k1Hi, k2Lo, k2Hi;
+    pixel_sse2::Factors(k1, k1Lo, k1Hi);
+    pixel_sse2::Factors(k2, k2Lo, k2Hi);
+    __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), k1Lo), 8);
+    __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), k1Hi), 8);
+    lo = _mm_srli_epi16(_mm_mullo_epi16(lo, k2Lo), 8);
+    hi = _mm_srli_epi16(_mm_mullo_epi16(hi, k2Hi), 8);
     return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0xFFFFFF));
 }
 

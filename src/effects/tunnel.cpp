@@ -144,8 +144,8 @@ void TunnelDrawWarpedPixelsFast(uint32_t* target, const uint32_t* texture, const
             _mm_add_epi32(_mm_and_si128(e, rowBits), _mm_and_si128(angle, rowBits)), rowBits);
         const __m128i index = _mm_or_si128(row, _mm_and_si128(angle, full));
         const __m128i texel = Gather4(texture, index);
-        const __m128i shaded = ScalePixel4(texel, _mm_sub_epi32(full, _mm_srli_epi32(e, 16)));
-        const __m128i lit = ScalePixel4(shaded, _mm_srli_epi32(angle, 16));
+        const __m128i lit = ScalePixelTwice4(texel, _mm_sub_epi32(full, _mm_srli_epi32(e, 16)),
+                                             _mm_srli_epi32(angle, 16));
         const __m128i old = _mm_and_si128(_mm_srli_epi32(Load4(target + i), 1), half);
         Store4(target + i, AddSaturate4(old, lit));
     }
