@@ -107,38 +107,3 @@ TEST(BlobsFast, PolygoniseMatchesPlainLoopsOnOddFields) {
                 SetFieldValue(i, j, k, static_cast<float>(random() % 200));
     ExpectSameResult("dense field");
 }
-
-TEST(BlobsFast, TriangleFillMatchesPlainLoop) {
-    std::mt19937 random(33);
-    std::vector<uint32_t> texture(65536);
-    for (uint32_t& t : texture) t = random();
-    auto coordinate = [&](int range) {
-        return static_cast<int>(random() % (2 * range + 1)) - range;
-    };
-    // Small and large triangles, inside, across the edges and far outside the frame, with
-    // texture coordinates in and beyond 0..255 (they wrap).
-    for (int n = 0; n < 3000; ++n) {
-        const int range = n % 3 == 0 ? 400 : n % 3 == 1 ? 160 : 8191;
-        const int x0 = 160 + coordinate(range), y0 = 100 + coordinate(range);
-        int c[12] = {x0,
-                     y0,
-                     x0 + coordinate(60),
-                     y0 + coordinate(60),
-                     x0 + coordinate(60),
-                     y0 + coordinate(60),
-                     coordinate(300),
-                     coordinate(300),
-                     coordinate(300),
-                     coordinate(300),
-                     coordinate(300),
-                     coordinate(300)};
-        if (n % 3 == 2) c[2] = coordinate(8191), c[5] = coordinate(8191);
-        std::vector<uint32_t> reference(kFrameWidth * kFrameHeight, 0x55AA55);
-        std::vector<uint32_t> fast = reference;
-        DrawTexturedTriangle(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10],
-                             c[11], texture.data(), reference.data());
-        DrawTexturedTriangleFast(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10],
-                                 c[11], texture.data(), fast.data());
-        ASSERT_EQ(fast, reference) << "triangle " << n;
-    }
-}

@@ -366,8 +366,8 @@ void DrawTriangles(uint32_t* frame, const uint32_t* texture, float t) {
         if (!FacesViewer(xa, ya, xb, yb, xc, yc)) continue;
         // Environment mapping: the normal's x and y pick the texel, 128 texels per unit.
         auto texel = [](float n) { return static_cast<int>((n + 1.0f) * kTextureScale); };
-        DrawTexturedTriangleFast(xa, ya, xb, yb, xc, yc, texel(a.nx), texel(a.ny), texel(b.nx),
-                                 texel(b.ny), texel(c.nx), texel(c.ny), texture, frame);
+        DrawTexturedTriangle(xa, ya, xb, yb, xc, yc, texel(a.nx), texel(a.ny), texel(b.nx),
+                             texel(b.ny), texel(c.nx), texel(c.ny), texture, frame);
     }
 }
 
@@ -441,12 +441,8 @@ void DrawBlobs(Surface& frame, Surface& texture, float t) {
 
 void FreeBlobs() {}
 
-namespace {
-
-// The triangle filler; kFast draws the spans four pixels at a time with SSE2.
-template <bool kFast>
-void TexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va, int ub,
-                      int vb, int uc, int vc, const uint32_t* texture, uint32_t* frame) {
+void DrawTexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va, int ub,
+                          int vb, int uc, int vc, const uint32_t* texture, uint32_t* frame) {
     constexpr int kLimit = blobs::kMaxScreenCoordinate;
     for (int c : {xa, ya, xb, yb, xc, yc, ua, va, ub, vb, uc, vc}) {
         if (c < -kLimit || c > kLimit) return;
@@ -524,41 +520,7 @@ void TexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, in
                     left = 0;
                 }
                 uint32_t* dst = frame + y * blobs::kFrameWidth;
-                int x = left;
-                if constexpr (kFast) {
-                    // Lanes hold u and v of four neighbouring pixels; the sums wrap like the
-                    // plain loop's.
-                    const uint32_t su = static_cast<uint32_t>(u), sv = static_cast<uint32_t>(v);
-                    const uint32_t sdu = static_cast<uint32_t>(du);
-                    const uint32_t sdv = static_cast<uint32_t>(dv);
-                    __m128i lu = _mm_setr_epi32(static_cast<int>(su), static_cast<int>(su + sdu),
-                                                static_cast<int>(su + 2 * sdu),
-                                                static_cast<int>(su + 3 * sdu));
-                    __m128i lv = _mm_setr_epi32(static_cast<int>(sv), static_cast<int>(sv + sdv),
-                                                static_cast<int>(sv + 2 * sdv),
-                                                static_cast<int>(sv + 3 * sdv));
-                    const __m128i stepU = _mm_set1_epi32(static_cast<int>(4 * sdu));
-                    const __m128i stepV = _mm_set1_epi32(static_cast<int>(4 * sdv));
-                    const __m128i byte = _mm_set1_epi32(255);
-                    int done = 0;
-                    for (; x + 3 <= right; x += 4, done += 4) {
-                        const __m128i row = _mm_and_si128(_mm_srli_epi32(lv, 16), byte);
-                        const __m128i column = _mm_and_si128(_mm_srli_epi32(lu, 16), byte);
-                        alignas(16) uint32_t index[4];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                                        _mm_or_si128(_mm_slli_epi32(row, 8), column));
-                        const __m128i texels = _mm_setr_epi32(static_cast<int>(texture[index[0]]),
-                                                              static_cast<int>(texture[index[1]]),
-                                                              static_cast<int>(texture[index[2]]),
-                                                              static_cast<int>(texture[index[3]]));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), texels);
-                        lu = _mm_add_epi32(lu, stepU);
-                        lv = _mm_add_epi32(lv, stepV);
-                    }
-                    u = static_cast<int>(su + static_cast<uint32_t>(done) * sdu);
-                    v = static_cast<int>(sv + static_cast<uint32_t>(done) * sdv);
-                }
-                for (; x <= right; ++x) {
+                for (int x = left; x <= right; ++x) {
                     dst[x] = texture[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
                     u += du;
                     v += dv;
@@ -572,17 +534,4 @@ void TexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, in
         shortU += shortDu;
         shortV += shortDv;
     }
-}
-
-}  // namespace
-
-void DrawTexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va, int ub,
-                          int vb, int uc, int vc, const uint32_t* texture, uint32_t* frame) {
-    TexturedTriangle<false>(xa, ya, xb, yb, xc, yc, ua, va, ub, vb, uc, vc, texture, frame);
-}
-
-void DrawTexturedTriangleFast(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va,
-                              int ub, int vb, int uc, int vc, const uint32_t* texture,
-                              uint32_t* frame) {
-    TexturedTriangle<true>(xa, ya, xb, yb, xc, yc, ua, va, ub, vb, uc, vc, texture, frame);
 }

@@ -27,11 +27,6 @@ void FreeBlobs();
 // coordinate beyond +-8191 cannot be stepped in 16.16 and are skipped.
 void DrawTexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va, int ub,
                           int vb, int uc, int vc, const uint32_t* texture, uint32_t* frame);
-// The same with each row drawn four pixels at a time (SSE2), pixel for pixel the same; the
-// blob is drawn with this one.
-void DrawTexturedTriangleFast(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va,
-                              int ub, int vb, int uc, int vc, const uint32_t* texture,
-                              uint32_t* frame);
 
 // The stages of DrawBlobs and views of their state, for tests and benchmarks.
 namespace blobs {
