@@ -42,8 +42,8 @@ inline std::vector<uint8_t> BuildXm(const XmLayout& layout) {
     put16(layout.restart);
     put16(layout.channels);
     put16(layout.orders);  // patterns
-    put16(1);            // instruments
-    put16(1);            // linear frequency table
+    put16(1);              // instruments
+    put16(1);              // linear frequency table
     put16(layout.speed);
     put16(layout.bpm);
     for (int i = 0; i < 256; ++i) put8(i < layout.orders ? i : 0);
