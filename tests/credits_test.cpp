@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tga_files.h"
+#include "effects_images.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ uint32_t SlotPixel(int slot, int x, int y) {
            static_cast<uint32_t>((y * 3 + 1) & 0xFF);
 }
 
-void WriteCredits(const TgaDataDir& dir) {
+void WriteCredits(const ImageDir& dir) {
     for (int slot = 0; slot < CCredits::kSlots; ++slot) {
         const ImageFile& f = kFiles[slot];
         dir.Write(f.name, f.width, f.height,
@@ -41,7 +41,7 @@ void WriteCredits(const TgaDataDir& dir) {
 }  // namespace
 
 TEST(Credits, PageIsTheEightImagesOnBlack) {
-    TgaDataDir dir;
+    ImageDir dir;
     WriteCredits(dir);
     CCredits credits;
     ASSERT_TRUE(credits.Init());
@@ -77,7 +77,7 @@ TEST(Credits, PageIsTheEightImagesOnBlack) {
 
 TEST(Credits, FailedLoadLeavesAllSlotsEmpty) {
     for (const ImageFile& missing : kFiles) {
-        TgaDataDir dir;
+        ImageDir dir;
         WriteCredits(dir);
         dir.Remove(missing.name);
         CCredits credits;

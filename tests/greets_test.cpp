@@ -10,8 +10,8 @@
 #include "effects/pixel.h"
 #include "effects/rand15.h"
 #include "effects/scale_table.h"
+#include "effects_images.h"
 #include "png_out.h"
-#include "tga_files.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ uint32_t GreetColour(int n, int x, int y) {
            static_cast<uint32_t>((y * 5 + 40) & 0xFF);
 }
 
-void WriteGreetings(const TgaDataDir& dir) {
+void WriteGreetings(const ImageDir& dir) {
     for (int n = 1; n <= 24; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "greet%02i.tga", n);
@@ -51,7 +51,7 @@ class GreetsTest : public ::testing::Test {
         InitScaleTable();
         SeedRand15(1);
     }
-    TgaDataDir dir;
+    ImageDir dir;
 };
 
 }  // namespace

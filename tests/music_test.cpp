@@ -83,9 +83,9 @@ TEST(MusicOffline, PositionAfterRenderingIsExact) {
 TEST(MusicOffline, WrapsToOrderZeroWhateverTheRestartPosition) {
     Music music;
     ASSERT_TRUE(music.InitOffline(44100));
-    XmSpec spec;
-    spec.restart = 1;
-    ASSERT_TRUE(music.LoadSong(BuildXm(spec)));
+    XmLayout layout;
+    layout.restart = 1;
+    ASSERT_TRUE(music.LoadSong(BuildXm(layout)));
     music.PlaySong();
     for (int pass = 0; pass < 2; ++pass) {
         RenderFrames(music, 3 * 169344 - 2646);
@@ -235,14 +235,14 @@ TEST_F(MusicDevice, RowsAdvanceAt64PerOrderOf384Seconds) {
 
 TEST_F(MusicDevice, SetOrderJumpsAndTheLastOrderWrapsToZero) {
     // Speed 1: a row every 10 ms, an order every 0.64 s.
-    XmSpec spec;
-    spec.speed = 1;
-    spec.orders = 4;
+    XmLayout layout;
+    layout.speed = 1;
+    layout.orders = 4;
     Music music;
     SoundChoice choice;
     choice.interpolation = 4;
     ASSERT_TRUE(music.Init(44100, choice, false));
-    ASSERT_TRUE(music.LoadSong(BuildXm(spec)));
+    ASSERT_TRUE(music.LoadSong(BuildXm(layout)));
     music.PlaySong();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(music.GetOrder(), 0);

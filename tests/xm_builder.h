@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct XmSpec {
+struct XmLayout {
     int orders = 3;
     int speed = 6;
     int bpm = 250;
@@ -17,7 +17,7 @@ struct XmSpec {
     int channels = 2;
 };
 
-inline std::vector<uint8_t> BuildXm(const XmSpec& spec) {
+inline std::vector<uint8_t> BuildXm(const XmLayout& layout) {
     std::vector<uint8_t> out;
     auto put8 = [&](int v) { out.push_back(static_cast<uint8_t>(v)); };
     auto put16 = [&](int v) {
@@ -38,20 +38,20 @@ inline std::vector<uint8_t> BuildXm(const XmSpec& spec) {
     putText("xm builder", 20);
     put16(0x0104);
     put32(276);  // header size, counted from this field: 20 bytes + the 256-byte order table
-    put16(spec.orders);
-    put16(spec.restart);
-    put16(spec.channels);
-    put16(spec.orders);  // patterns
-    put16(1);            // instruments
-    put16(1);            // linear frequency table
-    put16(spec.speed);
-    put16(spec.bpm);
-    for (int i = 0; i < 256; ++i) put8(i < spec.orders ? i : 0);
+    put16(layout.orders);
+    put16(layout.restart);
+    put16(layout.channels);
+    put16(layout.orders);  // patterns
+    put16(1);              // instruments
+    put16(1);              // linear frequency table
+    put16(layout.speed);
+    put16(layout.bpm);
+    for (int i = 0; i < 256; ++i) put8(i < layout.orders ? i : 0);
 
-    for (int p = 0; p < spec.orders; ++p) {
+    for (int p = 0; p < layout.orders; ++p) {
         std::vector<uint8_t> data;
         for (int row = 0; row < 64; ++row) {
-            for (int c = 0; c < spec.channels; ++c) {
+            for (int c = 0; c < layout.channels; ++c) {
                 if (c == 0 && (row == 0 || row == 32)) {
                     data.push_back(0x83);  // packed: note and instrument follow
                     data.push_back(static_cast<uint8_t>(49 + p + (row ? 7 : 0)));

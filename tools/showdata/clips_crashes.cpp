@@ -30,8 +30,10 @@ Canvas SaabBarrierCrash(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    cam.eye = Vec3{-6.5f + std::clamp(x, -20.0f, 0.0f) * 0.2f, 1.4f, -7.0f};
-    cam.target = Vec3{std::max(x, -14.0f) * 0.6f - 1.0f, 0.8f, 0};
+    // Standing on the verge short of the barrier: first looking down the road at the car
+    // coming, then swinging round with it onto the barrier.
+    cam.eye = Vec3{-5.0f, 1.4f, -6.5f};
+    cam.target = Vec3{std::max(x, -30.0f) * 0.8f - 0.4f, 0.8f, 0};
     cam.fovDegrees = 56;
     if (age > 0) cam.eye = cam.eye + Shake(s, 0.18f * std::max(0.0f, 1 - age), 7);
     Environment env = SunnyDay();

@@ -253,10 +253,10 @@ Canvas BikeJump(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    float follow = std::clamp(x, -8.0f, 40.0f);
-    cam.eye = Vec3{follow - 2.0f, 1.8f, -12.0f};
-    cam.target = Vec3{follow + 1.5f, 2.2f, 0};
-    cam.fovDegrees = 58;
+    float follow = std::clamp(x, -22.0f, 40.0f);
+    cam.eye = Vec3{follow - 2.5f, 1.6f, -9.5f};
+    cam.target = Vec3{follow + 1.0f, 1.6f + 0.4f * y, 0};
+    cam.fovDegrees = 56;
     Environment env = SunnyDay();
     env.sky = Gradient{{0.0f, Hex(0xF0E0C0)}, {0.3f, Hex(0x90B8E0)}, {1.0f, Hex(0x3060B0)}};
     env.fogColour = Hex(0xF0E0C0);
