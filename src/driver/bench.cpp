@@ -13,15 +13,23 @@
 #include "platform/timer.h"
 
 uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
-    // Two pixels per step, each step a multiply and a fold: fast enough to hash every frame.
+    // Four independent multiply-fold chains over two pixels each, so the processor overlaps
+    // them; folded together at the end of the frame.
+    constexpr uint64_t kPrime = 0x100000001b3ull;
+    uint64_t lane[4] = {hash, hash ^ 0x9e3779b97f4a7c15ull, hash ^ 0xc2b2ae3d27d4eb4full,
+                        hash ^ 0x165667b19e3779f9ull};
     size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        const uint64_t v = uint64_t{pixels[i]} | uint64_t{pixels[i + 1]} << 32;
-        hash = (hash ^ v) * 0x100000001b3ull;
-        hash ^= hash >> 29;
+    for (; i + 8 <= count; i += 8) {
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t v = uint64_t{pixels[i + 2 * k]} | uint64_t{pixels[i + 2 * k + 1]} << 32;
+            lane[k] = (lane[k] ^ v) * kPrime;
+            lane[k] ^= lane[k] >> 29;
+        }
     }
-    if (i < count) hash = ((hash ^ pixels[i]) * 0x100000001b3ull) ^ (hash >> 29);
-    return hash;
+    uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k) h = ((h ^ lane[k]) * kPrime) ^ (h >> 29);
+    for (; i < count; ++i) h = ((h ^ pixels[i]) * kPrime) ^ (h >> 29);
+    return h;
 }
 
 BenchResult RunBench(const DemoSettings& base, const RunOptions& options) {
