@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +234,19 @@ TEST_F(MusicDevice, RowsAdvanceAt64PerOrderOf384Seconds) {
     EXPECT_FALSE(music.IsOpen());
 }
 
+// Polls until the condition holds or the time is up (the audio thread's pace on a busy machine
+// is anyone's guess); returns the condition.
+static bool WaitUntil(const std::function<bool()>& condition, double seconds = 5.0) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition()) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+            seconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 TEST_F(MusicDevice, SetOrderJumpsAndTheLastOrderWrapsToZero) {
     // Speed 1: a row every 10 ms, an order every 0.64 s.
     XmLayout layout;
@@ -244,16 +258,15 @@ TEST_F(MusicDevice, SetOrderJumpsAndTheLastOrderWrapsToZero) {
     ASSERT_TRUE(music.Init(44100, choice, false));
     ASSERT_TRUE(music.LoadSong(BuildXm(layout)));
     music.PlaySong();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntil([&] { return music.GetRow() > 0; }));
     EXPECT_EQ(music.GetOrder(), 0);
-    EXPECT_GT(music.GetRow(), 0);
 
     music.SetOrder(3);
     auto start = Clock::now();
     // Where order 3 and the wrapped order 0 began, in frames heard, judged from the first
     // sighting of each and the row seen then (a row is 441 frames at speed 1).
     int64_t jumpFrame = -1, wrapFrame = -1;
-    while (SecondsSince(start) < 3.0 && wrapFrame < 0) {
+    while (SecondsSince(start) < 10.0 && wrapFrame < 0) {
         const int64_t heard = music.HeardFrame();
         const Music::Position p = music.GetPosition();
         if (p.order == 3 && jumpFrame < 0) jumpFrame = heard - p.row * 441;
@@ -274,15 +287,13 @@ TEST_F(MusicDevice, ReloadStartsAgainFromOrderZero) {
     ASSERT_TRUE(music.LoadSong(BuildXm({})));
     music.PlaySong();
     music.SetOrder(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(music.GetOrder(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return music.GetOrder() == 2; }));
     ASSERT_TRUE(music.LoadSong(BuildXm({})));  // the next run of a looping show
     EXPECT_EQ(music.GetOrder(), 0);
     music.PlaySong();
     EXPECT_EQ(music.GetOrder(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(WaitUntil([&] { return music.GetRow() > 0; }));
     EXPECT_EQ(music.GetOrder(), 0);
-    EXPECT_GT(music.GetRow(), 0);
 }
 
 TEST_F(MusicDevice, TheSongReachesTheDevice) {
@@ -296,9 +307,8 @@ TEST_F(MusicDevice, TheSongReachesTheDevice) {
     ASSERT_TRUE(music.LoadSong(BuildXm({})));
     music.SetMasterVolume(64);
     music.PlaySong();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitUntil([&] { return music.GetRow() > 0; }));
     EXPECT_EQ(music.GetOrder(), 0);
-    EXPECT_GT(music.GetRow(), 0);
     music.Close();
     unsetenv("SDL_DISKAUDIOFILE");
 
