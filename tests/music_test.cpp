@@ -307,7 +307,8 @@ TEST_F(MusicDevice, TheSongReachesTheDevice) {
     ASSERT_TRUE(music.LoadSong(BuildXm({})));
     music.SetMasterVolume(64);
     music.PlaySong();
-    EXPECT_TRUE(WaitUntil([&] { return music.GetRow() > 0; }));
+    // Four rows heard: 0.24 s of the song has been through the device.
+    EXPECT_TRUE(WaitUntil([&] { return music.GetRow() >= 4; }));
     EXPECT_EQ(music.GetOrder(), 0);
     music.Close();
     unsetenv("SDL_DISKAUDIOFILE");
