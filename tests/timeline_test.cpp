@@ -203,3 +203,40 @@ TEST(Timeline, DebugSkipJumpsEveryPartToItsEndOrder) {
         EXPECT_EQ(orders.size(), 1u);
     }
 }
+
+TEST(Timeline, ProgressIsHeldBelowItsCapAsTheFloatTheClipGets) {
+    struct Case {
+        double p;
+        float cap, held, want;
+    } const cases[] = {
+        {1.5, 2.0f, 1.99f, 1.5f},         {2.0, 2.0f, 1.99f, 1.99f},  {2.5, 2.0f, 1.99f, 1.99f},
+        {2.0 - 1e-9, 2.0f, 1.99f, 1.99f},  // below 2 as a double, 2.0f as a float
+        {1.0 - 1e-9, 1.0f, 0.99f, 0.99f}, {0.25, 1.0f, 0.99f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HoldProgress(c.p, c.cap, c.held), c.want) << c.p;
+    }
+}
+
+TEST(Timeline, OneOrderCutsResetTheirTimerAfterTheLoopBeforeThem) {
+    // Each part's log line takes a second here, so the picture shows whether the part timer
+    // was reset before or after it. Zumpler, Volvo 850 and Nascar start 1 s into their clip
+    // (reset after the previous loop); burn starts at its first frame (reset after its line).
+    HeadlessShow show(10);
+    show.settings.fullscreen = false;
+    const int slowLines = AddLogObserver([&](const std::string& line) {
+        if (line.rfind("Starting ", 0) == 0) show.clock.Advance(1.0);
+    });
+    Recorder rec(show);
+    std::map<std::string, uint32_t> first;
+    rec.onFrame = [&](const std::string& part, int, const Surface& picture) {
+        first.emplace(part, picture.At(160, 100));
+    };
+    EXPECT_EQ(show.Run(), 0);
+    RemoveLogObserver(slowLines);
+
+    const uint32_t oneSecondIn = first.at("Starting Zumpler-part");
+    EXPECT_NE(first.at("Starting burn-part"), oneSecondIn);
+    EXPECT_EQ(first.at("Starting Volvo 850-part"), oneSecondIn);
+    EXPECT_EQ(first.at("Starting Nascar-part"), oneSecondIn);
+}

@@ -48,17 +48,19 @@ std::unique_ptr<CAnim> Clip(const char* name) {
     return anim;
 }
 
-// Progress held just below a cap: p >= cap becomes `held`.
-float Hold(double p, double cap, float held) {
-    return p >= cap ? held : static_cast<float>(p);
-}
-
 // The quadrants of the 4xVideo part; right and bottom are exclusive, so column 159 and row 99
 // stay black between the clips.
 constexpr Area kQuadrant[4] = {
     {0, 0, 159, 99}, {160, 0, 320, 99}, {0, 100, 159, 200}, {160, 100, 320, 200}};
 
 }  // namespace
+
+float HoldProgress(double p, float cap, float held) {
+    // Compared as the float the clip is given: a double just below the cap can round up to it,
+    // and a clip at progress 2.0 (or 1.0) would wrap to its first frame.
+    const float progress = static_cast<float>(p);
+    return progress >= cap ? held : progress;
+}
 
 void Show::LoadParts() {
     auto& p = *(parts_ = std::make_unique<PartObjects>());
@@ -173,7 +175,7 @@ void Show::PlayTimeline() {
     BeginPart("Starting Bluecrash-part");
     while (PartRunning(11)) {
         readMusic();
-        const float progress = Hold(t() / kOrder, 2.0, 1.99f);
+        const float progress = HoldProgress(t() / kOrder, 2.0f, 1.99f);
         const uint32_t a = static_cast<uint32_t>((std::sin(t()) + 1.0) * 2000.0);
         const uint32_t b = static_cast<uint32_t>((std::cos(t() * 1.4517) + 1.0) * 2000.0);
         const uint32_t tint = ((a << 6 | b) << 20) | FRAME_INVERT_LUMA | FRAME_TINT;
@@ -200,7 +202,7 @@ void Show::PlayTimeline() {
         BeginPart(jet.log);
         while (PartRunning(jet.endOrder)) {
             readMusic();
-            const float progress = Hold(t() / kOrder, 2.0, 1.99f);
+            const float progress = HoldProgress(t() / kOrder, 2.0f, 1.99f);
             DrawAnim(frame, *jet.clip, o, r, 0, jet.oddFlags, 8, progress, 4, false);
             p.clouds->Draw(work, static_cast<float>(t()));
             AddSurface(frame, work, 1);
@@ -259,8 +261,8 @@ void Show::PlayTimeline() {
             lastRow_ = r;
         }
         const uint32_t flags = ((c1 << 6 | c2) << 20) | FRAME_NEGATIVE | FRAME_TINT;
-        DrawAnim(frame, *p.clip.carflip, o, r, 0, flags, 8, Hold(t() / kOrder * 0.5, 1.0, 0.99f), 4,
-                 o > 21);
+        DrawAnim(frame, *p.clip.carflip, o, r, 0, flags, 8,
+                 HoldProgress(t() / kOrder * 0.5, 1.0f, 0.99f), 4, o > 21);
         Present(frame);
     }
     EndPart();
@@ -281,8 +283,8 @@ void Show::PlayTimeline() {
     BeginPart("Starting Boatflip-part");
     while (PartRunning(28)) {
         readMusic();
-        DrawAnim(frame, *p.clip.boatflip, o, r, 0, 0, 1, Hold(t() / kOrder * 0.5, 1.0, 0.99f), 4,
-                 false);
+        DrawAnim(frame, *p.clip.boatflip, o, r, 0, 0, 1,
+                 HoldProgress(t() / kOrder * 0.5, 1.0f, 0.99f), 4, false);
         Present(frame);
     }
     EndPart();
@@ -351,7 +353,7 @@ void Show::PlayTimeline() {
     };
     for (const auto& cut : cuts) {
         BeginPart(cut.log);
-        if (&cut != &cuts[0]) partTimer_.Set(0.0);  // the Zumpler part's reset comes late
+        if (&cut == &cuts[1]) partTimer_.Set(0.0);  // the Zumpler part's reset comes late
         while (PartRunning(cut.endOrder)) {
             readMusic();
             DrawAnim(frame, *cut.clip, o, r, 0, 0, 1, static_cast<float>(t() / kOrder), 4, false);
@@ -359,8 +361,8 @@ void Show::PlayTimeline() {
         }
         EndPart();
         cut.clip.reset();
+        if (&cut != &cuts[0]) partTimer_.Set(0.0);
     }
-    partTimer_.Set(0.0);
 
     // 19: the credits over the lit wobbler, fading out over their last 1.92 s. Any key but the
     // quit key stops the music and ends the run.
