@@ -18,10 +18,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The show's pictures, clips and module, generated beside the executable.
+# The show's pictures, clips and module, generated beside the executable; again only when
+# the generator or the score changed since.
 data: build
-	@if [ -x $(BUILD)/showdata ]; then $(BUILD)/showdata --out $(BUILD); \
-	else echo "showdata not built: no data generated"; fi
+	@if [ ! -f $(BUILD)/Kablotz.ks ] || [ $(BUILD)/showdata -nt $(BUILD)/Kablotz.ks ] || \
+	    [ content/score.txt -nt $(BUILD)/Kablotz.ks ]; then \
+	    $(BUILD)/showdata --out $(BUILD) > $(BUILD)/showdata.log && tail -n 2 $(BUILD)/showdata.log; \
+	else echo "data: $(BUILD)/Kablotz.ks is up to date"; fi
+
+# Re-records tests/golden/ after an intended change of the pictures.
+golden: data
+	scripts/refresh-golden
 
 run: data
 	$(BUILD)/kablotz $(ARGS)
