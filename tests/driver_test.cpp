@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/bench.h"
 #include "driver/command_line.h"
 #include "driver/demo.h"
 #include "driver/log.h"
@@ -188,4 +189,11 @@ TEST(Driver, ArchiveThatCannotBeOpenedStopsStartUp) {
         }
         EXPECT_EQ(show.console.UpdateCount(), 0);
     }
+}
+
+TEST(Bench, SnapshotNamesComeFromThePartsLogNames) {
+    EXPECT_EQ(SnapshotName(8, "Tunnel & Blobs-part"), "08-tunnel-blobs.png");
+    EXPECT_EQ(SnapshotName(12, "Greetingspart"), "12-greetingspart.png");
+    EXPECT_EQ(SnapshotName(17, "Volvo 850-part"), "17-volvo-850.png");
+    EXPECT_EQ(SnapshotName(1, "Quorvex presents-part"), "01-quorvex-presents.png");
 }

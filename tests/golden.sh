@@ -23,12 +23,12 @@ if [ "$hash1" != "$expected" ]; then
     echo "FAIL: hash $hash1, expected $expected"
     status=1
 fi
-for ref in "$golden"/part*.png; do
+for ref in "$golden"/[0-9][0-9]-*.png; do
     name=$(basename "$ref")
     if ! cmp -s "$ref" "$work/snap/$name"; then
         echo "FAIL: $name differs from the reference"
         status=1
     fi
 done
-[ $status -eq 0 ] && echo "golden: hash $hash1 and $(ls "$golden"/part*.png | wc -l) pictures match"
+[ $status -eq 0 ] && echo "golden: hash $hash1 and $(ls "$golden"/[0-9][0-9]-*.png | wc -l) pictures match"
 exit $status

@@ -1,5 +1,6 @@
 #include "driver/bench.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,28 @@ uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
     for (int k = 1; k < 4; ++k) h = ((h ^ lane[k]) * kPrime) ^ (h >> 29);
     for (; i < count; ++i) h = ((h ^ pixels[i]) * kPrime) ^ (h >> 29);
     return h;
+}
+
+std::string SnapshotName(int number, const std::string& partName) {
+    // "Tunnel & Blobs-part" becomes "08-tunnel-blobs.png".
+    std::string slug;
+    std::string name = partName;
+    const std::string suffix = "-part";
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        name.resize(name.size() - suffix.size());
+    }
+    for (char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            slug += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!slug.empty() && slug.back() != '-') {
+            slug += '-';
+        }
+    }
+    while (!slug.empty() && slug.back() == '-') slug.pop_back();
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d-", number);
+    return prefix + slug + ".png";
 }
 
 BenchResult RunBench(const DemoSettings& base, const RunOptions& options) {
@@ -72,9 +95,8 @@ BenchResult RunBench(const DemoSettings& base, const RunOptions& options) {
         BenchPart& part = result.parts.back();
         if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
             result.parts.size() > 1) {
-            char name[32];
-            std::snprintf(name, sizeof name, "part%02d.png",
-                          static_cast<int>(result.parts.size()) - 1);
+            const std::string name =
+                SnapshotName(static_cast<int>(result.parts.size()) - 1, part.name);
             std::string error;
             const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
             if (!WritePng(path, picture.Pixels(), picture.Width(), picture.Height(), &error)) {

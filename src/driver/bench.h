@@ -23,6 +23,9 @@ struct BenchResult {
     uint64_t hash = 0;
 };
 
+// The file name of a part's snapshot: its number and its log name, "08-tunnel-blobs.png".
+std::string SnapshotName(int number, const std::string& partName);
+
 BenchResult RunBench(const DemoSettings& settings, const RunOptions& options);
 void PrintBench(const BenchResult& result, int fps);
 
