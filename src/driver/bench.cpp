@@ -6,12 +6,8 @@
 #include <filesystem>
 
 #include "driver/capture.h"
-#include "driver/demo.h"
-#include "driver/log.h"
 #include "driver/music.h"
-#include "platform/console.h"
-#include "platform/error.h"
-#include "platform/timer.h"
+#include "driver/offline_run.h"
 
 uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
     // Four independent multiply-fold chains over two pixels each, so the processor overlaps
@@ -55,20 +51,11 @@ std::string SnapshotName(int number, const std::string& partName) {
     return prefix + slug + ".png";
 }
 
-BenchResult RunBench(const DemoSettings& base, const RunOptions& options) {
+BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
     using WallClock = std::chrono::steady_clock;
-    DemoSettings settings = base;
-    settings.noSound = true;
-    settings.fullscreen = false;  // the console is exactly the picture: 320x200 (or doubled)
-    settings.debug = false;
-    settings.loopDemo = false;
-
     BenchResult result;
     result.hash = kHashStart;
     result.parts.push_back(BenchPart{"loading", 0, 0.0});
-    VirtualClock clock;
-    SetDefaultClock(&clock);
-    Error::SetDesktopReports(false);
 
     const auto start = WallClock::now();
     auto partStart = start;
@@ -76,22 +63,20 @@ BenchResult RunBench(const DemoSettings& base, const RunOptions& options) {
         result.parts.back().seconds = std::chrono::duration<double>(now - partStart).count();
         partStart = now;
     };
-    const int observer = AddLogObserver([&](const std::string& line) {
-        static const std::string kStarting = "Starting ";
-        if (line.rfind(kStarting, 0) != 0) return;
-        closePart(WallClock::now());
-        result.parts.push_back(BenchPart{line.substr(kStarting.size()), 0, 0.0});
-    });
 
-    HeadlessConsole console;
-    const double step = 1.0 / options.fps;
     // Snapshots: the frame half an order (1.92 s) into each part; every part lasts longer.
     const int snapshotFrame = static_cast<int>(1.92 * options.fps);
     if (!options.snapshotDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.snapshotDir, ec);
     }
-    console.SetPresentObserver([&](const Surface& picture) {
+
+    OfflineHooks hooks;
+    hooks.onPart = [&](const std::string& part) {
+        closePart(WallClock::now());
+        result.parts.push_back(BenchPart{part, 0, 0.0});
+    };
+    hooks.onFrame = [&](const Surface& picture, HeadlessConsole&) {
         BenchPart& part = result.parts.back();
         if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
             result.parts.size() > 1) {
@@ -105,19 +90,15 @@ BenchResult RunBench(const DemoSettings& base, const RunOptions& options) {
         }
         result.hash = HashFrame(result.hash, picture.Pixels(),
                                 static_cast<size_t>(picture.Width()) * picture.Height());
-        ++result.parts.back().frames;
+        ++part.frames;
         ++result.frames;
-        clock.Advance(step);
-    });
+    };
 
     Music music;
-    SoundChoice sound;
-    result.exitCode = RunDemo(settings, options, sound, console, music);
+    result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, hooks);
     const auto end = WallClock::now();
     closePart(end);
     result.seconds = std::chrono::duration<double>(end - start).count();
-    RemoveLogObserver(observer);
-    SetDefaultClock(nullptr);
     return result;
 }
 

@@ -312,18 +312,9 @@ bool CaptureSink::AddFrame(const Surface& picture, int scale, const int16_t* aud
     const uint32_t* pixels = picture.Pixels();
     if (scale > 1) {
         if (!scaled_) scaled_ = std::make_unique<uint32_t[]>(static_cast<size_t>(width_) * height_);
-        uint32_t* out = scaled_.get();
-        for (int y = 0; y < sh; ++y) {
-            const uint32_t* in = pixels + static_cast<size_t>(y) * sw;
-            uint32_t* first = out;
-            for (int x = 0; x < sw; ++x) {
-                for (int k = 0; k < scale; ++k) *out++ = in[x];
-            }
-            for (int k = 1; k < scale; ++k) {
-                std::copy(first, first + width_, out);
-                out += width_;
-            }
-        }
+        // An exact integer enlargement through the show's area copy.
+        StretchCopy(pixels, sw, sh, picture.GetArea(), scaled_.get(), width_, height_,
+                    Area{0, 0, width_, height_});
         pixels = scaled_.get();
     }
     if (!WritePicture(pixels, error)) return false;

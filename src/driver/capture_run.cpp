@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "driver/capture.h"
-#include "driver/demo.h"
 #include "driver/display.h"
-#include "driver/log.h"
 #include "driver/music.h"
+#include "driver/offline_run.h"
 #include "driver/timeline.h"
 #include "platform/console.h"
-#include "platform/error.h"
-#include "platform/timer.h"
 
 namespace {
 // The show's length in order units for the progress bar: 41 orders of parts, the credits'
@@ -22,12 +19,9 @@ namespace {
 constexpr double kShowOrders = 43.3;
 }  // namespace
 
-int RunCapture(const DemoSettings& base, const RunOptions& options) {
-    DemoSettings settings = base;
-    settings.noSound = false;     // the module's own position drives the parts
-    settings.fullscreen = false;  // the picture without bars: 320x200, or 640x400 doubled
-    settings.debug = false;
-    settings.loopDemo = false;
+int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
+    // With sound: the module's own position, rendered in lock-step, drives the parts.
+    DemoSettings settings = OfflineSettings(chosen, false);
     if (settings.mixRate <= 0) settings.mixRate = 44100;
 
     const DisplayLayout layout = ChooseDisplayLayout(settings);
@@ -41,18 +35,7 @@ int RunCapture(const DemoSettings& base, const RunOptions& options) {
         return 1;
     }
 
-    VirtualClock clock;
-    SetDefaultClock(&clock);
-    Error::SetDesktopReports(false);
-
-    std::string part = "loading";
-    const int observer = AddLogObserver([&](const std::string& line) {
-        static const std::string kStarting = "Starting ";
-        if (line.rfind(kStarting, 0) == 0) part = line.substr(kStarting.size());
-    });
-
     Music music;
-    HeadlessConsole console;
     ProgressBar progress;
     const int64_t totalFrames =
         static_cast<int64_t>(kShowOrders * static_cast<double>(ORDER_SECONDS) * options.fps);
@@ -61,7 +44,11 @@ int RunCapture(const DemoSettings& base, const RunOptions& options) {
     int64_t sampleRemainder = 0;
     std::vector<int16_t> audio(static_cast<size_t>(rate / options.fps + 2) * 2);
     bool failed = false;
-    console.SetPresentObserver([&](const Surface& picture) {
+    std::string part = "loading";
+
+    OfflineHooks hooks;
+    hooks.onPart = [&](const std::string& name) { part = name; };
+    hooks.onFrame = [&](const Surface& picture, HeadlessConsole& console) {
         if (failed) return;
         sampleRemainder += rate;
         const size_t samples = static_cast<size_t>(sampleRemainder / options.fps);
@@ -71,16 +58,10 @@ int RunCapture(const DemoSettings& base, const RunOptions& options) {
             failed = true;
             console.PushKey(Key::Quit());
         }
-        clock.Advance(1.0 / options.fps);
         progress.Update(part, sink->Frames(), std::max<int64_t>(totalFrames, sink->Frames()));
-    });
-
-    SoundChoice sound;
-    RunOptions runOptions = options;
-    int exitCode = RunDemo(settings, runOptions, sound, console, music);
+    };
+    const int exitCode = RunOffline(settings, options, music, hooks);
     progress.Finish();
-    RemoveLogObserver(observer);
-    SetDefaultClock(nullptr);
 
     if (failed) {
         std::fprintf(stderr, "kablotz: capture to %s failed: %s\n", options.capturePath.c_str(),
