@@ -8,7 +8,7 @@
 #include "effects/blobs.h"
 #include "effects/greets.h"
 #include "effects/rand15.h"
-#include "effects/scale_table.h"
+#include "image/scale_table.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "effects/compositing.h"
 #include "effects/intro.h"
 #include "effects/polar.h"
-#include "effects/scale_table.h"
 #include "effects/texwob.h"
 #include "effects/tunnel.h"
+#include "image/scale_table.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "effects/blobs.h"
 #include "effects/compositing.h"
 #include "effects/greets.h"
-#include "effects/scale_table.h"
 #include "effects/texwob.h"
 #include "effects/tunnel.h"
-#include "platform/surface.h"
+#include "image/scale_table.h"
+#include "image/surface.h"
 
 namespace {
 

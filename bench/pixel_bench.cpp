@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "effects/pixel.h"
+#include "image/pixel.h"
 
 // AddSaturate over one 320x200 frame.
 static void BM_AddSaturateFrame(benchmark::State& state) {

@@ -1,15 +1,8 @@
 // Decodes arbitrary bytes as a krel block, then round-trips them through the compressor.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "archive/krel_codec.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The compressor's progress dots would flood the fuzzer's output.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)KrelDecompress(data, size);

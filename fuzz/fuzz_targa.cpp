@@ -1,7 +1,7 @@
 // Decodes arbitrary bytes as a TGA image.
 #include <cstdlib>
 
-#include "archive/targa.h"
+#include "image/targa.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto surface = LoadTargaFromMemory(data, size);

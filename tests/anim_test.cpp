@@ -11,7 +11,7 @@
 
 #include "anim_fixture.h"
 #include "archive/file_load.h"
-#include "effects/pixel.h"
+#include "image/pixel.h"
 
 using namespace animtest;
 

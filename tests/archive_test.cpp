@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "archive/file_load.h"
-#include "driver/log.h"
 
 namespace {
 
@@ -112,15 +111,15 @@ class ArchiveTest : public testing::Test {
     bool Add(const std::string& name, const Bytes& bytes, int32_t method,
              const std::string& note = "", bool retry = false) {
         EXPECT_TRUE(archive_.SetMethod(method));
-        testing::internal::CaptureStdout();  // the krel progress dots
-        const bool ok = archive_.Add(Source(name, bytes), note, retry);
-        testing::internal::GetCapturedStdout();
-        return ok;
+        return archive_.Add(Source(name, bytes), note, retry);
     }
+    // Runs a call and returns what the archive reported to its progress sink meanwhile.
     std::string Quiet(const std::function<bool()>& call, bool* result) {
-        testing::internal::CaptureStdout();
+        std::string reported;
+        archive_.SetProgress([&](std::string_view text) { reported += text; });
         *result = call();
-        return testing::internal::GetCapturedStdout();
+        archive_.SetProgress({});
+        return reported;
     }
 
     fs::path dir_;
@@ -477,47 +476,39 @@ TEST_F(ArchiveTest, ReadOnlyArchiveReadsButRefusesChanges) {
 }
 
 TEST_F(ArchiveTest, OpenDataArchiveSetsTheBaseDirectoryOnlyOnSuccess) {
-    const std::string saved = g_baseDir;
+    ResetDataSource();
     WriteFile(path_, Text(100));
     EXPECT_FALSE(OpenDataArchive(path_, "elsewhere/"));
-    EXPECT_STREQ(g_baseDir, saved.c_str());
+    EXPECT_STREQ(g_baseDir, "data/");
     EXPECT_FALSE(OpenDataArchive((dir_ / "new.ks").string(), std::string(1024, 'x')));
     EXPECT_FALSE(fs::exists(dir_ / "new.ks"));
     ASSERT_TRUE(OpenDataArchive((dir_ / "new.ks").string(), "elsewhere/"));
     EXPECT_STREQ(g_baseDir, "elsewhere/");
     EXPECT_EQ(fs::file_size(dir_ / "new.ks"), 64u);
-    g_archive.Close();
-    std::strcpy(g_baseDir, saved.c_str());
+    ResetDataSource();
 }
 
 class FileLoadTest : public ArchiveTest {
   protected:
     void SetUp() override {
         ArchiveTest::SetUp();
-        std::strcpy(savedBase_, g_baseDir);
         fs::create_directories(dir_ / "data");
         const std::string base = (dir_ / "data").string() + "/";
         ASSERT_LT(base.size(), sizeof g_baseDir);
         std::strcpy(g_baseDir, base.c_str());
-        observer_ = AddLogObserver([this](const std::string& line) { lines_.push_back(line); });
+        SetFileLoadReport([this](const char* line) { lines_.push_back(line); });
     }
     void TearDown() override {
-        RemoveLogObserver(observer_);
-        g_archive.Close();
-        std::strcpy(g_baseDir, savedBase_);
+        ResetDataSource();
         ArchiveTest::TearDown();
     }
-    char savedBase_[sizeof g_baseDir];
-    int observer_ = 0;
     std::vector<std::string> lines_;
 };
 
 TEST_F(FileLoadTest, ArchiveFirstThenTheBaseDirectoryWithOneLogLine) {
     ASSERT_TRUE(g_archive.Open(path_));
     ASSERT_TRUE(g_archive.SetMethod(METHOD_KREL));
-    testing::internal::CaptureStdout();
     ASSERT_TRUE(g_archive.AddMemory("both.bin", Text(300), ""));
-    testing::internal::GetCapturedStdout();
     WriteFile(dir_ / "data" / "both.bin", {1});
     WriteFile(dir_ / "data" / "disk.bin", {4, 5, 6});
     WriteFile(dir_ / "data" / "empty.bin", {});

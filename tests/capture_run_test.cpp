@@ -1,12 +1,13 @@
-#include "driver/capture_run.h"
+#include "app/capture_run.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "driver/log.h"
+#include "app/run_options.h"
 #include "fixtures.h"
+#include "show/log.h"
 #include "show_data.h"
 
 // With sound the parts follow the module rendered in lock-step with the pictures: the first

@@ -1,4 +1,4 @@
-#include "driver/capture.h"
+#include "capture/capture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "capture/progress_bar.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "effects/compositing.h"
-#include "effects/scale_table.h"
+#include "image/scale_table.h"
 
 namespace {
 

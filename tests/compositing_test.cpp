@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/pixel.h"
-#include "effects/scale_table.h"
+#include "image/pixel.h"
+#include "image/scale_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The Configuration and About screens driven headless: a bare ImGui context without a window
 // or renderer, with mouse and keys fed through ImGuiIO as a platform backend would.
-#include "driver/config_screen.h"
+#include "config_ui/config_screen.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/config_dialog.h"
+#include "audio/sound_choice.h"
+#include "config_ui/config_dialog.h"
+#include "platform/audio_device.h"
 
 namespace {
 
@@ -362,12 +364,12 @@ bool DummySdl() {
 
 TEST(ConfigScreenSdl, OutputDriversStartWithSdlsChoice) {
     if (!DummySdl()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
-    const auto drivers = ListOutputDrivers();
+    const auto drivers = AudioDrivers();
     ASSERT_FALSE(drivers.empty());
     EXPECT_EQ(drivers.front(), "dummy");
     for (const auto& driver : drivers) EXPECT_NE(driver, "disk");
-    EXPECT_EQ(ListPlaybackDevices("dummy").size(), 1u);
-    EXPECT_TRUE(ListPlaybackDevices("no-such-back-end").empty());
+    EXPECT_EQ(AudioDevices("dummy").size(), 1u);
+    EXPECT_TRUE(AudioDevices("no-such-back-end").empty());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 

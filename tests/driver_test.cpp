@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "driver/bench.h"
-#include "driver/command_line.h"
-#include "driver/demo.h"
-#include "driver/log.h"
-#include "driver/music.h"
+#include "app/bench.h"
+#include "app/command_line.h"
+#include "app/demo.h"
+#include "app/run.h"
+#include "audio/music.h"
 #include "fixtures.h"
 #include "headless_show.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/timer.h"
+#include "show/log.h"
 #include "show_data.h"
 
 namespace {

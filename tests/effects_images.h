@@ -11,7 +11,7 @@
 
 #include "archive/file_load.h"
 #include "fixtures.h"
-#include "platform/surface.h"
+#include "image/surface.h"
 
 // An image of width x height with pixel(x, y) = 0x00RRGGBB (y from the top).
 inline Surface MakeImage(int width, int height, const std::function<uint32_t(int, int)>& pixel) {

@@ -9,7 +9,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "driver/log.h"
+#include "show/log.h"
 
 namespace fixtures {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 namespace fixtures {
 

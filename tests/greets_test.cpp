@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "effects/pixel.h"
 #include "effects/rand15.h"
-#include "effects/scale_table.h"
 #include "effects_images.h"
+#include "image/pixel.h"
+#include "image/scale_table.h"
 #include "png_out.h"
 
 namespace {

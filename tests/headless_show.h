@@ -2,8 +2,10 @@
 // tiny data set of show_data.h and the no-sound music clock.
 #pragma once
 
-#include "driver/demo.h"
-#include "driver/music.h"
+#include "app/run.h"
+#include "app/run_options.h"
+#include "audio/music.h"
+#include "audio/sound_choice.h"
 #include "fixtures.h"
 #include "platform/console.h"
 #include "platform/error.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/pixel.h"
-#include "effects/scale_table.h"
 #include "effects_images.h"
+#include "image/pixel.h"
+#include "image/scale_table.h"
 
 namespace {
 

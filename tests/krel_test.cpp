@@ -46,9 +46,10 @@ struct Compressed {
 };
 
 Compressed Compress(const Bytes& input) {
-    testing::internal::CaptureStdout();
-    Bytes block = KrelCompress(input.data(), input.size());
-    return {std::move(block), testing::internal::GetCapturedStdout()};
+    std::string reported;
+    Bytes block =
+        KrelCompress(input.data(), input.size(), [&](std::string_view text) { reported += text; });
+    return {std::move(block), reported};
 }
 
 // Writes codes the way the compressor does, with the width the decompressor expects for

@@ -1,4 +1,4 @@
-#include "driver/log.h"
+#include "show/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "driver/music.h"
+#include "audio/music.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/sound_choice.h"
+#include "platform/audio_device.h"
 #include "xm_builder.h"
 
 namespace {
@@ -356,6 +358,6 @@ TEST_F(MusicDevice, NoSoundLoadsAndStartsWithoutADevice) {
 }
 
 TEST(MusicDrivers, ListsTheDummyDriver) {
-    const std::vector<std::string> drivers = Music::OutputDrivers();
+    const std::vector<std::string> drivers = AudioDrivers();
     EXPECT_NE(std::find(drivers.begin(), drivers.end(), "dummy"), drivers.end());
 }

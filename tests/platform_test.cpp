@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 #include "platform/timer.h"
 
 TEST(Surface, NewSurfaceIsBlack) {
@@ -11,9 +11,9 @@ TEST(Surface, NewSurfaceIsBlack) {
     for (int i = 0; i < 35; ++i) EXPECT_EQ(s.Pixels()[i], 0u);
 }
 
-#include "driver/display.h"
-#include "driver/dynamic_error.h"
 #include "fixtures.h"
+#include "show/display.h"
+#include "show/dynamic_error.h"
 
 TEST(Surface, CopyBetweenAreasDoublesExactly) {
     Surface src(320, 200);
@@ -75,18 +75,29 @@ TEST(DynamicError, CopyCarriesTheMessageInANewErrorObject) {
     DynamicError original("error loading snurr2.tga");
     DynamicError copy(original);
     EXPECT_EQ(copy.Message(), "error loading snurr2.tga");
-    EXPECT_NE(&copy.GetError(), &original.GetError());
+    EXPECT_EQ(copy.GetError().Message(), "error loading snurr2.tga");
+    EXPECT_STREQ(copy.what(), "error loading snurr2.tga");
     DynamicError assigned("other");
     assigned = original;
     EXPECT_EQ(assigned.Message(), original.Message());
-    EXPECT_FALSE(assigned.IsQuit());
-    EXPECT_TRUE(DynamicError("quit").IsQuit());
-    EXPECT_FALSE(DynamicError("Quit").IsQuit());  // byte-wise comparison
     try {
         throw DynamicError("thrown");
-    } catch (const DynamicError& e) {
-        EXPECT_EQ(e.Message(), "thrown");
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "thrown");
     }
+}
+
+TEST(DynamicError, TheQuitKeyIsItsOwnType) {
+    const auto isQuit = [](const std::exception& e) {
+        return dynamic_cast<const QuitRequest*>(&e) != nullptr;
+    };
+    try {
+        throw QuitRequest();
+    } catch (const DynamicError& e) {
+        EXPECT_EQ(e.Message(), "quit");
+        EXPECT_TRUE(isQuit(e));
+    }
+    EXPECT_FALSE(isQuit(DynamicError("quit")));  // a message that reads "quit" is still an error
 }
 
 struct LayoutCase {

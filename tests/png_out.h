@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/capture.h"
-#include "platform/surface.h"
+#include "image/png_writer.h"
+#include "image/surface.h"
 
 inline bool WritePng(const std::string& path, const Surface& surface) {
     std::string error;

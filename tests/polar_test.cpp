@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "effects/scale_table.h"
 #include "effects_images.h"
+#include "image/scale_table.h"
 
 namespace {
 

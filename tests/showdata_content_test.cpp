@@ -17,10 +17,10 @@
 #include "anim/anim.h"
 #include "archive/archive.h"
 #include "archive/file_load.h"
-#include "archive/targa.h"
 #include "clip_encoding.h"
 #include "content.h"
 #include "generator.h"
+#include "image/targa.h"
 #include "image_files.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "driver/music.h"
+#include "audio/music.h"
+#include "audio/sound_choice.h"
 #include "music/soundtrack.h"
 
 namespace {

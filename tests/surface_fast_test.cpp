@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 // StretchCopy steps the source columns once per call; the plain loop steps them on every row.
 TEST(SurfaceFast, StretchCopyMatchesPlainLoop) {

@@ -1,4 +1,4 @@
-#include "archive/targa.h"
+#include "image/targa.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

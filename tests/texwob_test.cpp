@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "effects/pixel.h"
 #include "effects_images.h"
+#include "image/pixel.h"
 
 namespace {
 

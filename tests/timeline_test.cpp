@@ -1,4 +1,4 @@
-#include "driver/timeline.h"
+#include "show/timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/log.h"
 #include "headless_show.h"
+#include "show/log.h"
+#include "show/stage.h"
 
 namespace {
 

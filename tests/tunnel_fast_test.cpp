@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "effects/scale_table.h"
 #include "effects/tunnel.h"
+#include "image/scale_table.h"
 
 namespace {
 

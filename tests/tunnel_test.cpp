@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/pixel.h"
-#include "effects/scale_table.h"
+#include "image/pixel.h"
+#include "image/scale_table.h"
 
 namespace {
 

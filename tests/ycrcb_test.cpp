@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "anim_fixture.h"
-#include "effects/pixel.h"
+#include "image/pixel.h"
 
 using namespace animtest;
 

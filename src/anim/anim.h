@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "anim/ycrcb.h"
-#include "platform/surface.h"
+#include "image/surface.h"
 
 struct AnimHeader {
     int32_t version = 0;

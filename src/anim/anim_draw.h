@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "anim/anim.h"
-#include "platform/surface.h"
+#include "image/surface.h"
 
 // Position p = n * s * progress (truncated, wrapped into the clip), mirrored when reversed,
 // kept off the blend from the last frame into frame 0; flags = flagsOdd while

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 struct AnimEncodeOptions {
     enum class Rle { Auto, On, Off } rle = Rle::Auto;

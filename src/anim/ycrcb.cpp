@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "effects/pixel.h"
+#include "image/pixel.h"
 
 uint32_t ColourTable[kColourTableSize];
 

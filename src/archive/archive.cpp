@@ -343,7 +343,7 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
     std::vector<uint8_t> packed;
     switch (method) {
         case METHOD_KREL:
-            packed = KrelCompress(bytes.data(), bytes.size());
+            packed = KrelCompress(bytes.data(), bytes.size(), progress_);
             if (packed.empty()) return Fail(name + ": krel compression failed");
             break;
         case METHOD_ZLIB: {
@@ -422,9 +422,13 @@ bool KistelArchive::RemoveAt(int index) {
     if (entrySize != EntrySize(*entry) || offset + entrySize > fileSize)
         return Fail(entry->name + ": header no longer matches the directory");
 
-    std::printf("Offset: 0x%08x\n", static_cast<unsigned>(offset));
-    std::printf("Filesize: %i\n", static_cast<int>(fileSize));
-    std::printf("fh.Entrysize: %i\n", static_cast<int>(entrySize));
+    if (progress_) {
+        char report[96];
+        std::snprintf(report, sizeof report, "Offset: 0x%08x\nFilesize: %i\nfh.Entrysize: %i\n",
+                      static_cast<unsigned>(offset), static_cast<int>(fileSize),
+                      static_cast<int>(entrySize));
+        progress_(report);
+    }
 
     auto& entries = directory_->entries;
     if (static_cast<size_t>(index) + 1 < entries.size()) {

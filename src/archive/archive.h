@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/krel_codec.h"
 
 struct ArchiveEntry {
     std::string name;  // base file name, compared byte for byte
@@ -76,8 +77,8 @@ class KistelArchive {
     // Appends bytes held in memory as an entry of the given name, under the same rules.
     bool AddMemory(const std::string& name, const std::vector<uint8_t>& bytes,
                    const std::string& note, bool retry = false);
-    // Removes an entry and closes the gap; prints its offset, the file size and the entry
-    // size to stdout. False when read-only or there is no such entry.
+    // Removes an entry and closes the gap; reports its offset, the file size and the entry
+    // size to the progress sink. False when read-only or there is no such entry.
     bool Remove(const std::string& name);
     bool RemoveAt(int index);
     // Writes the decoded entry to directory prefix + name. Names that could reach outside
@@ -85,6 +86,9 @@ class KistelArchive {
     bool Extract(const std::string& name, const std::string& directory);
     // Rewrites the 64-byte header with the directory's entry count.
     bool WriteHeader();
+
+    // Receives the compressor's progress marks and Remove's report (see SetProgress).
+    void SetProgress(ProgressSink sink) { progress_ = std::move(sink); }
 
     // Why the last failing call failed, naming the archive and the entry.
     const std::string& LastError() const { return error_; }
@@ -105,6 +109,7 @@ class KistelArchive {
     bool readOnly_ = false;
     ArchiveHeader header_;
     std::string error_;
+    ProgressSink progress_;
 };
 
 // True when an entry name is a plain file name that cannot leave a target directory.

@@ -4,11 +4,16 @@
 #include <cstring>
 
 #include "archive/archive.h"
-#include "driver/log.h"
+#include "image/targa.h"
 
 char g_baseDir[1024] = "data/";
 
 namespace {
+
+FileLoadReport& Report() {
+    static FileLoadReport report;
+    return report;
+}
 
 // The log's line buffer holds 127 characters and a NUL; the fallback path 1023 and a NUL.
 constexpr size_t kMaxLogLine = 127;
@@ -27,7 +32,11 @@ std::optional<std::vector<uint8_t>> FileLoad(const std::string& name) {
     if (name.find('\0') != std::string::npos || lineLength > kMaxLogLine ||
         baseLength + name.size() > kMaxPath)
         return std::nullopt;
-    LogLinef(kNotInArchive, name.c_str(), g_baseDir);
+    if (Report()) {
+        char line[kMaxLogLine + 1];
+        std::snprintf(line, sizeof line, kNotInArchive, name.c_str(), g_baseDir);
+        Report()(line);
+    }
 
     const std::string path = std::string(g_baseDir) + name;
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -41,4 +50,20 @@ std::optional<std::vector<uint8_t>> FileLoad(const std::string& name) {
     std::fclose(f);
     if (failed) return std::nullopt;  // a directory, or a read error
     return data;
+}
+
+std::unique_ptr<Surface> LoadTarga(const std::string& name) {
+    auto file = FileLoad(name);
+    if (!file) return nullptr;
+    return LoadTargaFromMemory(file->data(), file->size());
+}
+
+void SetFileLoadReport(FileLoadReport report) {
+    Report() = std::move(report);
+}
+
+void ResetDataSource() {
+    g_archive.Close();
+    std::strcpy(g_baseDir, "data/");
+    Report() = nullptr;
 }

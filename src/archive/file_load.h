@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "image/surface.h"
 
 // The base directory for the disk fallback ("data/" with its trailing slash: names are
 // appended without a separator). At most 1023 characters.
@@ -13,3 +17,14 @@ extern char g_baseDir[1024];
 
 // The whole file, or nothing when it is neither in the archive nor on disk.
 std::optional<std::vector<uint8_t>> FileLoad(const std::string& name);
+
+// Loads the named TGA picture through FileLoad; nullptr when it cannot be obtained or decoded.
+std::unique_ptr<Surface> LoadTarga(const std::string& name);
+
+// Receives the line FileLoad reports when it falls back to the disk copy ("FileLoad() - NAME
+// not found in archive, loading from DIR"); the show hands it to its log. Unset: no report.
+using FileLoadReport = std::function<void(const char* line)>;
+void SetFileLoadReport(FileLoadReport report);
+
+// Back to the process's starting state: g_archive closed, g_baseDir "data/", no report.
+void ResetDataSource();

@@ -218,7 +218,7 @@ void PutLe32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n) {
+std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n, const ProgressSink& progress) {
     // The header holds the length as a signed 32-bit number.
     if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return {};
     Dictionary& d = TheDictionary();
@@ -241,8 +241,7 @@ std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n) {
         const size_t tenths = (j + 1) * 10 / n;
         if (tenths > shownTenths) {
             shownTenths = tenths;
-            std::fputs(".", stdout);
-            std::fflush(stdout);
+            if (progress) progress(".");
         }
         const size_t candidate = j + 1 - start;
         if (candidate == 1) {  // single bytes are always known
@@ -257,7 +256,7 @@ std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n) {
         }
         // A known string as long as a slot ends the match here: extended once more it
         // would make the decompressor add a string that no slot can hold.
-        if (code >= 0) std::fputs("Aiee\n", stdout);
+        if (code >= 0 && progress) progress("Aiee\n");
         writer.Put(matchCode, d.width);
         AddSorted(d, key, writer);
         start = j;

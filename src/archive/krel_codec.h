@@ -11,12 +11,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
-// Compresses n bytes into a new block. Prints one "." per tenth of the input to stdout
-// (flushed), and "Aiee\n" when a match runs into the slot size and has to be cut short.
-std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n);
+// Where a codec or the archive reports progress: text for the user, never printed by the
+// library itself. An empty function discards it.
+using ProgressSink = std::function<void(std::string_view)>;
+
+// Compresses n bytes into a new block. Reports "." per tenth of the input, and "Aiee\n" when a
+// match runs into the slot size and has to be cut short.
+std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n, const ProgressSink& progress = {});
 
 // Decodes a block of blockSize bytes. Returns nothing for anything that is not a complete,
 // well-formed stream of exactly the recorded length; never reads or writes out of bounds.

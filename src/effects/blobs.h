@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 // Clears the field, the inside flags and the normal accumulators.
 void InitBlobs();

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 // dst = src with every channel scaled by k/256, k = trunc(level * 255) with level clamped to
 // 0..1 (level 1 turns a channel of 255 into 254).

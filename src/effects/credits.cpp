@@ -1,6 +1,7 @@
 #include "effects/credits.h"
 
-#include "archive/targa.h"
+#include "archive/file_load.h"
+#include "image/targa.h"
 
 namespace {
 // Slot order: headings and the names that follow them.

@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 class CCredits {
   public:

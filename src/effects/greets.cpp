@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "archive/targa.h"
-#include "effects/pixel.h"
-#include "effects/pixel_sse2.h"
+#include "archive/file_load.h"
 #include "effects/rand15.h"
-#include "effects/scale_table.h"
+#include "image/pixel.h"
+#include "image/pixel_sse2.h"
+#include "image/scale_table.h"
+#include "image/targa.h"
 
 CGreets::CGreets() = default;
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 class CGreets {
   public:

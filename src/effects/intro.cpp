@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "archive/targa.h"
-#include "effects/pixel.h"
-#include "effects/scale_table.h"
+#include "archive/file_load.h"
+#include "image/pixel.h"
+#include "image/scale_table.h"
+#include "image/targa.h"
 
 void BlitScaledAdd(Surface& dst, Surface& image, int left, int top, unsigned width, unsigned height,
                    int brightness) {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 // Stretches the whole image (128, 256 or 512 pixels wide; other widths draw nothing) by
 // nearest neighbour onto the width x height rectangle at (left, top) of dst, scaling its

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/scale_table.h"
+#include "image/scale_table.h"
 
 int32_t g_polarRadius[kPolarDiscSize * kPolarDiscSize];
 int32_t g_polarAngle[kPolarDiscSize * kPolarDiscSize];

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 constexpr int kPolarDiscSize = 192;
 

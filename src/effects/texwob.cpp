@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "archive/targa.h"
-#include "effects/pixel.h"
-#include "effects/pixel_sse2.h"
+#include "archive/file_load.h"
+#include "image/pixel.h"
+#include "image/pixel_sse2.h"
+#include "image/targa.h"
 
 namespace {
 

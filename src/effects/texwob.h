@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 // The per-frame drift of the map sample points (G1..G4) and of the light map (L1, L2).
 struct WobDrift {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "effects/pixel.h"
-#include "effects/pixel_sse2.h"
-#include "effects/scale_table.h"
+#include "image/pixel.h"
+#include "image/pixel_sse2.h"
+#include "image/scale_table.h"
 
 CTunnel::~CTunnel() {
     Free();

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 class CTunnel {
   public:

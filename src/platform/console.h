@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/area.h"
-#include "platform/color.h"
-#include "platform/format.h"
+#include "image/area.h"
+#include "image/color.h"
+#include "image/format.h"
+#include "image/surface.h"
 #include "platform/key.h"
-#include "platform/surface.h"
 
 class Console {
   public:
@@ -33,6 +33,11 @@ class Console {
     Surface& Picture() { return picture_; }
     const Surface& Picture() const { return picture_; }
     void Clear(const Area& area, const Color& color) { picture_.Clear(color, area); }
+
+    // The desktop's colour depth in bits (a console without a desktop reports 32).
+    virtual int DesktopBits() const { return 32; }
+    // Keeps a window above the others; nothing for consoles without a window.
+    virtual void SetTopmost() {}
 
     // Shows the picture.
     virtual void Update() = 0;

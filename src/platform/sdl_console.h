@@ -29,9 +29,9 @@ class SdlConsole final : public Console {
     Key ReadKey() override;
 
     // Keeps the window above others (a window console only).
-    void SetTopmost();
+    void SetTopmost() override;
     // Bits per pixel of the desktop the console is shown on.
-    int DesktopBits() const { return desktopBits_; }
+    int DesktopBits() const override { return desktopBits_; }
 
   private:
     void PumpEvents();

@@ -20,7 +20,7 @@
 #include "anim/anim.h"
 #include "anim/encoder.h"
 #include "anim/ycrcb.h"
-#include "archive/targa.h"
+#include "image/targa.h"
 
 namespace {
 

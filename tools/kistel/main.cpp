@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
@@ -24,6 +25,12 @@ namespace fs = std::filesystem;
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+
+// The archive's progress marks and reports go to stdout as they come.
+void PrintProgress(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
 
 void Complain(const std::string& message) {
     std::fprintf(stderr, "kistel: %s\n", message.c_str());
@@ -63,6 +70,7 @@ int Add(const std::string& path, const std::vector<std::string>& files, const st
         return kFailed;
     }
     archive.SetMethod(kMethods.at(method));
+    archive.SetProgress(PrintProgress);
     int status = kOk;
     for (const std::string& file : files) {
         const bool added = archive.Add(file, note, retry);
@@ -80,6 +88,7 @@ int Add(const std::string& path, const std::vector<std::string>& files, const st
 int Remove(const std::string& path, const std::vector<std::string>& names) {
     KistelArchive archive;
     if (!OpenExisting(archive, path)) return kFailed;
+    archive.SetProgress(PrintProgress);
     int status = kOk;
     for (const std::string& name : names) {
         if (!archive.Remove(name)) {

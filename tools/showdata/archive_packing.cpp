@@ -59,9 +59,6 @@ bool PackArchive(const std::string& path, const std::vector<DataFile>& files, st
                 return false;
             }
         }
-        // KrelCompress marks its progress with dots on stdout: end that line.
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
         if (!archive.Close()) {
             if (error) *error = archive.LastError();
             return false;

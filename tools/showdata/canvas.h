@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/surface.h"
+#include "image/surface.h"
 
 struct Rgb {
     float r = 0, g = 0, b = 0;

@@ -1,0 +1,116 @@
+#include "app/bench.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/offline_run.h"
+#include "app/run_options.h"
+#include "audio/music.h"
+#include "capture/capture.h"
+#include "image/png_writer.h"
+
+uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
+    // Four independent multiply-fold chains over two pixels each, so the processor overlaps
+    // them; folded together at the end of the frame.
+    constexpr uint64_t kPrime = 0x100000001b3ull;
+    uint64_t lane[4] = {hash, hash ^ 0x9e3779b97f4a7c15ull, hash ^ 0xc2b2ae3d27d4eb4full,
+                        hash ^ 0x165667b19e3779f9ull};
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t v = uint64_t{pixels[i + 2 * k]} | uint64_t{pixels[i + 2 * k + 1]} << 32;
+            lane[k] = (lane[k] ^ v) * kPrime;
+            lane[k] ^= lane[k] >> 29;
+        }
+    }
+    uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k) h = ((h ^ lane[k]) * kPrime) ^ (h >> 29);
+    for (; i < count; ++i) h = ((h ^ pixels[i]) * kPrime) ^ (h >> 29);
+    return h;
+}
+
+std::string SnapshotName(int number, const std::string& partName) {
+    // "Tunnel & Blobs-part" becomes "08-tunnel-blobs.png".
+    std::string slug;
+    std::string name = partName;
+    const std::string suffix = "-part";
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        name.resize(name.size() - suffix.size());
+    }
+    for (char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            slug += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!slug.empty() && slug.back() != '-') {
+            slug += '-';
+        }
+    }
+    while (!slug.empty() && slug.back() == '-') slug.pop_back();
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d-", number);
+    return prefix + slug + ".png";
+}
+
+BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
+    using WallClock = std::chrono::steady_clock;
+    BenchResult result;
+    result.hash = kHashStart;
+    result.parts.push_back(BenchPart{"loading", 0, 0.0});
+
+    const auto start = WallClock::now();
+    auto partStart = start;
+    auto closePart = [&](WallClock::time_point now) {
+        result.parts.back().seconds = std::chrono::duration<double>(now - partStart).count();
+        partStart = now;
+    };
+
+    // Snapshots: the frame half an order (1.92 s) into each part; every part lasts longer.
+    const int snapshotFrame = static_cast<int>(1.92 * options.fps);
+    if (!options.snapshotDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.snapshotDir, ec);
+    }
+
+    OfflineHooks hooks;
+    hooks.onPart = [&](const std::string& part) {
+        closePart(WallClock::now());
+        result.parts.push_back(BenchPart{part, 0, 0.0});
+    };
+    hooks.onFrame = [&](const Surface& picture, HeadlessConsole&) {
+        BenchPart& part = result.parts.back();
+        if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
+            result.parts.size() > 1) {
+            const std::string name =
+                SnapshotName(static_cast<int>(result.parts.size()) - 1, part.name);
+            std::string error;
+            const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
+            if (!WritePng(path, picture.Pixels(), picture.Width(), picture.Height(), &error)) {
+                std::fprintf(stderr, "kablotz: %s\n", error.c_str());
+            }
+        }
+        result.hash = HashFrame(result.hash, picture.Pixels(),
+                                static_cast<size_t>(picture.Width()) * picture.Height());
+        ++part.frames;
+        ++result.frames;
+    };
+
+    Music music;
+    result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, hooks);
+    const auto end = WallClock::now();
+    closePart(end);
+    result.seconds = std::chrono::duration<double>(end - start).count();
+    return result;
+}
+
+void PrintBench(const BenchResult& r, int fps) {
+    std::printf("%-36s %8s %12s\n", "part", "frames", "frames/s");
+    for (const BenchPart& p : r.parts) {
+        std::printf("%-36s %8d %12.1f\n", p.name.c_str(), p.frames,
+                    p.seconds > 0 ? p.frames / p.seconds : 0.0);
+    }
+    std::printf("total: %d frames at %d frames/s of show time in %.2f s wall, %.1f frames/s\n",
+                r.frames, fps, r.seconds, r.seconds > 0 ? r.frames / r.seconds : 0.0);
+    std::printf("hash: %016llx\n", static_cast<unsigned long long>(r.hash));
+}

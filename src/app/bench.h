@@ -1,0 +1,35 @@
+// --bench: the whole show rendered headless on a virtual clock (1/fps per presented frame) with
+// the no-sound music clock, as fast as the machine allows. Prints each part's frames and
+// wall-clock frame rate, the totals and a 64-bit hash of every presented frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/run_options.h"
+#include "show/settings.h"
+
+struct BenchPart {
+    std::string name;  // the part's log name ("Quorvex presents-part"), or "loading"
+    int frames = 0;
+    double seconds = 0.0;  // wall clock
+};
+
+struct BenchResult {
+    int exitCode = 0;
+    std::vector<BenchPart> parts;
+    int frames = 0;
+    double seconds = 0.0;
+    uint64_t hash = 0;
+};
+
+// The file name of a part's snapshot: its number and its log name, "08-tunnel-blobs.png".
+std::string SnapshotName(int number, const std::string& partName);
+
+BenchResult RunBench(const DemoSettings& settings, const RunOptions& options);
+void PrintBench(const BenchResult& result, int fps);
+
+// FNV-1a over the frame's pixels, continuing from `hash`.
+uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count);
+constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;

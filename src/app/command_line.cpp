@@ -1,0 +1,72 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "app/run_options.h"
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine cl;
+    DemoSettings& s = cl.settings;
+    RunOptions& o = cl.options;
+    s.mixRate = 44100;
+
+    CLI::App app{
+        "Kablotz - a real-time demo: nineteen software-rendered scenes in sync with "
+        "its music.",
+        "kablotz"};
+    app.set_version_flag("--version", std::string("kablotz ") + KABLOTZ_VERSION);
+    bool windowed = false;
+    bool fullscreen = false;
+    app.add_flag("-w,--windowed", windowed, "Fullscreen off (play in a window)");
+    app.add_flag("-f,--fullscreen", fullscreen, "Fullscreen on (default)");
+    app.add_flag("-2,--double", s.doublePixels, "Double pixels (640x400 / 640x480 console)");
+    app.add_flag("--widescreen", s.widescreen, "Widescreen monitor: full screen without bars");
+    app.add_flag("-d,--debug", s.debug,
+                 "Debug: log screen on the terminal; any key skips to the next part");
+    app.add_flag("-l,--loop", s.loopDemo, "Loop demo");
+    app.add_flag("-n,--no-sound", s.noSound, "Output \"No sound\": the music clock is a timer");
+    app.add_option("--rate", s.mixRate, "Mixing frequency in Hz")
+        ->check(CLI::IsMember({44100, 22050, 11025, 8000}));
+    app.add_flag("-y,--run", o.run, "Skip the Configuration screen and run with these settings");
+    app.add_flag("-v,--verbose", o.verbose, "Progress lines on stdout");
+    app.add_option("--data-dir", o.dataDir,
+                   "Where Kablotz.ks and data/ are (default: the executable's directory)");
+    app.add_option("--capture", o.capturePath,
+                   "Render offline to PATH: .mp4/.mkv via ffmpeg, otherwise a directory of PNG "
+                   "frames plus audio.wav (implies --run)");
+    app.add_option("--fps", o.fps, "Frames per second of --capture and --bench")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--scale", o.scale, "Capture picture = console size x N")
+        ->check(CLI::Range(1, 8));
+    app.add_flag("--bench", o.bench,
+                 "Render the whole show headless as fast as possible and print each part's "
+                 "frame rate and a hash of all frames (implies --run)");
+    app.add_option("--snapshot", o.snapshotDir,
+                   "With --bench: write one PNG per part (half an order into it) into DIR");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        cl.exitCode = app.exit(e);  // 0 for --help/--version, else the usage error
+        if (cl.exitCode != 0) cl.exitCode = 2;
+        return cl;
+    }
+    if (windowed && fullscreen) {
+        std::fprintf(stderr, "kablotz: --windowed and --fullscreen exclude each other\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (!o.capturePath.empty() && o.bench) {
+        std::fprintf(stderr, "kablotz: --capture and --bench exclude each other\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (!o.snapshotDir.empty() && !o.bench) {
+        std::fprintf(stderr, "kablotz: --snapshot needs --bench\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    s.fullscreen = !windowed;
+    if (!o.capturePath.empty() || o.bench) o.run = true;
+    return cl;
+}

@@ -1,0 +1,19 @@
+// RunDemo: everything after the Configuration screen: log, archive, sound, console, the runs
+// and the shutdown, on a console and sound system given by the caller.
+#pragma once
+
+#include <string>
+
+#include "app/run_options.h"
+#include "audio/sound_choice.h"
+#include "show/settings.h"
+
+class Console;
+class Music;
+
+// Returns the exit code: 0 on a normal end and on the quit key, 1 on any error.
+int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
+            Console& console, Music& music);
+
+// The directory of the running executable (data is generated beside it).
+std::string ExecutableDirectory();

@@ -1,0 +1,29 @@
+// ProgressBar: the offline capture's progress on a terminal.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/timer.h"
+
+// One line on stderr, redrawn in place: part name, percent done, frames per second and the
+// time left. Redraws at most ten times a second, and whenever the part changes.
+class ProgressBar {
+  public:
+    explicit ProgressBar(std::FILE* out = stderr, const Clock* clock = nullptr);
+    void Update(const std::string& part, int64_t done, int64_t total);
+    void Finish();  // ends the line
+    static std::string Format(const std::string& part, double fraction, double framesPerSecond,
+                              double secondsLeft);
+
+  private:
+    std::FILE* out_;
+    SteadyClock steady_;
+    const Clock* clock_;
+    double start_ = -1.0;
+    double lastDraw_ = -1.0;
+    std::string lastPart_;
+    size_t lastLength_ = 0;
+    bool drawn_ = false;
+};

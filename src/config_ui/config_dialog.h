@@ -1,0 +1,143 @@
+// ConfigDialog: the Configuration and About screens drawn with Dear ImGui, independent of any
+// window or renderer. The owner creates an ImGui context, calls Draw once per frame between
+// ImGui::NewFrame and ImGui::Render, forwards the window's close box to Close, and stops when
+// GetResult is no longer Result::None. Run writes the choices into the DemoSettings and
+// SoundChoice given to the constructor; Quit leaves both untouched.
+//
+// The layout follows the dialog's design in dialog units (kUnit pixels each): the window is
+// 198 x 231 units, the About screen's content 198 x 221 units centred in the same window.
+#pragma once
+
+#include <imgui.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/sound_choice.h"
+#include "show/settings.h"
+
+// A picture shown on the screens: a renderer texture, or none for the drawn placeholder.
+struct DialogPicture {
+    ImTextureID texture = nullptr;
+};
+
+// An entry of a fixed list and the value Run stores for it.
+struct DialogChoice {
+    const char* text;
+    int value;
+};
+
+// "Mixing driver": the module player's interpolation (filter taps; 0 = the player's default).
+inline constexpr std::array<DialogChoice, 5> kMixingChoices{{
+    {"Autodetect", 0},
+    {"No interpolation", 1},
+    {"Linear", 2},
+    {"Cubic", 4},
+    {"Windowed sinc (8 taps)", 8},
+}};
+
+// "Frequency": the mixing rate in Hz.
+inline constexpr std::array<DialogChoice, 4> kFrequencyChoices{{
+    {"44100 Hz", 44100},
+    {"22050 Hz", 22050},
+    {"11025 Hz", 11025},
+    {"8000 Hz", 8000},
+}};
+
+// The last "Output driver" entry; choosing it sets noSound.
+inline constexpr const char* kNoSoundEntry = "No sound";
+
+class ConfigDialog {
+  public:
+    enum class Screen { Configuration, About };
+    enum class Result { None, Run, Quit };
+
+    // Lists the playback devices of an output driver (SDL name); called when the choice of
+    // output driver changes so the device list always belongs to the chosen driver.
+    using DeviceLister = std::function<std::vector<std::string>(const std::string& driver)>;
+
+    static constexpr float kUnit = 2.0f;  // pixels per dialog unit
+    static ImVec2 WindowSize() { return ImVec2(198 * kUnit, 231 * kUnit); }
+    // Sets the look the layout was made for (spacing, rounding, colours).
+    static void ApplyStyle(ImGuiStyle& style);
+    // Adds the screen's fonts to the atlas (DejaVu Sans where installed, else ImGui's own) and
+    // returns the large one for the placeholders' lettering, or nullptr.
+    static ImFont* LoadFonts(ImGuiIO& io);
+
+    // outputDrivers: SDL audio driver names, the default first ("No sound" is added last);
+    // devices: the playback devices of the first driver.
+    ConfigDialog(DemoSettings& settings, SoundChoice& sound, std::vector<std::string> outputDrivers,
+                 std::vector<std::string> devices, DeviceLister lister = {});
+
+    void SetPictures(const DialogPicture& logo, const DialogPicture& about);
+    // A large font for the placeholders' lettering; without one the current font is scaled.
+    void SetTitleFont(ImFont* font) { titleFont_ = font; }
+
+    void Draw();
+    // The window's close box: Quit on the Configuration screen, nothing on the About screen.
+    void Close();
+
+    Screen CurrentScreen() const { return screen_; }
+    Result GetResult() const { return result_; }
+    // The window title for the screen that is up.
+    const char* Title() const;
+
+    // Screen rectangle of a control drawn in the last frame: buttons and check boxes by their
+    // text, lists by their label ("Output driver"), and the entries of an open list as
+    // "<label>/<entry text>". Lets automation and tests find the controls.
+    struct ItemBox {
+        ImVec2 min, max;
+        ImVec2 Center() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+    };
+    std::optional<ItemBox> FindItem(const std::string& name) const;
+
+    // The entries shown in the "Output driver" and "Sound device" lists.
+    std::vector<std::string> OutputEntries() const;
+    const std::vector<std::string>& DeviceEntries() const { return devices_; }
+
+  private:
+    void DrawConfiguration();
+    void DrawAbout();
+    void DrawPicture(const DialogPicture& picture, ImVec2 unitPos, ImVec2 unitSize, bool aboutArt);
+    void GroupBox(const char* title, ImVec2 unitPos, ImVec2 unitSize);
+    void Label(const char* text, ImVec2 unitPos);
+    bool CheckBox(const char* text, ImVec2 unitPos, bool* value);
+    bool Button(const char* text, ImVec2 unitPos, ImVec2 unitSize, bool isDefault);
+    // A drop-down list; returns true when the user picked another entry.
+    bool List(const char* label, ImVec2 unitPos, float unitWidth,
+              const std::vector<std::string>& entries, int* index);
+    void Remember(const std::string& name);
+    ImVec2 ToScreen(ImVec2 unitPos) const;
+    bool KeyPressed(ImGuiKey key) const;
+    void ApplyRun();
+
+    DemoSettings& settings_;
+    SoundChoice& sound_;
+    std::vector<std::string> drivers_;
+    std::vector<std::string> devices_;
+    DeviceLister lister_;
+    DialogPicture logo_;
+    DialogPicture about_;
+    ImFont* titleFont_ = nullptr;
+
+    bool fullscreen_;
+    bool doublePixels_;
+    bool widescreen_;
+    bool debug_;
+    bool loopDemo_;
+    int output_ = 0;
+    int device_ = 0;
+    int mixing_ = 0;
+    int frequency_ = 0;
+
+    Screen screen_ = Screen::Configuration;
+    Result result_ = Result::None;
+    bool closeRequested_ = false;
+    bool listOpen_ = false;  // a drop-down list is open this frame and owns Enter and Escape
+    ImVec2 origin_;          // screen position of the content's top-left corner
+    std::map<std::string, ItemBox> items_;
+};

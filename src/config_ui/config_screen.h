@@ -1,0 +1,15 @@
+// The Configuration screen in a window of its own (SDL2 + OpenGL + Dear ImGui), shown before
+// anything else starts. It writes the choices into DemoSettings and SoundChoice when the user
+// presses Run and leaves both untouched on Quit. It logs nothing, and when it returns the
+// window, the GL context and SDL's video subsystem are gone again, so the show can open its
+// own display. It must run before the sound output is opened (it probes SDL's audio back-ends).
+#pragma once
+
+#include <string>
+
+#include "audio/sound_choice.h"
+#include "show/settings.h"
+
+// 1 = Run, 0 = Quit (also Escape, the close box, or an interrupt signal), -1 = the screen could
+// not be shown (no display, no OpenGL); settings and sound are then untouched.
+int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const std::string& dataDir);

@@ -1,5 +1,0 @@
-#include "driver/demo.h"
-
-int main(int argc, char** argv) {
-    return DemoMain(argc, argv);
-}

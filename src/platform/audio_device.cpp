@@ -1,0 +1,197 @@
+#include "platform/audio_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// The audio buffer: the power of two nearest to 23 ms (1024 frames at 44.1 kHz), small enough
+// that the heard position is fresh, large enough not to underrun on a busy machine.
+int BufferFramesFor(int rate) {
+    int frames = 256;
+    while (frames < 4096 && frames < rate / 48) frames *= 2;
+    return frames;
+}
+
+// What a real output holds beyond our own buffer: SDL keeps one more buffer queued in the
+// driver (ALSA's second period, PulseAudio's target length), plus the server's and the
+// hardware's own delay, estimated at 10 ms. The dummy and disk drivers consume a buffer the
+// moment the callback returns.
+int QueueFramesFor(const char* driver, int bufferFrames, int rate) {
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
+        return 0;
+    }
+    return bufferFrames + rate / 100;
+}
+
+bool IsStandIn(const std::string& driver) {
+    return driver == "disk" || driver == "dummy";
+}
+
+}  // namespace
+
+bool AudioDevice::Open(const std::string& driver, const std::string& device, int rate,
+                       Source source) {
+    Close();
+    if (rate <= 0 || !source) return false;
+    if (SDL_AudioInit(driver.empty() ? nullptr : driver.c_str()) != 0) return false;
+
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kablotz");
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(BufferFramesFor(rate));
+    want.callback = &AudioDevice::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    SDL_AudioDeviceID id = 0;
+    if (!device.empty()) id = SDL_OpenAudioDevice(device.c_str(), 0, &want, &have, 0);
+    if (id == 0) id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        SDL_AudioQuit();
+        return false;
+    }
+    device_ = id;
+    rate_ = rate;
+    source_ = std::move(source);
+    bufferFrames_ = have.samples;
+    latencyFrames_ = QueueFramesFor(SDL_GetCurrentAudioDriver(), bufferFrames_, rate);
+    counterFrequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    // Two device buffers ready: the callback always finds a whole buffer even when the mixing
+    // thread wakes a few milliseconds late.
+    fifoTarget_ = std::min(kFifoFrames, 2 * static_cast<size_t>(bufferFrames_) + kSliceFrames);
+    fifo_ = std::make_unique<int16_t[]>(kFifoFrames * 2);
+    mixerRun_.store(true);
+    mixerThread_ = std::thread(&AudioDevice::MixerLoop, this);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void AudioDevice::Close() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+        SDL_AudioQuit();
+        mixerRun_.store(false);
+        mixerThread_.join();
+        fifo_.reset();
+        source_ = nullptr;
+    }
+    device_ = 0;
+    bufferFrames_ = 0;
+    latencyFrames_ = 0;
+    mixed_ = 0;
+    fifoWritten_.store(0);
+    fifoRead_.store(0);
+    stampSequence_.store(0);
+    stampFrame_.store(0);
+    stampCounter_.store(0);
+    underruns_.store(0);
+}
+
+void AudioDevice::MixerLoop() {
+    while (mixerRun_.load()) {
+        const uint64_t ready = mixed_ - fifoRead_.load(std::memory_order_acquire);
+        if (ready + kSliceFrames > fifoTarget_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        // Slices never straddle the FIFO's end: its size is a whole number of slices.
+        source_(fifo_.get() + (mixed_ % kFifoFrames) * 2, kSliceFrames);
+        mixed_ += kSliceFrames;
+        fifoWritten_.store(mixed_, std::memory_order_release);
+    }
+}
+
+void AudioDevice::Callback(void* userdata, uint8_t* stream, int length) {
+    auto* self = static_cast<AudioDevice*>(userdata);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const size_t frames = static_cast<size_t>(length) / (2 * sizeof(int16_t));
+    const uint64_t read = self->fifoRead_.load(std::memory_order_relaxed);
+    const uint64_t written = self->fifoWritten_.load(std::memory_order_acquire);
+
+    const uint32_t sequence = self->stampSequence_.load(std::memory_order_relaxed);
+    self->stampSequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    self->stampFrame_.store(read, std::memory_order_relaxed);
+    self->stampCounter_.store(SDL_GetPerformanceCounter(), std::memory_order_relaxed);
+    self->stampSequence_.store(sequence + 2, std::memory_order_release);
+
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(frames, written - read));
+    const int16_t* fifo = self->fifo_.get();
+    for (size_t done = 0; done < take;) {
+        const size_t at = (read + done) % kFifoFrames;
+        const size_t run = std::min(take - done, kFifoFrames - at);
+        std::memcpy(out + done * 2, fifo + at * 2, run * 2 * sizeof(int16_t));
+        done += run;
+    }
+    if (take < frames) {
+        std::memset(out + take * 2, 0, (frames - take) * 2 * sizeof(int16_t));
+        self->underruns_.fetch_add(1, std::memory_order_relaxed);
+    }
+    self->fifoRead_.store(read + take, std::memory_order_release);
+}
+
+std::optional<int64_t> AudioDevice::HeardFrame() const {
+    if (device_ == 0) return std::nullopt;
+    uint64_t frame, counter;
+    uint32_t before;
+    do {
+        before = stampSequence_.load(std::memory_order_acquire);
+        frame = stampFrame_.load(std::memory_order_relaxed);
+        counter = stampCounter_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+    } while ((before & 1) != 0 || before != stampSequence_.load(std::memory_order_relaxed));
+    if (before == 0) return std::nullopt;  // no callback yet
+
+    // The frame leaving the speaker: the first of the latest callback's buffer, minus what
+    // the device still holds, moved on by the time since that callback (at most one buffer).
+    double elapsed =
+        static_cast<double>(SDL_GetPerformanceCounter() - counter) / counterFrequency_ * rate_;
+    elapsed = std::clamp(elapsed, 0.0, static_cast<double>(bufferFrames_));
+    return static_cast<int64_t>(frame) - latencyFrames_ + static_cast<int64_t>(elapsed);
+}
+
+std::vector<std::string> AudioDrivers() {
+    std::vector<std::string> drivers;
+    // Someone already has the audio subsystem: only its back-end can be offered.
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+        if (const char* current = SDL_GetCurrentAudioDriver()) drivers.emplace_back(current);
+        return drivers;
+    }
+    if (SDL_AudioInit(nullptr) == 0) {
+        if (const char* current = SDL_GetCurrentAudioDriver()) drivers.emplace_back(current);
+        SDL_AudioQuit();
+    }
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* name = SDL_GetAudioDriver(i);
+        if (name == nullptr || IsStandIn(name)) continue;
+        if (std::find(drivers.begin(), drivers.end(), name) != drivers.end()) continue;
+        if (SDL_AudioInit(name) == 0) {
+            drivers.emplace_back(name);
+            SDL_AudioQuit();
+        }
+    }
+    return drivers;
+}
+
+std::vector<std::string> AudioDevices(const std::string& driver) {
+    std::vector<std::string> devices;
+    const bool ownInit = SDL_WasInit(SDL_INIT_AUDIO) == 0;
+    if (ownInit) {
+        if (SDL_AudioInit(driver.c_str()) != 0) return devices;
+    } else {
+        const char* current = SDL_GetCurrentAudioDriver();
+        if (current == nullptr || driver != current) return devices;
+    }
+    // A negative count means the back-end cannot list its devices: nothing to offer.
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        if (const char* name = SDL_GetAudioDeviceName(i, 0)) devices.emplace_back(name);
+    }
+    if (ownInit) SDL_AudioQuit();
+    return devices;
+}

@@ -1,0 +1,40 @@
+// Display output: the console's size and areas chosen from the settings, and PresentFrame,
+// the one way a finished 320x200 frame reaches the screen.
+#pragma once
+
+#include "platform/console.h"
+#include "show/settings.h"
+
+struct DisplayLayout {
+    int width = 320;
+    int height = 200;
+    Area destArea;  // receives the picture
+    Area topBar;    // black strips above and below it on a 4:3 full screen
+    Area bottomBar;
+    bool letterbox = false;  // bars cleared on every frame
+};
+
+// Full screen 4:3: 320x240 or 640x480 with bars; window or widescreen: 320x200 or 640x400.
+DisplayLayout ChooseDisplayLayout(const DemoSettings& settings);
+
+class Display {
+  public:
+    explicit Display(Console& console) : console_(console) {}
+
+    // Sets the console's options, logs the opening lines, opens it titled "Kablotz" and
+    // refuses 8-bit desktops (throws DynamicError).
+    void Setup(const DemoSettings& settings);
+
+    // Copies the 320x200 frame into destArea (doubled in the doubled sizes), clears the bars
+    // when letterboxed, and updates the console.
+    void PresentFrame(Surface& frame);
+    // The loading picture: the same copy and an update, without the bars.
+    void ShowPicture(Surface& picture);
+
+    const DisplayLayout& Layout() const { return layout_; }
+    Console& GetConsole() { return console_; }
+
+  private:
+    Console& console_;
+    DisplayLayout layout_;
+};

@@ -1,0 +1,34 @@
+// One run of the show: loading behind the loading picture, the fade, the nineteen parts in
+// step with the music (the timeline, played on the Stage), and the release of everything the
+// run created.
+#pragma once
+
+#include <memory>
+
+#include "image/surface.h"
+#include "platform/timer.h"
+#include "show/settings.h"
+#include "show/stage.h"
+
+class Display;
+class Music;
+
+class Show {
+  public:
+    Show(const DemoSettings& settings, Display& display, Music& music);
+    ~Show();
+
+    // Loading, fade, the parts, end of run. Throws DynamicError (QuitRequest for the quit key).
+    void Run();
+
+  private:
+    void Load();
+    void LoadingFade();
+    void EndOfRun();
+
+    Display& display_;
+    Music& music_;
+    Stage stage_;
+    std::unique_ptr<Surface> loadingPicture_;
+    Timer loadTimer_;
+};
