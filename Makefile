@@ -5,7 +5,8 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps configure build data run test test-unit test-asan fuzz golden clean format
+.PHONY: all deps configure build data run test test-unit test-asan fuzz golden clean format \
+	check-layers
 
 all: build
 
@@ -49,7 +50,12 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	scripts/fuzz-smoke $(FUZZ_BUILD)
 
-test: test-unit test-asan fuzz
+# Folders include only the layers below them, SDL stays in its two folders, libraries never
+# print to stdout.
+check-layers:
+	scripts/check-layers
+
+test: check-layers test-unit test-asan fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

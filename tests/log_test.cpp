@@ -71,18 +71,22 @@ TEST(Log, WithoutSinksNothingIsWrittenButObserversSeeLines) {
     uint8_t before[sizeof LogScreen];
     std::memcpy(before, LogScreen, sizeof LogScreen);
     fixtures::LogCapture capture;
-    testing::internal::CaptureStdout();
+    std::string printed;
+    LogSetPrintWriter([&](const char* line) { printed += line; });
     LogLine("quiet");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    LogSetPrintWriter({});
+    EXPECT_EQ(printed, "");
     EXPECT_EQ(std::memcmp(before, LogScreen, sizeof LogScreen), 0);
     EXPECT_TRUE(capture.Contains("quiet"));
 }
 
 TEST(Log, PrintSinkWritesOneLinePerCall) {
     LogInit(false, true);
-    testing::internal::CaptureStdout();
+    std::string printed;
+    LogSetPrintWriter([&](const char* line) { printed += std::string(line) + "\n"; });
     LogLinef("Loading time: %0.1f seconds", 0.25);
     LogLine("Playing music");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading time: 0.2 seconds\nPlaying music\n");
+    EXPECT_EQ(printed, "Loading time: 0.2 seconds\nPlaying music\n");
+    LogSetPrintWriter({});
     LogInit(false, false);
 }

@@ -42,6 +42,10 @@ std::string ExecutableDirectory() {
 
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
             Console& console, Music& music) {
+    LogSetPrintWriter([](const char* line) {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    });
     LogInit(settings.debug, options.verbose);
     if (settings.debug) LogSetTerminalMirror(true);
     SetFileLoadReport([](const char* line) { LogLine(line); });

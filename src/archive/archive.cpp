@@ -12,7 +12,6 @@
 #include <ctime>
 #include <limits>
 
-#include "archive/file_load.h"
 #include "archive/krel_codec.h"
 
 KistelArchive g_archive;
@@ -476,13 +475,6 @@ bool KistelArchive::WriteHeader() {
     uint8_t bytes[kArchiveHeaderSize];
     archive_format::Encode(header_, bytes);
     if (!WriteAll(bytes, sizeof bytes, 0)) return Fail("cannot write the header");
-    return true;
-}
-
-bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir) {
-    if (baseDir.size() >= sizeof g_baseDir || baseDir.find('\0') != std::string::npos) return false;
-    if (!g_archive.Open(archivePath)) return false;
-    std::memcpy(g_baseDir, baseDir.c_str(), baseDir.size() + 1);
     return true;
 }
 

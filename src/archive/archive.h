@@ -118,10 +118,5 @@ bool IsSafeEntryName(const std::string& name);
 // The process's archive.
 extern KistelArchive g_archive;
 
-// Opens g_archive at archivePath; on success sets g_baseDir (the disk fallback of FileLoad)
-// to baseDir. False, with g_baseDir unchanged, when the archive cannot be used or baseDir
-// is longer than 1023 characters.
-bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir);
-
 // "krel", "stored", "zlib", or "unknown".
 const char* ArchiveMethodName(int32_t method);

@@ -22,6 +22,13 @@ constexpr char kNotInArchive[] = "FileLoad() - %s not found in archive, loading 
 
 }  // namespace
 
+bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir) {
+    if (baseDir.size() >= sizeof g_baseDir || baseDir.find('\0') != std::string::npos) return false;
+    if (!g_archive.Open(archivePath)) return false;
+    std::memcpy(g_baseDir, baseDir.c_str(), baseDir.size() + 1);
+    return true;
+}
+
 std::optional<std::vector<uint8_t>> FileLoad(const std::string& name) {
     if (auto data = g_archive.Read(name)) return data;
 

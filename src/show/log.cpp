@@ -15,6 +15,7 @@ bool g_printOn = false;
 int g_row = 1;
 bool g_terminal = false;
 std::map<int, LogObserver> g_observers;
+LogWriter g_printWriter;
 int g_nextObserver = 1;
 
 constexpr char kBanner[] = "Quorvex Demo System";
@@ -72,10 +73,7 @@ void LogInit(bool screenOn, bool printOn) {
 void LogLine(const char* text) {
     if (!text) text = "";
     for (auto& [id, observer] : g_observers) observer(text);
-    if (g_printOn) {
-        std::printf("%s\n", text);
-        std::fflush(stdout);
-    }
+    if (g_printOn && g_printWriter) g_printWriter(text);
     if (!g_screenOn) return;
     if (g_row == kLogRows) {
         // Rows 2..24 move up to 1..23; the banner row stays.
@@ -133,4 +131,17 @@ void LogSetTerminalMirror(bool on) {
         std::fputs("\x1b[?1049l", stderr);
     }
     std::fflush(stderr);
+}
+
+void LogSetPrintWriter(LogWriter writer) {
+    g_printWriter = std::move(writer);
+}
+
+void LogReset() {
+    LogSetTerminalMirror(false);
+    g_screenOn = false;
+    g_printOn = false;
+    g_row = 1;
+    g_observers.clear();
+    g_printWriter = nullptr;
 }

@@ -1,6 +1,7 @@
 // The log: one function, LogLine, writing whole lines to two sinks that LogInit switches on
-// or off once: the print sink (stdout, one line per call) and the screen sink, LogScreen, an
-// 80x25 text screen of character/attribute cells whose top row holds a banner.
+// or off once: the print sink (one line per call, handed to the writer the program installs;
+// kablotz prints it on stdout) and the screen sink, LogScreen, an 80x25 text screen of
+// character/attribute cells whose top row holds a banner.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,18 @@ bool LogScreenOn();
 bool LogPrintOn();
 int LogScreenRow();
 
+// Where the print sink's lines go; without a writer the print sink drops them.
+using LogWriter = std::function<void(const char* line)>;
+void LogSetPrintWriter(LogWriter writer);
+
 // Observers see every line handed to LogLine, whatever the sinks (tests, capture progress).
 using LogObserver = std::function<void(const std::string&)>;
 int AddLogObserver(LogObserver observer);
 void RemoveLogObserver(int id);
 
-// When set, the screen sink is also drawn on the terminal (alternate screen, ANSI colours).
+// When set, the screen sink is also drawn on the terminal (alternate screen, ANSI colours,
+// on stderr).
 void LogSetTerminalMirror(bool on);
+
+// Back to the process's starting state: both sinks off, no writer, no observers, no mirror.
+void LogReset();
