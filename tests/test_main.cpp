@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "archive/file_load.h"
 #include "platform/error.h"
 #include "platform/timer.h"
@@ -23,5 +25,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
     Error::SetDesktopReports(false);  // no test may stop on a message box
+    std::signal(SIGPIPE, SIG_IGN);    // as kablotz does: a reader that quits gives EPIPE
     return RUN_ALL_TESTS();
 }

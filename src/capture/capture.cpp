@@ -1,21 +1,13 @@
 #include "capture/capture.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-extern char** environ;
+#include "capture/ffmpeg_process.h"
 
 namespace {
 
@@ -26,78 +18,10 @@ void SetError(std::string* error, const std::string& message) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
-                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
-}
-
-bool OnPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string dirs = path;
-    size_t begin = 0;
-    while (begin <= dirs.size()) {
-        size_t end = dirs.find(':', begin);
-        if (end == std::string::npos) end = dirs.size();
-        const fs::path dir = end > begin ? fs::path(dirs.substr(begin, end - begin)) : ".";
-        if (access((dir / program).c_str(), X_OK) == 0) return true;
-        begin = end + 1;
-    }
-    return false;
-}
-
-std::string DescribeStatus(int status) {
-    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-    return "status " + std::to_string(status);
-}
-
-// Starts ffmpeg with `args`; its standard input is the read end of a new pipe whose write end
-// is returned in *input, or /dev/null when input is null.
-bool SpawnFfmpeg(const std::vector<std::string>& args, pid_t* pid, int* input, std::string* error) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("ffmpeg"));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int fds[2] = {-1, -1};
-    if (input) {
-        // Both ends close on exec, so ffmpeg holds only its stdin copy and sees the end of
-        // input when we close the write end.
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            SetError(error, std::string("cannot create a pipe to ffmpeg: ") + strerror(errno));
-            posix_spawn_file_actions_destroy(&actions);
-            return false;
-        }
-        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    int result = posix_spawnp(pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (input) close(fds[0]);
-    if (result != 0) {
-        if (input) close(fds[1]);
-        SetError(error, std::string("cannot start ffmpeg: ") + strerror(result));
-        return false;
-    }
-    if (input) *input = fds[1];
-    return true;
-}
-
-bool WaitFfmpeg(pid_t pid, const std::string& what, std::string* error) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            SetError(error, std::string("cannot wait for ffmpeg: ") + strerror(errno));
-            return false;
-        }
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    SetError(error, "ffmpeg failed while " + what + " (" + DescribeStatus(status) + ")");
-    return false;
+    return text.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
+                                                    [](unsigned char a, unsigned char b) {
+                                                        return std::tolower(a) == std::tolower(b);
+                                                    });
 }
 
 // A directory of PNG frames plus audio.wav.
@@ -147,12 +71,12 @@ class VideoSink final : public CaptureSink {
           audioPath_(path_ + ".audio.wav") {}
 
     ~VideoSink() override {
-        StopEncoder(nullptr);
+        encoder_.Finish("encoding the video", nullptr);
         RemoveTemporaries();
     }
 
     bool Open(std::string* error) {
-        if (!OnPath("ffmpeg")) {
+        if (!FfmpegProcess::OnPath()) {
             SetError(error,
                      "ffmpeg was not found on PATH, and a .mp4 or .mkv capture needs it: install "
                      "ffmpeg, or capture to a directory of PNG frames and audio.wav instead "
@@ -171,8 +95,6 @@ class VideoSink final : public CaptureSink {
             return false;
         }
         if (!wav_.Open(audioPath_, sampleRate_, error)) return false;
-        // A reader that quits early must give us EPIPE, not end the show.
-        std::signal(SIGPIPE, SIG_IGN);
         const std::vector<std::string> args = {
             "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt",
             "bgr0", "-s", std::to_string(width_) + "x" + std::to_string(height_), "-framerate",
@@ -180,7 +102,7 @@ class VideoSink final : public CaptureSink {
             // yuv420p needs even sizes
             "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "veryfast",
             "-crf", "18", "-pix_fmt", "yuv420p", videoPath_};
-        if (!SpawnFfmpeg(args, &encoder_, &pipe_, error)) {
+        if (!encoder_.Start(args, true, error)) {
             RemoveTemporaries();
             return false;
         }
@@ -190,7 +112,7 @@ class VideoSink final : public CaptureSink {
     bool Finish(std::string* error) override {
         if (finished_) return true;
         finished_ = true;
-        bool ok = StopEncoder(error) && wav_.Close(error);
+        bool ok = encoder_.Finish("encoding the video", error) && wav_.Close(error);
         if (ok) {
             std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",   "-nostdin",
                                              "-y",           "-i",        videoPath_};
@@ -201,9 +123,8 @@ class VideoSink final : public CaptureSink {
             args.insert(args.end(), {"-c:v", "copy"});
             if (EndsWith(path_, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
             args.push_back(path_);
-            pid_t muxer = 0;
-            ok = SpawnFfmpeg(args, &muxer, nullptr, error) &&
-                 WaitFfmpeg(muxer, "writing " + path_, error);
+            FfmpegProcess muxer;
+            ok = muxer.Start(args, false, error) && muxer.Finish("writing " + path_, error);
         }
         RemoveTemporaries();
         return ok;
@@ -211,42 +132,13 @@ class VideoSink final : public CaptureSink {
 
   protected:
     bool WritePicture(const uint32_t* pixels, std::string* error) override {
-        if (pipe_ < 0) {
-            SetError(error, "the video encoder is not running");
-            return false;
-        }
-        const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-        size_t left = static_cast<size_t>(width_) * height_ * 4;
-        while (left > 0) {
-            ssize_t wrote = write(pipe_, bytes, left);
-            if (wrote < 0) {
-                if (errno == EINTR) continue;
-                std::string reason = strerror(errno);
-                std::string status;
-                StopEncoder(&status);
-                SetError(error, "ffmpeg stopped taking frames (" + reason + "): " + status);
-                return false;
-            }
-            bytes += wrote;
-            left -= static_cast<size_t>(wrote);
-        }
-        return true;
+        return encoder_.Write(pixels, static_cast<size_t>(width_) * height_ * 4, error);
     }
     bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
         return wav_.Write(audio, audioFrames, error);
     }
 
   private:
-    bool StopEncoder(std::string* error) {
-        if (pipe_ >= 0) {
-            close(pipe_);
-            pipe_ = -1;
-        }
-        if (encoder_ <= 0) return true;
-        pid_t pid = encoder_;
-        encoder_ = 0;
-        return WaitFfmpeg(pid, "encoding the video", error);
-    }
     void RemoveTemporaries() {
         std::error_code ec;
         fs::remove(videoPath_, ec);
@@ -257,8 +149,7 @@ class VideoSink final : public CaptureSink {
     std::string videoPath_;
     std::string audioPath_;
     WavWriter wav_;
-    pid_t encoder_ = 0;
-    int pipe_ = -1;
+    FfmpegProcess encoder_;
     bool finished_ = false;
 };
 

@@ -1,0 +1,137 @@
+#include "capture/ffmpeg_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+
+void SetError(std::string* error, const std::string& message) {
+    if (error) *error = message;
+}
+
+std::string DescribeStatus(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+}  // namespace
+
+FfmpegProcess::~FfmpegProcess() {
+    Finish("stopping", nullptr);
+}
+
+bool FfmpegProcess::OnPath() {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    const std::string dirs = path;
+    size_t begin = 0;
+    while (begin <= dirs.size()) {
+        size_t end = dirs.find(':', begin);
+        if (end == std::string::npos) end = dirs.size();
+        const std::filesystem::path dir =
+            end > begin ? std::filesystem::path(dirs.substr(begin, end - begin)) : ".";
+        if (access((dir / "ffmpeg").c_str(), X_OK) == 0) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+bool FfmpegProcess::Start(const std::vector<std::string>& args, bool withInput,
+                          std::string* error) {
+    Finish("restarting", nullptr);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("ffmpeg"));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    int fds[2] = {-1, -1};
+    if (withInput) {
+        // Both ends close on exec, so ffmpeg holds only its stdin copy and sees the end of
+        // input when we close the write end.
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            SetError(error, std::string("cannot create a pipe to ffmpeg: ") + strerror(errno));
+            posix_spawn_file_actions_destroy(&actions);
+            posix_spawnattr_destroy(&attributes);
+            return false;
+        }
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    pid_t pid = 0;
+    const int result = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (withInput) close(fds[0]);
+    if (result != 0) {
+        if (withInput) close(fds[1]);
+        SetError(error, std::string("cannot start ffmpeg: ") + strerror(result));
+        return false;
+    }
+    pid_ = pid;
+    input_ = withInput ? fds[1] : -1;
+    return true;
+}
+
+bool FfmpegProcess::Write(const void* data, size_t size, std::string* error) {
+    if (input_ < 0) {
+        SetError(error, "the video encoder is not running");
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t wrote = write(input_, bytes, size);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            const std::string reason = strerror(errno);
+            std::string status;
+            Finish("encoding the video", &status);
+            SetError(error, "ffmpeg stopped taking frames (" + reason + "): " + status);
+            return false;
+        }
+        bytes += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+bool FfmpegProcess::Finish(const std::string& what, std::string* error) {
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    if (pid_ <= 0) return true;
+    const pid_t pid = pid_;
+    pid_ = 0;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            SetError(error, std::string("cannot wait for ffmpeg: ") + strerror(errno));
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    SetError(error, "ffmpeg failed while " + what + " (" + DescribeStatus(status) + ")");
+    return false;
+}
