@@ -23,11 +23,21 @@ constexpr double kOrder = static_cast<double>(ORDER_SECONDS);
 constexpr Area kQuadrant[4] = {
     {0, 0, 159, 99}, {160, 0, 320, 99}, {0, 100, 159, 200}, {160, 100, 320, 200}};
 
+// The loop that every part but the credits runs: the part's log line, then one frame at a time
+// while the music is below the part's end order, then the part's frame rate. With restartTimer
+// the part timer starts from 0 after the log line.
+template <typename DrawFrame>
+void RunPart(Stage& s, const TimelinePart& part, DrawFrame drawFrame, bool restartTimer = false) {
+    s.BeginPart(part.log);
+    if (restartTimer) s.partTimer.Set(0.0);
+    while (s.PartRunning(part.endOrder)) drawFrame();
+    s.EndPart();
+}
+
 // 1: the group logo and caption zoom over the polar disc.
 void QuorvexPresents(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         if (s.order != s.lastOrder) {
             s.partTimer.Set(0.0);
@@ -37,8 +47,7 @@ void QuorvexPresents(Stage& s, const TimelinePart& part) {
         DrawPolarDisc(s.frame, *p.image.snurr2, static_cast<float>(s.EffectTime() * 33.0));
         p.intro->Draw(s.frame, s.order, static_cast<float>(s.PartTime() / kOrder));
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     p.intro.reset();
     p.image.snurr2.reset();
     s.partTimer.Set(0.0);
@@ -48,8 +57,7 @@ void QuorvexPresents(Stage& s, const TimelinePart& part) {
 // 2: the crash clip, one tile in order 4, then 2x2, 3x3 and 4x4, each order from the start.
 void SaabcrashTiled(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         const int o = s.order;
         if (o - s.lastOrder == 1) {
@@ -59,8 +67,7 @@ void SaabcrashTiled(Stage& s, const TimelinePart& part) {
         DrawAnimTiled(s.frame, *p.clip.saab, o, s.row, 0, 0, 1,
                       static_cast<float>(s.PartTime() / kOrder), 4, false, o - 3, o - 3);
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     p.clip.saab.reset();
     s.partTimer.Set(0.0);
 }
@@ -68,15 +75,13 @@ void SaabcrashTiled(Stage& s, const TimelinePart& part) {
 // 3: the title picture under a moving light, the logo added on top.
 void KablotzTitle(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         p.image.vindrelle->CopyTo(s.frame);
         p.wobtex6->Draw(s.work, static_cast<float>(s.PartTime()));
         Modulate(s.work, s.frame);
         AddSurface(s.work, *p.image.kbzlogo, 0);
         s.Present(s.work);
-    }
-    s.EndPart();
+    });
     p.image.vindrelle.reset();
     p.image.kbzlogo.reset();
     s.partTimer.Set(0.0);
@@ -85,8 +90,7 @@ void KablotzTitle(Stage& s, const TimelinePart& part) {
 // 4: the blue crash, tinted on odd row groups, through a cloud tunnel.
 void Bluecrash(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         const double t = s.PartTime();
         const float progress = HoldProgress(t / kOrder, 2.0f, 1.99f);
@@ -98,8 +102,7 @@ void Bluecrash(Stage& s, const TimelinePart& part) {
         p.tunnel->Draw(s.frame, *p.image.clouds, static_cast<float>(e),
                        static_cast<float>(e * 0.8));
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     p.image.clouds.reset();
     s.partTimer.Set(0.0);
 }
@@ -107,16 +110,14 @@ void Bluecrash(Stage& s, const TimelinePart& part) {
 // 5 and 6: a jet, clouds added at half strength.
 void Jet(Stage& s, const TimelinePart& part, std::unique_ptr<CAnim>& clip, uint32_t oddFlags) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         const float progress = HoldProgress(s.PartTime() / kOrder, 2.0f, 1.99f);
         DrawAnim(s.frame, *clip, s.order, s.row, 0, oddFlags, 8, progress, 4, false);
         p.clouds->Draw(s.work, static_cast<float>(s.PartTime()));
         AddSurface(s.frame, s.work, 1);
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     clip.reset();
     s.partTimer.Set(0.0);
 }
@@ -133,14 +134,12 @@ void Mig2(Stage& s, const TimelinePart& part) {
 // 7: the speedboat, slowly, flashing every row.
 void Boatflip2(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         DrawAnim(s.frame, *p.clip.boatflip2, s.order, s.row, 0, 0, 1,
                  static_cast<float>(s.PartTime() * 0.33 / kOrder), 4, false);
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     p.clip.boatflip2.reset();
     s.frame.Clear();
     s.effectTimer.Set(0.0);
@@ -149,15 +148,13 @@ void Boatflip2(Stage& s, const TimelinePart& part) {
 // 8: the warped tunnel with the blob flying through it.
 void TunnelAndBlobs(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         const double e = s.EffectTime();
         p.tunnel->DrawWarped(s.frame, *p.image.wobtex3, static_cast<float>(std::sin(e)),
                              static_cast<float>(e), static_cast<float>(e));
         DrawBlobs(s.frame, *p.image.mctex2, static_cast<float>(e));
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     FreeBlobs();
     p.tunnel.reset();
     p.image.wobtex3.reset();
@@ -170,10 +167,9 @@ void TunnelAndBlobs(Stage& s, const TimelinePart& part) {
 // 9: the flipping car, forwards then backwards, a new random tint every odd row group.
 void Carflip(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
     uint32_t c1 = 0;
     uint32_t c2 = 0;
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         const int o = s.order;
         const int r = s.row;
@@ -190,49 +186,42 @@ void Carflip(Stage& s, const TimelinePart& part) {
         DrawAnim(s.frame, *p.clip.carflip, o, r, 0, flags, 8,
                  HoldProgress(s.PartTime() / kOrder * 0.5, 1.0f, 0.99f), 4, o > 21);
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     s.partTimer.Set(0.0);
 }
 
 // 10: the rally car, once over two orders.
 void Ravvik(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         DrawAnim(s.frame, *p.clip.ravv2, s.order, s.row, 0, 0, 8,
                  static_cast<float>(s.PartTime() / kOrder * 0.5), 4, false);
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     s.partTimer.Set(0.0);
 }
 
 // 11: the speedboat again, held on its last frames.
 void Boatflip(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         DrawAnim(s.frame, *p.clip.boatflip, s.order, s.row, 0, 0, 1,
                  HoldProgress(s.PartTime() / kOrder * 0.5, 1.0f, 0.99f), 4, false);
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     s.partTimer.Set(0.0);
 }
 
 // 12: the greetings over the lit wobbler.
 void Greetings(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         p.wobtex3->DrawLit(s.frame, static_cast<float>(s.PartTime()));
         p.greets->Draw(s.frame, static_cast<float>(s.PartTime()));
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     p.greets.reset();
     s.effectTimer.Set(0.0);
 }
@@ -240,13 +229,11 @@ void Greetings(Stage& s, const TimelinePart& part) {
 // 13: the wobbler fades to black within 8 rows.
 void GreetingsFadeout(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         p.wobtex3->DrawLit(s.work, static_cast<float>(s.PartTime()));
         FadeCopy(s.frame, s.work, static_cast<float>(1.0 - s.EffectTime() * 8.0 / kOrder));
         s.Present(s.frame);
-    }
-    s.EndPart();
+    });
     p.wobtex3.reset();
     s.partTimer.Set(0.0);
     s.frame.Clear();
@@ -258,8 +245,7 @@ void FourVideos(Stage& s, const TimelinePart& part) {
     static const uint32_t kFlag[4] = {FRAME_NEGATIVE, FRAME_INVERT_LUMA, FRAME_GREY, 0};
     CAnim* const quad[4] = {p.clip.boatflip.get(), p.clip.carflip.get(), p.clip.bluecrsh.get(),
                             p.clip.ravv2.get()};
-    s.BeginPart(part.log);
-    while (s.PartRunning(part.endOrder)) {
+    RunPart(s, part, [&] {
         s.ReadMusic();
         const int g = s.row / 8;
         const float progress = static_cast<float>(s.PartTime() / kOrder * 0.5);
@@ -272,8 +258,7 @@ void FourVideos(Stage& s, const TimelinePart& part) {
         p.wobtex6->Draw(s.work, static_cast<float>(s.PartTime()));
         Modulate(s.work, s.frame);
         s.Present(s.work);
-    }
-    s.EndPart();
+    });
     p.clip.boatflip.reset();
     p.clip.carflip.reset();
     p.clip.bluecrsh.reset();
@@ -283,38 +268,36 @@ void FourVideos(Stage& s, const TimelinePart& part) {
 }
 
 // 15-18: four one-order cuts, each clip once from its start.
-void Cut(Stage& s, const TimelinePart& part, std::unique_ptr<CAnim>& clip) {
-    while (s.PartRunning(part.endOrder)) {
-        s.ReadMusic();
-        DrawAnim(s.frame, *clip, s.order, s.row, 0, 0, 1, static_cast<float>(s.PartTime() / kOrder),
-                 4, false);
-        s.Present(s.frame);
-    }
-    s.EndPart();
+void Cut(Stage& s, const TimelinePart& part, std::unique_ptr<CAnim>& clip,
+         bool restartTimer = false) {
+    RunPart(
+        s, part,
+        [&] {
+            s.ReadMusic();
+            DrawAnim(s.frame, *clip, s.order, s.row, 0, 0, 1,
+                     static_cast<float>(s.PartTime() / kOrder), 4, false);
+            s.Present(s.frame);
+        },
+        restartTimer);
     clip.reset();
 }
 
-// The Zumpler cut leaves its timer running; the burn cut resets it after starting.
+// The Zumpler cut leaves its timer running; the burn cut resets it after its log line.
 void Zumpler(Stage& s, const TimelinePart& part) {
-    s.BeginPart(part.log);
     Cut(s, part, s.parts.clip.zump);
 }
 
 void Burn(Stage& s, const TimelinePart& part) {
-    s.BeginPart(part.log);
-    s.partTimer.Set(0.0);
-    Cut(s, part, s.parts.clip.burn);
+    Cut(s, part, s.parts.clip.burn, true);
     s.partTimer.Set(0.0);
 }
 
 void Volvo850(Stage& s, const TimelinePart& part) {
-    s.BeginPart(part.log);
     Cut(s, part, s.parts.clip.v850);
     s.partTimer.Set(0.0);
 }
 
 void Nascar(Stage& s, const TimelinePart& part) {
-    s.BeginPart(part.log);
     Cut(s, part, s.parts.clip.nascar);
     s.partTimer.Set(0.0);
 }
