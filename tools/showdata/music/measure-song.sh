@@ -61,8 +61,8 @@ ffmpeg -nostats -hide_banner -ss 157.5 -t 7.62 -i "$wav" -af ebur128 -f null - 2
          if (k % 5 == 0 && k != last) { printf "   %.1f s  M %s\n", t, $9; last = k } }'
 
 if [ -n "$png" ]; then
-    sox "$wav" -n remix - spectrogram -x 1600 -y 513 -z 90 -t "kablotz.xm" -o "$png"
-    echo "== spectrogram: $png (sox song.wav -n remix - spectrogram -x 1600 -y 513 -z 90)"
+    sox "$wav" -n remix - spectrogram -x 1000 -y 257 -z 90 -t "kablotz.xm" -o "$png"
+    echo "== spectrogram: $png (sox song.wav -n remix - spectrogram -x 1000 -y 257 -z 90)"
 fi
 
 # How alike two stretches sound: the Pearson correlation of their long-term magnitude spectra

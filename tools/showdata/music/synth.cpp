@@ -114,7 +114,7 @@ std::vector<double> OscStack(const std::vector<Osc>& oscs, int frames, int rate,
 }
 
 // A tight kick: the pitch drops from a click through the punch to a 52 Hz body within 40 ms,
-// and the body dies away 28 dB within 150 ms, so it thumps instead of booming.
+// and the body dies away more than 20 dB within 150 ms, so it thumps instead of booming.
 void Kick(Voice* v) {
     v->rate = 22050;
     const double seconds = 0.26;
@@ -125,9 +125,9 @@ void Kick(Voice* v) {
         double t = static_cast<double>(i) / v->rate;
         double freq = 52 + 110 * std::exp(-t / 0.014) + 500 * std::exp(-t / 0.0025);
         phase += kTwoPi * freq / v->rate;
-        double amp = t < 0.025 ? 1.0 : std::exp(-(t - 0.025) / 0.04);
+        double amp = t < 0.02 ? 1.0 : std::exp(-(t - 0.02) / 0.03);
         amp *= std::min(1.0, (seconds - t) / 0.02);  // fade the tail to zero
-        out[static_cast<size_t>(i)] = std::tanh(2.2 * std::sin(phase) * amp);
+        out[static_cast<size_t>(i)] = std::tanh(2.0 * std::sin(phase) * amp);
     }
     Normalise(out, v);
 }
