@@ -61,7 +61,7 @@ ffmpeg -nostats -hide_banner -ss 157.5 -t 7.62 -i "$wav" -af ebur128 -f null - 2
          if (k % 5 == 0 && k != last) { printf "   %.1f s  M %s\n", t, $9; last = k } }'
 
 if [ -n "$png" ]; then
-    sox "$wav" -n remix - spectrogram -x 1000 -y 257 -z 90 -t "kablotz.xm" -o "$png"
+    sox "$wav" -n remix - spectrogram -x 1000 -y 257 -z 90 -t "kablotz.xm: $(basename "$png" .png)" -o "$png"
     echo "== spectrogram: $png (sox song.wav -n remix - spectrogram -x 1000 -y 257 -z 90)"
 fi
 
