@@ -297,3 +297,40 @@ TEST(SoundtrackScore, NoPartIsACopyOfAnother) {
                 EXPECT_LT(same(a, b), 0.8) << "orders " << a << " and " << b;
             }
 }
+
+// Sustained voices (pads, bass, lead) hold until their channel plays another note or a key
+// off: none may be left hanging over a part that does not play that channel. No note holds
+// longer than two orders.
+TEST(SoundtrackScore, NoNoteIsLeftHanging) {
+    score::Score s;
+    std::string error;
+    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    // Which instruments hold: their envelope (the score's or the voice's) has a sustain point.
+    std::vector<bool> holds;
+    for (const auto& def : s.instruments) {
+        synth::Voice v;
+        ASSERT_TRUE(synth::RenderVoice(def.voice, &v));
+        holds.push_back((def.hasEnvelope ? def.envelope : v.envelope).sustain >= 0);
+    }
+    const size_t channels = s.channels.size();
+    std::vector<int> heldSince(channels, -1);  // absolute row of the held note, -1 none
+    std::vector<int> instrument(channels, 0);  // the channel's last instrument, 1-based
+    for (size_t o = 0; o < s.orders.size(); ++o) {
+        const xm::Pattern& p = s.patterns[s.orders[o]];
+        for (int row = 0; row < p.rows; ++row) {
+            const int now = static_cast<int>(o) * 64 + row;
+            for (size_t ch = 0; ch < channels; ++ch) {
+                const xm::Cell& c = p.cells[static_cast<size_t>(row) * channels + ch];
+                if (c.instrument) instrument[ch] = c.instrument;
+                if (c.note == xm::kNoteOff) heldSince[ch] = -1;
+                if (c.note && c.note != xm::kNoteOff)
+                    heldSince[ch] = instrument[ch] && holds[instrument[ch] - 1u] ? now : -1;
+                if (heldSince[ch] >= 0) {
+                    EXPECT_LE(now - heldSince[ch], 128)
+                        << "channel " << s.channels[ch] << " order " << o << " row " << row;
+                    if (now - heldSince[ch] > 128) heldSince[ch] = -1;  // report once
+                }
+            }
+        }
+    }
+}
