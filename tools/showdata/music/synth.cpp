@@ -310,8 +310,9 @@ void Pad(Voice* v) {
                 {439.5, 0.25, false},
                 {440.5, 0.25, false}},
                0.5, 2.0, 3400, 0.15, 0x9AD, 3.0);
-    v->envelope = {{{0, 24}, {10, 64}, {70, 52}, {140, 0}}, 2};
-    v->fadeout = 0x100;
+    // Held at 52 until the key is released, then a long release of three seconds.
+    v->envelope = {{{0, 24}, {10, 64}, {70, 52}, {130, 30}, {200, 14}, {270, 4}, {320, 0}}, 2};
+    v->fadeout = 0x80;
 }
 
 // The pad's second take for doubling it on the other side of the stereo field: other
@@ -328,8 +329,9 @@ void PadB(Voice* v) {
                 {439, 0.25, false},
                 {441, 0.25, false}},
                0.5, 2.0, 3200, 0.15, 0x7E1D, 3.0);
-    v->envelope = {{{0, 24}, {10, 64}, {70, 52}, {140, 0}}, 2};
-    v->fadeout = 0x100;
+    // Held at 52 until the key is released, then a long release of three seconds.
+    v->envelope = {{{0, 24}, {10, 64}, {70, 52}, {130, 30}, {200, 14}, {270, 4}, {320, 0}}, 2};
+    v->fadeout = 0x80;
 }
 
 void Lead(Voice* v) {
