@@ -165,6 +165,21 @@ TEST(ScoreParser, ChannelPanGoesOnEveryNote) {
     EXPECT_EQ(At(s, 0, 0, 1), (xm::Cell{49, 2, 0, 8, 40}));
 }
 
+// "ins=NAME" plays a track with another instrument (at that instrument's volume); a pattern's
+// level "N%" scales every line of it on top of the line's own percentage.
+TEST(ScoreParser, InstrumentSwapAndPatternLevel) {
+    auto s = Parse(std::string(kHeader) +
+                   "track t\n00 C-4 k\n08 C-4 k 32\n16 ===\n"
+                   "pattern x 50%\n  a t ins=p\n  b t 50%\n"
+                   "order x\n");
+    // p plays at 64: row 0 at the pattern's 50 % -> 32, row 8 (32 of 64) -> 16.
+    EXPECT_EQ(At(s, 0, 0, 0), (xm::Cell{49, 2, 0x10 + 32, 0, 0}));
+    EXPECT_EQ(At(s, 0, 8, 0), (xm::Cell{49, 2, 0x10 + 16, 0, 0}));
+    EXPECT_EQ(At(s, 0, 16, 0), (xm::Cell{xm::kNoteOff, 0, 0, 0, 0}));
+    // k plays at 32, the line at 50 % and the pattern at 50 %: 8; channel b pans (effect 8).
+    EXPECT_EQ(At(s, 0, 0, 1), (xm::Cell{49, 1, 0x10 + 8, 8, 40}));
+}
+
 TEST(ScoreParser, ErrorsNameTheLine) {
     struct Case {
         std::string body;
@@ -194,6 +209,9 @@ TEST(ScoreParser, ErrorsNameTheLine) {
         {"title abcdefghijklmnopqrstuvwxyz\n", "line 7: the title has at most 20 characters"},
         {"instrument z pad envelope=0:64,0:10\n", "line 7: envelope ticks must increase"},
         {"instrument z pad sustain=1\n", "line 7: sustain must name a point"},
+        {"pattern x 150%\n", "line 7: pattern level must be a whole number from 0 to 100"},
+        {"pattern x loud\n", "line 7: a pattern's level is written N%"},
+        {"track t\n00 C-4\npattern x\n  a t ins=q\n", "line 10: unknown instrument 'q'"},
     };
     for (const auto& c : cases) {
         score::Score s;

@@ -260,7 +260,15 @@ class Parser {
 
     void PatternHeader(int line, const std::vector<std::string>& t) {
         if (s_.channels.empty()) Fail(line, "name the channels before the first pattern");
-        if (t.size() != 2 || !IsName(t[1])) Fail(line, "pattern takes one name");
+        if (t.size() < 2 || t.size() > 3 || !IsName(t[1]))
+            Fail(line, "pattern takes a name and an optional level N%");
+        patternPercent_ = 100;
+        if (t.size() == 3) {
+            if (t[2].back() != '%')
+                Fail(line, "a pattern's level is written N%, not '" + t[2] + "'");
+            patternPercent_ =
+                IntInRange(line, "pattern level", t[2].substr(0, t[2].size() - 1), 0, 100);
+        }
         if (patterns_.count(t[1])) Fail(line, "pattern '" + t[1] + "' is defined twice");
         if (s_.patterns.size() >= 256) Fail(line, "at most 256 patterns");
         patterns_[t[1]] = static_cast<int>(s_.patterns.size());
@@ -272,8 +280,9 @@ class Parser {
         block_ = Block::kPattern;
     }
 
-    // <channel> <track> [+N|-N] [N%] [pan=N] [at=N]: the track from row N (0) to the end of the
-    // pattern, repeated; a later line for the same channel overwrites from its own row on.
+    // <channel> <track> [+N|-N] [N%] [pan=N] [at=N] [ins=NAME]: the track from row N (0) to the
+    // end of the pattern, repeated, its notes played by instrument NAME if given; a later line
+    // for the same channel overwrites from its own row on.
     void PatternLine(int line, const std::vector<std::string>& t) {
         int ch = Channel(t[0]);
         if (ch < 0) Fail(line, "unknown channel '" + t[0] + "'");
@@ -281,6 +290,7 @@ class Parser {
         auto it = tracks_.find(t[1]);
         if (it == tracks_.end()) Fail(line, "unknown track '" + t[1] + "'");
         int transpose = 0, percent = 100, pan = channelPan_[static_cast<size_t>(ch)], start = 0;
+        int instrument = 0;  // 0: the track's own
         for (size_t i = 2; i < t.size(); ++i) {
             const std::string& o = t[i];
             if (o[0] == '+' || o[0] == '-')
@@ -291,15 +301,22 @@ class Parser {
                 pan = IntInRange(line, "pan", o.substr(4), 0, 255);
             else if (o.rfind("at=", 0) == 0)
                 start = IntInRange(line, "start row", o.substr(3), 0, 63);
-            else
+            else if (o.rfind("ins=", 0) == 0) {
+                auto ins = instruments_.find(o.substr(4));
+                if (ins == instruments_.end())
+                    Fail(line, "unknown instrument '" + o.substr(4) + "'");
+                instrument = ins->second;
+            } else
                 Fail(line, "unknown track option '" + o + "'");
         }
+        percent = (percent * patternPercent_ + 50) / 100;  // the pattern's level on top
         const Track& track = it->second;
         xm::Pattern& p = s_.patterns.back();
         int channels = static_cast<int>(s_.channels.size());
         for (int row = 0; row + start < kPatternRows; ++row) {
             xm::Cell c = track.cells[static_cast<size_t>(row % track.length)];
             bool effectFree = !c.effect && !c.param;
+            if (instrument && c.instrument) c.instrument = static_cast<uint8_t>(instrument);
             if (c.note && c.note != xm::kNoteOff) {
                 int note = c.note + transpose;
                 if (note < 1 || note > 96) Fail(line, "transposing moves a note out of C-0..B-7");
@@ -337,6 +354,7 @@ class Parser {
     std::map<std::string, int> patterns_;
     std::vector<int> channelPan_;  // -1: the instrument's own panning
     Track* current_ = nullptr;
+    int patternPercent_ = 100;  // the current pattern's level
     int lastRow_ = -1;
 };
 

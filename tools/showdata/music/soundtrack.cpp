@@ -1,5 +1,7 @@
 #include "music/soundtrack.h"
 
+#include <map>
+
 #include "music/score_parser.h"
 #include "music/synth.h"
 #include "music/xm_writer.h"
@@ -16,9 +18,12 @@ std::vector<uint8_t> BuildSoundtrack(const std::string& scoreText, std::string* 
     module.orders = score.orders;
     module.patterns = score.patterns;
 
+    // Instruments may share a voice (a pad and its long-release twin): render each voice once.
+    std::map<std::string, synth::Voice> voices;
     for (const auto& def : score.instruments) {
-        synth::Voice voice;
-        synth::RenderVoice(def.voice, &voice);  // the parser accepted only known voices
+        auto [it, fresh] = voices.try_emplace(def.voice);
+        if (fresh) synth::RenderVoice(def.voice, &it->second);  // the parser knows the voices
+        synth::Voice voice = it->second;
         xm::Instrument ins;
         ins.name = def.name;
         ins.sample = std::move(voice.data);

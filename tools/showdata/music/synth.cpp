@@ -82,6 +82,15 @@ void Normalise(const std::vector<double>& in, Voice* v) {
         v->data[i] = static_cast<int16_t>(std::lround(in[i] / peak * kPeak * 32767));
 }
 
+// Soft saturation: scales the signal to peak 1 and bends it through tanh(drive x). Detuned
+// stacks peak wherever their phases meet; rounding those peaks off lowers the crest factor, so
+// the voice sounds louder in the mix for the same peak level.
+void Saturate(std::vector<double>* x, double drive) {
+    double peak = 1e-9;
+    for (double s : *x) peak = std::max(peak, std::fabs(s));
+    for (double& s : *x) s = std::tanh(drive * s / peak);
+}
+
 // Detuned oscillator stack: frequencies are multiples of 1 / loopSeconds so the sum repeats
 // exactly over the loop.
 struct Osc {
@@ -104,19 +113,21 @@ std::vector<double> OscStack(const std::vector<Osc>& oscs, int frames, int rate,
     return out;
 }
 
+// A tight kick: the pitch drops from a click through the punch to a 52 Hz body within 40 ms,
+// and the body dies away more than 20 dB within 150 ms, so it thumps instead of booming.
 void Kick(Voice* v) {
     v->rate = 22050;
-    int frames = Frames(0.42, v->rate);
+    const double seconds = 0.26;
+    int frames = Frames(seconds, v->rate);
     std::vector<double> out(static_cast<size_t>(frames));
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / v->rate;
-        // Pitch falls from a click through the thump to a 47 Hz body.
-        double freq = 47 + 120 * std::exp(-t / 0.03) + 400 * std::exp(-t / 0.003);
+        double freq = 52 + 110 * std::exp(-t / 0.014) + 500 * std::exp(-t / 0.0025);
         phase += kTwoPi * freq / v->rate;
-        double amp = t < 0.06 ? 1.0 : std::exp(-(t - 0.06) / 0.12);
-        amp *= std::min(1.0, (0.42 - t) / 0.03);  // fade the tail to zero
-        out[static_cast<size_t>(i)] = std::tanh(1.8 * std::sin(phase) * amp);
+        double amp = t < 0.02 ? 1.0 : std::exp(-(t - 0.02) / 0.03);
+        amp *= std::min(1.0, (seconds - t) / 0.02);  // fade the tail to zero
+        out[static_cast<size_t>(i)] = std::tanh(2.0 * std::sin(phase) * amp);
     }
     Normalise(out, v);
 }
@@ -126,12 +137,14 @@ void Snare(Voice* v) {
     int frames = Frames(0.32, v->rate);
     std::vector<double> out(static_cast<size_t>(frames));
     Noise n(0x5A4E);
-    Svf hp;
+    Svf hp, lp;
     for (int i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / v->rate;
         double tone =
             (std::sin(kTwoPi * 185 * t) + 0.6 * std::sin(kTwoPi * 330 * t)) * std::exp(-t / 0.045);
-        double noise = hp.Process(n.Next(), 1800, v->rate, 0.1).high * std::exp(-t / 0.085);
+        double noise =
+            lp.Process(hp.Process(n.Next(), 1800, v->rate, 0.1).high, 7000, v->rate, 0).low *
+            std::exp(-t / 0.085);
         out[static_cast<size_t>(i)] = std::tanh(0.55 * tone + 0.9 * noise);
     }
     Normalise(out, v);
@@ -155,19 +168,22 @@ void Clap(Voice* v) {
     Normalise(out, v);
 }
 
-// Six detuned square partials and noise, high-passed: the metallic body of hats and cymbals.
-std::vector<double> Metal(int frames, int rate, double hpCutoff, double decay, uint32_t seed,
-                          double noiseMix) {
+// Six detuned square partials and noise, band-passed between two 12 dB/octave high-passes at
+// hpCutoff and two low-passes at lpCutoff: the metallic body of hats and cymbals without the
+// fizz above it.
+std::vector<double> Metal(int frames, int rate, double hpCutoff, double lpCutoff, double decay,
+                          uint32_t seed, double noiseMix) {
     static const double kPartials[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
     std::vector<double> out(static_cast<size_t>(frames));
     Noise n(seed);
-    Svf hp1, hp2;
+    Svf hp1, hp2, lp1, lp2;
     for (int i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / rate;
         double metal = 0;
         for (double p : kPartials) metal += std::sin(kTwoPi * p * 2.7 * t) > 0 ? 1 : -1;
         double x = metal / 6 * (1 - noiseMix) + n.Next() * noiseMix;
         double y = hp2.Process(hp1.Process(x, hpCutoff, rate, 0.2).high, hpCutoff, rate, 0.2).high;
+        y = lp2.Process(lp1.Process(y, lpCutoff, rate, 0.1).low, lpCutoff, rate, 0.1).low;
         double attack = std::min(1.0, t / 0.0008);
         out[static_cast<size_t>(i)] = y * attack * std::exp(-t / decay);
     }
@@ -176,19 +192,19 @@ std::vector<double> Metal(int frames, int rate, double hpCutoff, double decay, u
 
 void Hat(Voice* v) {
     v->rate = 44100;
-    Normalise(Metal(Frames(0.09, v->rate), v->rate, 7500, 0.016, 0x4A7, 0.55), v);
+    Normalise(Metal(Frames(0.09, v->rate), v->rate, 6000, 8500, 0.016, 0x4A7, 0.55), v);
 }
 
 void OpenHat(Voice* v) {
     v->rate = 44100;
-    auto out = Metal(Frames(0.5, v->rate), v->rate, 7000, 0.13, 0x0BE4, 0.5);
+    auto out = Metal(Frames(0.5, v->rate), v->rate, 5500, 8000, 0.13, 0x0BE4, 0.5);
     for (size_t i = out.size() - 2000; i < out.size(); ++i) out[i] *= (out.size() - i) / 2000.0;
     Normalise(out, v);
 }
 
 void Crash(Voice* v) {
     v->rate = 44100;
-    auto out = Metal(Frames(2.4, v->rate), v->rate, 3800, 0.6, 0xC4A5, 0.7);
+    auto out = Metal(Frames(2.4, v->rate), v->rate, 3000, 7000, 0.6, 0xC4A5, 0.7);
     for (size_t i = 0; i < out.size(); ++i) {
         double t = static_cast<double>(i) / v->rate;
         out[i] *= 1 + 0.5 * std::exp(-t / 0.04);  // bright initial splash
@@ -223,13 +239,14 @@ void Riser(Voice* v) {
     int frames = Frames(seconds, v->rate);
     std::vector<double> out(static_cast<size_t>(frames));
     Noise n(0x415E);
-    Svf bp;
+    Svf bp, lp;
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / v->rate;
         double x = t / seconds;
-        double centre = 250 * std::pow(40.0, x);  // 250 Hz up to 10 kHz
-        double noise = bp.Process(n.Next(), centre, v->rate, 0.6).band;
+        double centre = 250 * std::pow(24.0, x);  // 250 Hz up to 6 kHz
+        double noise =
+            lp.Process(bp.Process(n.Next(), centre, v->rate, 0.6).band, 7000, v->rate, 0).low;
         double freq = 110 * std::pow(8.0, x);  // tone rising three octaves
         phase += kTwoPi * freq / v->rate;
         double tone = Saw(phase, freq, v->rate);
@@ -242,7 +259,7 @@ void Riser(Voice* v) {
 // A pitched, looped voice: the oscillators run into a low-pass whose cutoff settles before
 // loopStart; from there the output repeats every loopSeconds.
 void LoopedTone(Voice* v, const std::vector<Osc>& oscs, double loopStartSec, double loopSeconds,
-                double cutoff, double resonance, uint32_t seed) {
+                double cutoff, double resonance, uint32_t seed, double drive) {
     int start = Frames(loopStartSec, v->rate);
     int length = Frames(loopSeconds, v->rate);
     auto raw = OscStack(oscs, start + length, v->rate, seed);
@@ -250,6 +267,7 @@ void LoopedTone(Voice* v, const std::vector<Osc>& oscs, double loopStartSec, dou
     std::vector<double> out(raw.size());
     for (size_t i = 0; i < raw.size(); ++i)
         out[i] = lp.Process(raw[i], cutoff, v->rate, resonance).low;
+    Saturate(&out, drive);
     v->loopStart = static_cast<uint32_t>(start);
     v->loopLength = static_cast<uint32_t>(length);
     Normalise(out, v);
@@ -291,16 +309,36 @@ void Pad(Voice* v) {
                 {221, 0.8, false},
                 {439.5, 0.25, false},
                 {440.5, 0.25, false}},
-               0.5, 2.0, 3400, 0.15, 0x9AD);
-    v->envelope = {{{0, 24}, {10, 64}, {70, 52}, {140, 0}}, 2};
-    v->fadeout = 0x100;
+               0.5, 2.0, 3400, 0.15, 0x9AD, 3.0);
+    // Held at 52 until the key is released, then a long release of three seconds.
+    v->envelope = {{{0, 24}, {10, 64}, {70, 52}, {130, 30}, {200, 14}, {270, 4}, {320, 0}}, 2};
+    v->fadeout = 0x80;
+}
+
+// The pad's second take for doubling it on the other side of the stereo field: other
+// oscillator spacings and start phases, so the two sides beat differently and sound wide.
+void PadB(Voice* v) {
+    v->rate = 24000;
+    v->pitchHz = 220;
+    LoopedTone(v,
+               {{218.5, 0.8, false},
+                {219.5, 0.9, false},
+                {220, 1.0, false},
+                {221, 0.9, false},
+                {221.5, 0.8, false},
+                {439, 0.25, false},
+                {441, 0.25, false}},
+               0.5, 2.0, 3200, 0.15, 0x7E1D, 3.0);
+    // Held at 52 until the key is released, then a long release of three seconds.
+    v->envelope = {{{0, 24}, {10, 64}, {70, 52}, {130, 30}, {200, 14}, {270, 4}, {320, 0}}, 2};
+    v->fadeout = 0x80;
 }
 
 void Lead(Voice* v) {
     v->rate = 44100;
     v->pitchHz = 440;
     LoopedTone(v, {{439.5, 1.0, false}, {440.5, 1.0, false}, {440, 0.45, true}}, 0.2, 2.0, 8000,
-               0.2, 0x1EAD);
+               0.2, 0x1EAD, 2.4);
     v->envelope = {{{0, 54}, {2, 64}, {24, 50}, {40, 0}}, 2};
     v->vibrato = {0, 50, 3, 14};  // a gentle vibrato that sets in over half a second
     v->fadeout = 0x300;
@@ -308,7 +346,7 @@ void Lead(Voice* v) {
 
 // Decaying voice through a closing low-pass: pluck (single) and stab (power chord).
 void Plucked(Voice* v, const std::vector<Osc>& oscs, double seconds, double cutoffHigh,
-             double cutoffLow, double sweep, double decay, uint32_t seed) {
+             double cutoffLow, double sweep, double decay, uint32_t seed, double drive) {
     int frames = Frames(seconds, v->rate);
     auto raw = OscStack(oscs, frames, v->rate, seed);
     Svf lp;
@@ -321,13 +359,14 @@ void Plucked(Voice* v, const std::vector<Osc>& oscs, double seconds, double cuto
         out[static_cast<size_t>(i)] =
             lp.Process(raw[static_cast<size_t>(i)], cutoff, v->rate, 0.3).low * amp;
     }
+    Saturate(&out, drive);
     Normalise(out, v);
 }
 
 void Pluck(Voice* v) {
     v->rate = 44100;
     v->pitchHz = 440;
-    Plucked(v, {{440, 1.0, false}, {440, 0.5, true}}, 0.5, 7000, 900, 0.06, 0.16, 0x91C);
+    Plucked(v, {{440, 1.0, false}, {440, 0.5, true}}, 0.5, 7000, 900, 0.06, 0.16, 0x91C, 2.2);
 }
 
 void Stab(Voice* v) {
@@ -339,14 +378,14 @@ void Stab(Voice* v) {
              {330, 0.7, false},
              {440, 0.5, false},
              {110, 0.5, true}},
-            0.9, 6000, 1200, 0.12, 0.3, 0x57AB);
+            0.9, 6000, 1200, 0.12, 0.3, 0x57AB, 2.8);
 }
 
 const std::map<std::string, std::function<void(Voice*)>>& Registry() {
     static const std::map<std::string, std::function<void(Voice*)>> registry = {
-        {"kick", Kick},   {"snare", Snare}, {"clap", Clap}, {"hat", Hat},   {"openhat", OpenHat},
-        {"crash", Crash}, {"bass", Bass},   {"pad", Pad},   {"lead", Lead}, {"pluck", Pluck},
-        {"stab", Stab},   {"riser", Riser}, {"boom", Boom},
+        {"kick", Kick},   {"snare", Snare}, {"clap", Clap},   {"hat", Hat},   {"openhat", OpenHat},
+        {"crash", Crash}, {"bass", Bass},   {"pad", Pad},     {"padb", PadB}, {"lead", Lead},
+        {"pluck", Pluck}, {"stab", Stab},   {"riser", Riser}, {"boom", Boom},
     };
     return registry;
 }

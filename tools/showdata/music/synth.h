@@ -25,7 +25,7 @@ struct Voice {
 };
 
 // The names the score may give after "instrument <name>": kick, snare, clap, hat, openhat,
-// crash, bass, pad, lead, pluck, stab, riser, boom.
+// crash, bass, pad, padb (the pad's second take, for doubling), lead, pluck, stab, riser, boom.
 const std::vector<std::string>& VoiceNames();
 
 // Renders the named voice; false for an unknown name.

@@ -1,0 +1,336 @@
+// The soundtrack as a listener hears it: the module rendered by libopenmpt at the show's
+// settings and measured per part of the show (src/driver/timeline.cpp) - loudness after
+// ITU-R BS.1770 (K-weighting, 400 ms blocks, gates at -70 LUFS and -10 LU), peaks, the energy
+// above 10 kHz, the side/mid balance and the ending - and the voices that shape those figures.
+// tools/showdata/music/measure-song.sh gives the same figures with sox and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <libopenmpt/libopenmpt.hpp>
+#include <map>
+#include <sstream>
+
+#include "music/score_parser.h"
+#include "music/soundtrack.h"
+#include "music/synth.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kOrderSeconds = 3.84;
+constexpr int kRate = 44100;
+constexpr int kSongOrders = 44;
+
+std::string ReadScore() {
+    std::ifstream in(KABLOTZ_CONTENT_DIR "/score.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Song {
+    std::vector<float> left, right;
+};
+
+// The whole song, once for all tests.
+const Song& Rendered() {
+    static const Song song = [] {
+        std::string error;
+        const std::vector<uint8_t> bytes = BuildSoundtrack(ReadScore(), &error);
+        Song s;
+        if (bytes.empty()) return s;
+        std::ostringstream log;
+        openmpt::module module(bytes, log);
+        std::vector<float> l(4096), r(4096);
+        for (;;) {
+            size_t n = module.read(kRate, l.size(), l.data(), r.data());
+            if (n == 0) break;
+            s.left.insert(s.left.end(), l.begin(), l.begin() + static_cast<long>(n));
+            s.right.insert(s.right.end(), r.begin(), r.begin() + static_cast<long>(n));
+        }
+        return s;
+    }();
+    return song;
+}
+
+// The show's parts: first order and order count.
+struct Part {
+    const char* name;
+    int first, orders;
+    bool drums;
+};
+constexpr Part kParts[] = {
+    {"intro", 0, 4, false},      {"beat", 4, 4, true},    {"title", 8, 1, true},
+    {"bluecrash", 9, 2, true},   {"mig1", 11, 2, true},   {"mig2", 13, 2, true},
+    {"breakdown", 15, 3, false}, {"build", 18, 2, true},  {"theme", 20, 4, true},
+    {"rally", 24, 2, true},      {"boat", 26, 2, true},   {"greetings", 28, 4, true},
+    {"break", 32, 1, false},     {"climax", 33, 4, true}, {"cuts", 37, 4, true},
+    {"outro", 41, 2, false},
+};
+
+size_t Frame(double seconds) {
+    return static_cast<size_t>(std::lround(seconds * kRate));
+}
+
+// A second-order section (RBJ / BS.1770 forms).
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double z1 = 0, z2 = 0;
+    double Process(double x) {
+        double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+Biquad HighPass(double f, double q) {
+    double w = 2 * kPi * f / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+    double a0 = 1 + alpha;
+    return {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+}
+
+Biquad LowPass(double f, double q) {
+    double w = 2 * kPi * f / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+    double a0 = 1 + alpha;
+    return {(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+}
+
+// The K-weighting of BS.1770 at 44.1 kHz: a high shelf (+4 dB above ~1.7 kHz) and a high-pass
+// at 38 Hz, from the analog prototypes as libebur128 derives them.
+std::vector<Biquad> KWeighting() {
+    double k = std::tan(kPi * 1681.974450955533 / kRate), q = 0.7071752369554196;
+    double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1 + k / q + k * k;
+    Biquad shelf{(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0,
+                 (vh - vb * k / q + k * k) / a0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    k = std::tan(kPi * 38.13547087602444 / kRate);
+    q = 0.5003270373238773;
+    a0 = 1 + k / q + k * k;
+    Biquad highPass{1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    return {shelf, highPass};
+}
+
+// Integrated loudness in LUFS of frames [begin, end) with BS.1770's gating.
+double Loudness(const Song& s, size_t begin, size_t end) {
+    auto kl = KWeighting(), kr = KWeighting();
+    std::vector<double> power;  // per 100 ms step
+    const size_t step = kRate / 10;
+    double sum = 0;
+    for (size_t i = begin; i < end; ++i) {
+        double l = s.left[i], r = s.right[i];
+        for (auto& f : kl) l = f.Process(l);
+        for (auto& f : kr) r = f.Process(r);
+        sum += l * l + r * r;
+        if ((i - begin + 1) % step == 0) {
+            power.push_back(sum / step);
+            sum = 0;
+        }
+    }
+    std::vector<double> blocks;  // 400 ms, overlapping by 75 %
+    for (size_t i = 3; i < power.size(); ++i)
+        blocks.push_back((power[i - 3] + power[i - 2] + power[i - 1] + power[i]) / 4);
+    auto lufs = [](double p) { return -0.691 + 10 * std::log10(std::max(p, 1e-20)); };
+    auto gatedMean = [&](double gate) {
+        double total = 0;
+        int n = 0;
+        for (double b : blocks)
+            if (lufs(b) > gate) total += b, ++n;
+        return n ? total / n : 0.0;
+    };
+    double relativeGate = lufs(gatedMean(-70)) - 10;
+    return lufs(gatedMean(relativeGate));
+}
+
+double Db(double power) {
+    return 10 * std::log10(std::max(power, 1e-20));
+}
+
+}  // namespace
+
+TEST(SoundtrackMix, RendersTheWholeSong) {
+    EXPECT_GE(Rendered().left.size(), Frame(kSongOrders * kOrderSeconds) - 512);
+}
+
+// -12 LUFS +-1 over the song, no sample within 1 dB of full scale, and the level follows the
+// show: a quiet intro, the title hit above the beat, a softer breakdown, the climax loudest,
+// the outro below it.
+TEST(SoundtrackMix, LoudnessFollowsTheShow) {
+    const Song& s = Rendered();
+    ASSERT_FALSE(s.left.empty());
+    double integrated = Loudness(s, 0, s.left.size());
+    EXPECT_NEAR(integrated, -12.0, 1.0);
+    float peak = 0;
+    for (size_t i = 0; i < s.left.size(); ++i)
+        peak = std::max({peak, std::fabs(s.left[i]), std::fabs(s.right[i])});
+    EXPECT_LT(20 * std::log10(peak), -1.0);
+
+    std::map<std::string, double> level;
+    for (const Part& p : kParts) {
+        level[p.name] = Loudness(s, Frame(p.first * kOrderSeconds),
+                                 Frame((p.first + p.orders) * kOrderSeconds));
+        std::printf("  %-10s orders %2d-%2d  %6.1f LUFS\n", p.name, p.first, p.first + p.orders - 1,
+                    level[p.name]);
+    }
+    std::printf("  song %.1f LUFS, sample peak %.2f dBFS\n", integrated, 20 * std::log10(peak));
+    for (const Part& p : kParts) {
+        if (std::string(p.name) != "climax") {
+            EXPECT_LT(level[p.name], level["climax"]) << p.name;
+        }
+    }
+    EXPECT_LT(level["intro"], level["beat"] - 2);
+    EXPECT_LT(level["beat"], level["title"] - 1);
+    EXPECT_LT(level["breakdown"], level["theme"] - 2);
+    EXPECT_LT(level["outro"], level["cuts"] - 1);
+}
+
+// Wherever the drums play, the octave above 10 kHz (an eighth-order high-pass) stays 20 dB
+// under the whole band, and the pads and arpeggios keep the side within 10 dB of the mid.
+TEST(SoundtrackMix, DrumsAreNotFizzyAndThePadsAreWide) {
+    const Song& s = Rendered();
+    ASSERT_FALSE(s.left.empty());
+    for (const Part& p : kParts) {
+        std::vector<Biquad> hp;
+        for (double q : {0.5098, 0.6013, 0.8999, 2.5629}) hp.push_back(HighPass(10000, q));
+        double full = 0, high = 0, mid = 0, side = 0;
+        for (size_t i = Frame(p.first * kOrderSeconds);
+             i < Frame((p.first + p.orders) * kOrderSeconds); ++i) {
+            double m = (s.left[i] + s.right[i]) / 2, d = (s.left[i] - s.right[i]) / 2;
+            double h = m;
+            for (auto& f : hp) h = f.Process(h);
+            full += m * m;
+            high += h * h;
+            mid += m * m;
+            side += d * d;
+        }
+        double highBelow = Db(full) - Db(high), sideBelow = Db(mid) - Db(side);
+        std::printf("  %-10s above 10 kHz %5.1f dB under the band, side %4.1f dB under mid\n",
+                    p.name, highBelow, sideBelow);
+        if (p.drums) {
+            EXPECT_GT(highBelow, 20.0) << p.name;
+        }
+        EXPECT_LT(sideBelow, 10.0) << p.name;
+    }
+}
+
+// The song ends with a tail: the last chord (order 42, row 0) dies away over more than two
+// seconds and is silent before order 43.
+TEST(SoundtrackMix, TheOutroDiesAwayOverSeconds) {
+    const Song& s = Rendered();
+    ASSERT_FALSE(s.left.empty());
+    const size_t start = Frame(42 * kOrderSeconds), window = kRate / 20;  // 50 ms
+    double loudest = 0;
+    double lastAudible = 0;  // seconds after the last chord, above -60 dBFS RMS
+    for (size_t i = start; i + window <= Frame(43 * kOrderSeconds); i += window) {
+        double power = 0;
+        for (size_t k = i; k < i + window; ++k)
+            power += (s.left[k] * s.left[k] + s.right[k] * s.right[k]) / 2;
+        double db = Db(power / window);
+        loudest = std::max(loudest, power / window);
+        if (db > -60) lastAudible = static_cast<double>(i + window - start) / kRate;
+    }
+    std::printf("  the last chord is heard for %.2f s\n", lastAudible);
+    EXPECT_GT(Db(loudest), -25.0);
+    EXPECT_GT(lastAudible, 2.0);
+    EXPECT_LT(lastAudible, kOrderSeconds - 0.2);
+}
+
+// A tight kick: its body below 60 Hz peaks within 50 ms of the hit and has fallen 20 dB by
+// 150 ms (the old kick's peaked at 80-120 ms and rang for 400 ms).
+TEST(SoundtrackVoices, TheKickIsTight) {
+    synth::Voice v;
+    ASSERT_TRUE(synth::RenderVoice("kick", &v));
+    ASSERT_EQ(v.rate, 22050);
+    // Fourth-order low-pass at 60 Hz (rate 22050: scale the cutoff for kRate-based helpers).
+    const double f = 60.0 * kRate / v.rate;
+    Biquad a = LowPass(f, 0.5412), b = LowPass(f, 1.3066);
+    const size_t window = static_cast<size_t>(v.rate / 100);  // 10 ms
+    std::vector<double> env;
+    double power = 0;
+    for (size_t i = 0; i < v.data.size(); ++i) {
+        double y = b.Process(a.Process(v.data[i] / 32768.0));
+        power += y * y;
+        if ((i + 1) % window == 0) env.push_back(power / window), power = 0;
+    }
+    size_t peak = std::max_element(env.begin(), env.end()) - env.begin();
+    std::printf("  kick body peaks at %zu ms, %.1f dB under it at 150 ms\n", peak * 10,
+                Db(env[peak]) - Db(env[15]));
+    EXPECT_LE(peak * 10, 50u);
+    EXPECT_GT(Db(env[peak]) - Db(env[15]), 20.0);
+}
+
+// The climax (orders 33-36) is new material, not the theme (20-23) again: its pads, lead and
+// drums differ from the theme's on most rows. No pattern serves two parts of the show, and no
+// two orders of different parts are near-copies.
+TEST(SoundtrackScore, NoPartIsACopyOfAnother) {
+    score::Score s;
+    std::string error;
+    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    ASSERT_EQ(s.orders.size(), static_cast<size_t>(kSongOrders));
+    auto partOf = [](int order) {
+        for (const Part& p : kParts)
+            if (order >= p.first && order < p.first + p.orders) return p.name;
+        return "silence";
+    };
+    // Of the cells that hold something in either order, the share that is the same.
+    auto same = [&s](int a, int b) {
+        const auto& pa = s.patterns[s.orders[a]].cells;
+        const auto& pb = s.patterns[s.orders[b]].cells;
+        int used = 0, equal = 0;
+        for (size_t i = 0; i < pa.size(); ++i) {
+            if (pa[i] == xm::Cell{} && pb[i] == xm::Cell{}) continue;
+            ++used;
+            equal += pa[i] == pb[i];
+        }
+        return used ? static_cast<double>(equal) / used : 1.0;
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LT(same(20 + i, 33 + i), 0.5) << "order " << 33 + i;
+        EXPECT_NE(s.orders[20 + i], s.orders[33 + i]);
+    }
+    for (int a = 0; a < kSongOrders - 1; ++a)
+        for (int b = a + 1; b < kSongOrders - 1; ++b)
+            if (std::string(partOf(a)) != partOf(b)) {
+                EXPECT_NE(s.orders[a], s.orders[b]) << "orders " << a << " and " << b;
+                EXPECT_LT(same(a, b), 0.8) << "orders " << a << " and " << b;
+            }
+}
+
+// Sustained voices (pads, bass, lead) hold until their channel plays another note or a key
+// off: none may be left hanging over a part that does not play that channel. No note holds
+// longer than two orders.
+TEST(SoundtrackScore, NoNoteIsLeftHanging) {
+    score::Score s;
+    std::string error;
+    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    // Which instruments hold: their envelope (the score's or the voice's) has a sustain point.
+    std::vector<bool> holds;
+    for (const auto& def : s.instruments) {
+        synth::Voice v;
+        ASSERT_TRUE(synth::RenderVoice(def.voice, &v));
+        holds.push_back((def.hasEnvelope ? def.envelope : v.envelope).sustain >= 0);
+    }
+    const size_t channels = s.channels.size();
+    std::vector<int> heldSince(channels, -1);  // absolute row of the held note, -1 none
+    std::vector<int> instrument(channels, 0);  // the channel's last instrument, 1-based
+    for (size_t o = 0; o < s.orders.size(); ++o) {
+        const xm::Pattern& p = s.patterns[s.orders[o]];
+        for (int row = 0; row < p.rows; ++row) {
+            const int now = static_cast<int>(o) * 64 + row;
+            for (size_t ch = 0; ch < channels; ++ch) {
+                const xm::Cell& c = p.cells[static_cast<size_t>(row) * channels + ch];
+                if (c.instrument) instrument[ch] = c.instrument;
+                if (c.note == xm::kNoteOff) heldSince[ch] = -1;
+                if (c.note && c.note != xm::kNoteOff)
+                    heldSince[ch] = instrument[ch] && holds[instrument[ch] - 1u] ? now : -1;
+                if (heldSince[ch] >= 0) {
+                    EXPECT_LE(now - heldSince[ch], 128)
+                        << "channel " << s.channels[ch] << " order " << o << " row " << row;
+                    if (now - heldSince[ch] > 128) heldSince[ch] = -1;  // report once
+                }
+            }
+        }
+    }
+}
