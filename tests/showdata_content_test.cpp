@@ -147,13 +147,27 @@ TEST(ShowdataContent, GreetingsAndCreditsFitTheirPlaces) {
         EXPECT_LT(s->Height(), 200) << name;
         EXPECT_GT(s->Width(), 40) << name;
     }
-    for (const char* name : {"cred-code.tga", "cred-gfx.tga", "cred-music.tga", "cred-krel.tga",
-                             "cred-pixtrel.tga", "cred-morvane.tga", "cred-quillo.tga"}) {
-        std::unique_ptr<Surface> s = Decoded(name);
-        ASSERT_TRUE(s) << name;
-        EXPECT_LE(s->Height(), 25) << name;  // the page's rows are 25 apart
-        EXPECT_LE(s->Width(), 312) << name;  // names start at x = 8
-        EXPECT_GT(s->Height(), 10) << name;
+    // The page copies each picture onto its row: rows are 25 apart, headings start at x = 1,
+    // names at x = 8. Each uses its row: names at least 20 high and a third of the width,
+    // headings carry a rule on towards the right edge.
+    struct Case {
+        const char* name;
+        int left;
+        bool heading;
+    };
+    for (const Case& c : {Case{"cred-code.tga", 1, true},
+                          {"cred-gfx.tga", 1, true},
+                          {"cred-music.tga", 1, true},
+                          {"cred-krel.tga", 8, false},
+                          {"cred-pixtrel.tga", 8, false},
+                          {"cred-morvane.tga", 8, false},
+                          {"cred-quillo.tga", 8, false}}) {
+        std::unique_ptr<Surface> s = Decoded(c.name);
+        ASSERT_TRUE(s) << c.name;
+        EXPECT_LE(s->Height(), 25) << c.name;
+        EXPECT_LE(s->Width(), 320 - c.left) << c.name;
+        EXPECT_GE(s->Height(), c.heading ? 16 : 20) << c.name;
+        EXPECT_GE(s->Width(), c.heading ? 280 : 320 / 3) << c.name;
     }
 }
 
