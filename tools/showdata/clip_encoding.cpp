@@ -5,15 +5,40 @@
 #include "anim/anim.h"
 #include "anim/encoder.h"
 
+namespace {
+
+// One step of the format's 4-bit luminance in RGB units (16 levels of Y, scaled by 255/219).
+constexpr float kLumaStep = 16.0f * 1.16438267f / 255.0f;
+
+// The frame with a fixed 4 × 4 ordered dither of one luminance step added to all three
+// channels: the encoder then rounds each pixel to the nearest sample, and smooth gradients
+// come out as an even, fine pattern that stays in place from frame to frame. (Error
+// diffusion scatters a different grain over every frame, which the show's blending of
+// neighbouring frames turns into shimmer over the skies.)
+Surface Dithered(const Canvas& c) {
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    Canvas d = c;
+    for (int y = 0; y < d.Height(); ++y)
+        for (int x = 0; x < d.Width(); ++x) {
+            const float k =
+                ((static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f) * kLumaStep;
+            Rgb& p = d.At(x, y);
+            p = p + Rgb{k, k, k};
+        }
+    return d.ToSurface();
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodeClip(const std::vector<Canvas>& frames, std::string* error) {
     std::vector<Surface> surfaces;
     surfaces.reserve(frames.size());
-    for (const Canvas& c : frames) surfaces.push_back(c.ToSurface());
-    // Block size 2 is what the decoders handle; error diffusion keeps the 4-bit luminance
-    // from banding in the skies.
+    for (const Canvas& c : frames) surfaces.push_back(Dithered(c));
+    // Block size 2 is what the decoders handle; the ordered dither above keeps the 4-bit
+    // luminance from banding in the skies.
     AnimEncodeOptions options;
     options.blockSize = 2;
-    options.dither = true;
+    options.dither = false;
     options.rle = AnimEncodeOptions::Rle::Auto;
     try {
         return EncodeAnim(surfaces, options);

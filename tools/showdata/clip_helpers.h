@@ -1,6 +1,7 @@
 // Small helpers shared by the clip scripts.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "content.h"
@@ -35,6 +36,18 @@ inline Pose PoseAt(const Vec3& position, float yaw, float pitch = 0, float roll 
 // 0 before `from`, 1 after `to`, eased in between.
 inline float Phase(float s, float from, float to) {
     return EaseInOut((s - from) / (to - from));
+}
+
+// A vehicle with its soft contact shadow: an ellipse of the given half length and width
+// under the model, fading as the model rises off the ground.
+inline void DrawGrounded(Renderer& r, const Mesh& model, const Pose& pose, float halfLength,
+                         float halfWidth, float strength = 0.6f) {
+    const Vec3 nose = pose.rotation * Vec3{1, 0, 0};
+    const float yaw = std::atan2(-nose.z, nose.x);
+    const float height = std::max(0.0f, pose.position.y);
+    r.DrawShadow(pose.position, yaw, halfLength * (1 + 0.15f * height),
+                 halfWidth * (1 + 0.15f * height), strength / (1 + 0.5f * height * height));
+    r.Draw(model, pose);
 }
 
 inline Canvas Frame(Renderer& r) {

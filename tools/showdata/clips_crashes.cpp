@@ -57,7 +57,7 @@ Canvas SaabBarrierCrash(float t) {
     car.rotation = Orientation(yaw, pitch, 0);
     Vec3 noseLocal{look.length * 0.5f - crush, 0.3f, 0};
     car.position = Vec3{x, lift * 0.3f, 0} + noseLocal - car.rotation * noseLocal;
-    r.Draw(CrushedCarModel(look, crush), car);
+    DrawGrounded(r, CrushedCarModel(look, crush), car, 2.5f, 1.05f);
 
     std::vector<Sprite> fx;
     Vec3 nose{-0.4f, 0.8f, 0};
@@ -140,13 +140,14 @@ Canvas BlueCarCrash(float t) {
     };
     r.Begin(cam, env);
 
-    r.Draw(BoxTruckModel(Hex(0xE0E0D8), Hex(0xC83020)), PoseAt({-0.6f, 0, truckZ}, kPi / 2));
+    DrawGrounded(r, BoxTruckModel(Hex(0xE0E0D8), Hex(0xC83020)),
+                 PoseAt({-0.6f, 0, truckZ}, kPi / 2), 4.0f, 1.5f);
     for (int i = 0; i < 6; ++i)
         r.Draw(PineTreeModel(7.0f + (i % 3)),
                PoseAt({-30.0f + 14.0f * i, 0, (i % 2 ? 11.0f : -12.0f)}, 0));
 
     Pose car = PoseAbout({x, 0.7f, z}, Orientation(yaw, pitch, 0), 0.7f);
-    r.Draw(CrushedCarModel(look, crush), car);
+    DrawGrounded(r, CrushedCarModel(look, crush), car, 2.5f, 1.05f);
     std::vector<Sprite> fx;
     Vec3 hitPoint{-1.6f, 1.0f, 0};
     AddBurst(fx,
@@ -239,7 +240,7 @@ Canvas CarFlip(float t) {
     // its wheels.
     const float pivot = 0.72f;
     Pose car = PoseAbout({x, y + pivot, 0}, Orientation(yaw, 0, roll), pivot);
-    r.Draw(CarModel(look), car);
+    DrawGrounded(r, CarModel(look), car, 2.5f, 1.05f);
     std::vector<Sprite> fx;
     float landed = s - takeOff - airTime;
     if (landed > 0) {

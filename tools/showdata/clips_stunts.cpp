@@ -57,7 +57,8 @@ Canvas RallySlide(float t) {
     for (int i = 0; i < 12; ++i)
         r.Draw(PineTreeModel(7.0f + (i % 4) * 1.5f),
                PoseAt({trees[i][0], 0, trees[i][1]}, i * 0.7f));
-    r.Draw(CarModel(look), PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, lean), 0.7f));
+    DrawGrounded(r, CarModel(look),
+                 PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, lean), 0.7f), 2.5f, 1.05f);
 
     std::vector<Sprite> fx;
     // Dust from the rear wheels.
@@ -125,7 +126,7 @@ Canvas EstateOnTwoWheels(float t) {
     car.rotation = Orientation(0, 0, lean);
     Vec3 pivotLocal{0, 0, -0.88f};
     car.position = Vec3{x, bounce, -0.88f} - car.rotation * pivotLocal;
-    r.Draw(CarModel(look), car);
+    DrawGrounded(r, CarModel(look), car, 2.5f, 1.05f);
     std::vector<Sprite> fx;
     AddTrail(
         fx,
@@ -208,7 +209,9 @@ Canvas StockCarOval(float t) {
         look.width = 1.9f;
         // Heading: the tangent of the circle; banked into the turn.
         float yaw = YawFor(-std::sin(angle), std::cos(angle));
-        r.Draw(CarModel(look), PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, -0.18f), 0.7f));
+        DrawGrounded(r, CarModel(look),
+                     PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, -0.18f), 0.7f), 2.5f,
+                     1.05f);
         AddTrail(
             fx, [&](float time) { return carAt(lead - 0.085f * k + omega * (time - s), lane); },
             s - 0.6f, s, 0.05f, 0.6f, 0.4f, Hex(0x606060), 0.35f, 61 + k);
@@ -270,9 +273,11 @@ Canvas BikeJump(float t) {
     for (int i = 0; i < 5; ++i) {
         CarLook look;
         look.body = carColours[i];
-        r.Draw(CarModel(look), PoseAt({4.5f + 4.3f * i, 0, 0.2f}, kPi / 2 + 0.08f * (i % 3 - 1)));
+        DrawGrounded(r, CarModel(look),
+                     PoseAt({4.5f + 4.3f * i, 0, 0.2f}, kPi / 2 + 0.08f * (i % 3 - 1)), 2.5f,
+                     1.05f);
     }
-    r.Draw(MotorbikeModel(Hex(0xF0C020)), PoseAt({x, y, 0}, 0, pitch));
+    DrawGrounded(r, MotorbikeModel(Hex(0xF0C020)), PoseAt({x, y, 0}, 0, pitch), 1.1f, 0.45f);
     std::vector<Sprite> fx;
     float landed = s - (takeOff + 1.45f);
     AddBurst(fx,

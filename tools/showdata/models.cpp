@@ -1,5 +1,6 @@
 #include "models.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -10,12 +11,52 @@ const Rgb kRim = Hex(0x9A9A9A);
 const Rgb kHeadlamp = Hex(0xFFF6C8);
 const Rgb kTailLamp = Hex(0xE01010);
 
+// A wheel on an axle along z, its outer face towards `outward` (±1): tyre, a rim of light and
+// dark wedges (spokes) and a dark hub.
+void AddWheel(Mesh& m, const Vec3& centre, float radius, float halfWidth, float outward) {
+    const int sides = 14;
+    Vec3 inner = centre - Vec3{0, 0, halfWidth * outward};
+    Vec3 outer = centre + Vec3{0, 0, halfWidth * outward};
+    m.AddCylinder(inner, outer, radius, sides, kTyre, kTyre);
+    // The rim sits a little inside the tyre's outer face.
+    Vec3 face = outer + Vec3{0, 0, 0.005f * outward};
+    const float rim = radius * 0.64f, hub = radius * 0.2f;
+    for (int i = 0; i < sides; ++i) {
+        float a0 = 6.2831853f * i / sides, a1 = 6.2831853f * (i + 1) / sides;
+        Vec3 p0 = face + Vec3{std::cos(a0) * rim, std::sin(a0) * rim, 0};
+        Vec3 p1 = face + Vec3{std::cos(a1) * rim, std::sin(a1) * rim, 0};
+        Vec3 h0 = face + Vec3{std::cos(a0) * hub, std::sin(a0) * hub, 0};
+        Vec3 h1 = face + Vec3{std::cos(a1) * hub, std::sin(a1) * hub, 0};
+        m.AddPolygon({h0, p0, p1, h1}, i % 2 ? kRim : kRim * 0.62f);
+        m.AddTri(face, h0, h1, Hex(0x303034));
+    }
+}
+
 void AddWheels(Mesh& m, float wheelbaseHalf, float trackHalf, float radius) {
     for (int i = 0; i < 4; ++i) {
         float x = (i & 1) ? wheelbaseHalf : -wheelbaseHalf;
-        float z = (i & 2) ? trackHalf : -trackHalf;
-        float out = (i & 2) ? 0.12f : -0.12f;
-        m.AddCylinder({x, radius, z - out}, {x, radius, z + out}, radius, 8, kTyre, kRim);
+        float side = (i & 2) ? 1.0f : -1.0f;
+        AddWheel(m, {x, radius, trackHalf * side}, radius, 0.11f, side);
+    }
+}
+
+// The body side's fill between a wheel arch (a half circle about the axle) and the box
+// around it, on the plane z, so the arch reads round.
+void AddArchFill(Mesh& m, float axleX, float axleY, float radius, float top, float z,
+                 const Rgb& paint) {
+    const int steps = 6;
+    for (int half = 0; half < 2; ++half) {
+        // Left half: angles from 180° to 90°, fanned from the box's top-left corner.
+        float cornerX = half == 0 ? axleX - radius : axleX + radius;
+        Vec3 corner{cornerX, top, z};
+        for (int i = 0; i < steps; ++i) {
+            float a0 = 3.14159265f * (half == 0 ? 1.0f - 0.5f * i / steps : 0.5f * i / steps);
+            float a1 =
+                3.14159265f * (half == 0 ? 1.0f - 0.5f * (i + 1) / steps : 0.5f * (i + 1) / steps);
+            Vec3 p0{axleX + std::cos(a0) * radius, std::min(top, axleY + std::sin(a0) * radius), z};
+            Vec3 p1{axleX + std::cos(a1) * radius, std::min(top, axleY + std::sin(a1) * radius), z};
+            m.AddTri(corner, p0, p1, paint);
+        }
     }
 }
 
@@ -23,66 +64,122 @@ void AddWheels(Mesh& m, float wheelbaseHalf, float trackHalf, float radius) {
 
 Mesh CrushedCarModel(const CarLook& look, float crush) {
     Mesh m;
-    float h = look.length * 0.5f, w = look.width * 0.5f;
-    float nose = h - crush;
-    // Lower body: sill, bumpers, bonnet line.
-    m.AddExtrusion({{-h, 0.28f},
-                    {nose, 0.28f},
-                    {nose + 0.05f, 0.6f},
-                    {nose - 0.25f, 0.86f + crush * 0.3f},
-                    {-h + 0.1f, 0.92f},
-                    {-h - 0.05f, 0.62f}},
+    const float h = look.length * 0.5f, w = look.width * 0.5f;
+    const float nose = h - crush;
+    const float wheelbase = h * 0.62f, radius = 0.33f, arch = radius + 0.08f;
+    const float sill = 0.26f, belt = 0.72f;
+    // Upper body from the top of the arches to the bonnet and boot lines, with tumblehome.
+    m.AddExtrusion({{-h + 0.02f, belt},
+                    {nose + 0.02f, belt},
+                    {nose - 0.22f, 0.86f + crush * 0.3f},
+                    {-h + 0.12f, 0.93f},
+                    {-h - 0.02f, 0.86f}},
                    -w, w, look.body, 0.06f);
-    // Glasshouse and roof.
-    float roofBack = look.estate ? -h + 0.12f : -h * 0.62f;
-    float glassBack = look.estate ? -h + 0.05f : -h * 0.72f;
-    float screen = h * 0.45f - crush * 0.5f;
-    m.AddExtrusion({{glassBack, 0.9f}, {screen, 0.9f}, {h * 0.12f, 1.36f}, {roofBack, 1.38f}},
-                   -w + 0.08f, w - 0.08f, kGlass, 0.12f);
-    m.AddExtrusion({{roofBack + 0.05f, 1.36f},
-                    {h * 0.1f, 1.36f},
+    // Lower body in three pieces between the arches: nose, doors, tail.
+    const float frontArch = std::min(wheelbase + arch, nose - 0.05f);
+    m.AddExtrusion({{frontArch, sill + 0.06f},
+                    {nose - 0.06f, sill + 0.06f},
+                    {nose + 0.05f, 0.45f},
+                    {nose + 0.02f, belt},
+                    {frontArch, belt}},
+                   -w, w, look.body);
+    m.AddExtrusion({{-wheelbase + arch, sill},
+                    {std::min(wheelbase - arch, frontArch), sill},
+                    {std::min(wheelbase - arch, frontArch), belt},
+                    {-wheelbase + arch, belt}},
+                   -w + 0.02f, w - 0.02f, look.body);
+    m.AddExtrusion({{-h + 0.02f, sill + 0.08f},
+                    {-wheelbase - arch, sill + 0.08f},
+                    {-wheelbase - arch, belt},
+                    {-h + 0.02f, belt},
+                    {-h - 0.06f, 0.5f}},
+                   -w, w, look.body);
+    // Arch edges, and dark wheel wells behind the wheels.
+    for (float axle : {wheelbase, -wheelbase}) {
+        if (axle > 0 && crush > 0.5f) continue;
+        for (float side : {-1.0f, 1.0f}) {
+            AddArchFill(m, axle, radius, arch, belt, side * w, look.body);
+            m.AddPolygon({{axle - arch, sill, side * (w - 0.32f)},
+                          {axle + arch, sill, side * (w - 0.32f)},
+                          {axle + arch, belt, side * (w - 0.32f)},
+                          {axle - arch, belt, side * (w - 0.32f)}},
+                         Hex(0x0C0C0E));
+        }
+    }
+    // Bumpers and the sill trim, dark plastic.
+    const Rgb trim = Hex(0x26282C);
+    m.AddBox({nose - 0.02f, sill + 0.06f, -w + 0.04f}, {nose + 0.09f, 0.44f, w - 0.04f}, trim);
+    m.AddBox({-h - 0.1f, sill + 0.1f, -w + 0.04f}, {-h + 0.05f, 0.46f, w - 0.04f}, trim);
+    m.AddBox({-wheelbase + arch, sill - 0.02f, -w - 0.01f},
+             {std::min(wheelbase - arch, frontArch), sill + 0.1f, w + 0.01f}, trim);
+    // Glasshouse and roof: windscreen and rear screen raked, dark glass, body-coloured pillars.
+    const float roofBack = look.estate ? -h + 0.14f : -h * 0.58f;
+    const float glassBack = look.estate ? -h + 0.06f : -h * 0.74f;
+    const float screen = h * 0.42f - crush * 0.5f;
+    m.AddExtrusion({{glassBack, 0.9f}, {screen, 0.9f}, {h * 0.1f, 1.36f}, {roofBack, 1.38f}},
+                   -w + 0.09f, w - 0.09f, kGlass, 0.12f);
+    m.AddExtrusion({{roofBack + 0.02f, 1.36f},
+                    {h * 0.12f, 1.35f},
                     {h * 0.08f, 1.43f},
-                    {roofBack + 0.08f, 1.44f}},
+                    {roofBack + 0.06f, 1.44f}},
                    -w + 0.2f, w - 0.2f, look.body);
+    // B pillars between the side windows.
+    for (float side : {-1.0f, 1.0f}) {
+        float z = side * (w - 0.09f - 0.06f) + side * 0.012f;
+        float bx = look.estate ? -h * 0.12f : -h * 0.1f;
+        m.AddPolygon({{bx - 0.07f, 0.92f, z},
+                      {bx + 0.07f, 0.92f, z},
+                      {bx + 0.05f, 1.36f, z - side * 0.1f},
+                      {bx - 0.05f, 1.36f, z - side * 0.1f}},
+                     look.body * 0.8f);
+    }
     if (look.stripes) {
         m.AddBox({-h + 0.2f, 0.93f, -0.3f}, {nose - 0.35f, 0.95f, -0.12f}, look.stripe);
         m.AddBox({-h + 0.2f, 0.93f, 0.12f}, {nose - 0.35f, 0.95f, 0.3f}, look.stripe);
-        m.AddBox({-h * 0.5f, 0.45f, -w - 0.01f}, {h * 0.6f, 0.7f, w + 0.01f}, look.stripe);
+        m.AddBox({-wheelbase + arch, 0.45f, -w - 0.012f},
+                 {std::min(wheelbase - arch, frontArch), 0.62f, w + 0.012f}, look.stripe);
     }
     if (look.spoiler) {
-        m.AddBox({-h - 0.05f, 1.0f, -w + 0.05f}, {-h + 0.3f, 1.05f, w - 0.05f}, look.stripe);
-        m.AddBox({-h + 0.05f, 0.9f, -w + 0.1f}, {-h + 0.15f, 1.0f, -w + 0.2f}, kTyre);
-        m.AddBox({-h + 0.05f, 0.9f, w - 0.2f}, {-h + 0.15f, 1.0f, w - 0.1f}, kTyre);
+        m.AddBox({-h - 0.05f, 1.02f, -w + 0.05f}, {-h + 0.3f, 1.06f, w - 0.05f}, look.stripe);
+        m.AddBox({-h + 0.05f, 0.9f, -w + 0.1f}, {-h + 0.15f, 1.02f, -w + 0.2f}, kTyre);
+        m.AddBox({-h + 0.05f, 0.9f, w - 0.2f}, {-h + 0.15f, 1.02f, w - 0.1f}, kTyre);
     }
     if (look.roofLamps)
         for (int i = 0; i < 4; ++i) {
             float z = -0.55f + 0.37f * i;
             m.AddBox({h * 0.05f, 1.44f, z - 0.1f}, {h * 0.05f + 0.12f, 1.58f, z + 0.1f}, kHeadlamp);
         }
-    // Lamps: headlamps glow at the nose, tail lamps at the back.
+    // Lamps and grille: headlamps glow at the nose (until it is crushed), tail lamps wrap
+    // round the back corners.
     if (crush < 0.3f) {
-        m.AddPolygon({{nose + 0.04f, 0.55f, -w + 0.1f},
-                      {nose + 0.04f, 0.55f, -w + 0.45f},
-                      {nose + 0.04f, 0.72f, -w + 0.45f},
-                      {nose + 0.04f, 0.72f, -w + 0.1f}},
-                     kHeadlamp, true);
-        m.AddPolygon({{nose + 0.04f, 0.55f, w - 0.45f},
-                      {nose + 0.04f, 0.55f, w - 0.1f},
-                      {nose + 0.04f, 0.72f, w - 0.1f},
-                      {nose + 0.04f, 0.72f, w - 0.45f}},
-                     kHeadlamp, true);
+        for (float side : {-1.0f, 1.0f}) {
+            float zi = side * (w - 0.44f), zo = side * (w - 0.08f);
+            m.AddPolygon({{nose + 0.03f, 0.52f, std::min(zi, zo)},
+                          {nose + 0.03f, 0.52f, std::max(zi, zo)},
+                          {nose + 0.0f, 0.68f, std::max(zi, zo)},
+                          {nose + 0.0f, 0.68f, std::min(zi, zo)}},
+                         kHeadlamp, true);
+        }
+        m.AddPolygon({{nose + 0.035f, 0.5f, -w + 0.48f},
+                      {nose + 0.035f, 0.5f, w - 0.48f},
+                      {nose + 0.005f, 0.66f, w - 0.48f},
+                      {nose + 0.005f, 0.66f, -w + 0.48f}},
+                     Hex(0x141418));
     }
-    m.AddPolygon({{-h - 0.07f, 0.6f, -w + 0.1f},
-                  {-h - 0.07f, 0.78f, -w + 0.1f},
-                  {-h - 0.07f, 0.78f, -w + 0.4f},
-                  {-h - 0.07f, 0.6f, -w + 0.4f}},
-                 kTailLamp, true);
-    m.AddPolygon({{-h - 0.07f, 0.6f, w - 0.4f},
-                  {-h - 0.07f, 0.78f, w - 0.4f},
-                  {-h - 0.07f, 0.78f, w - 0.1f},
-                  {-h - 0.07f, 0.6f, w - 0.1f}},
-                 kTailLamp, true);
-    AddWheels(m, h * 0.62f, w - 0.1f, 0.33f);
+    for (float side : {-1.0f, 1.0f}) {
+        float zi = side * (w - 0.42f), zo = side * (w - 0.06f);
+        m.AddPolygon({{-h - 0.03f, 0.6f, std::min(zi, zo)},
+                      {-h - 0.03f, 0.6f, std::max(zi, zo)},
+                      {-h - 0.01f, 0.8f, std::max(zi, zo)},
+                      {-h - 0.01f, 0.8f, std::min(zi, zo)}},
+                     kTailLamp, true);
+        m.AddPolygon({{-h + 0.02f, 0.6f, side * (w + 0.005f)},
+                      {-h + 0.22f, 0.6f, side * (w + 0.005f)},
+                      {-h + 0.22f, 0.8f, side * (w + 0.005f)},
+                      {-h + 0.02f, 0.8f, side * (w + 0.005f)}},
+                     kTailLamp, true);
+    }
+    AddWheels(m, wheelbase, w - 0.17f, radius);
     return m;
 }
 

@@ -148,7 +148,8 @@ Renderer::Renderer(int width, int height)
     : width_(width * 2),
       height_(height * 2),
       colour_(width * 2, height * 2),
-      depth_(static_cast<size_t>(width) * height * 4) {}
+      depth_(static_cast<size_t>(width) * height * 4),
+      ground_(static_cast<size_t>(width) * height * 4, 0) {}
 
 Vec3 Renderer::ToView(const Vec3& p) const {
     Vec3 d = p - camera_.eye;
@@ -197,6 +198,7 @@ void Renderer::Begin(const Camera& camera, const Environment& env) {
             }
             colour_.At(x, y) = c;
             depth_[static_cast<size_t>(y) * width_ + x] = depth;
+            ground_[static_cast<size_t>(y) * width_ + x] = onGround ? 1 : 0;
         }
 }
 
@@ -236,6 +238,7 @@ void Renderer::FillTriangle(const Vec3 v[3], const Rgb& colour) {
             float& d = depth_[static_cast<size_t>(y) * width_ + x];
             if (z >= d) continue;
             d = z;
+            ground_[static_cast<size_t>(y) * width_ + x] = 0;
             colour_.At(x, y) = Fog(colour, z);
         }
     }
@@ -280,6 +283,43 @@ void Renderer::Draw(const Mesh& mesh, const Pose& pose) {
             FillTriangle(tri, shade);
         }
     }
+}
+
+void Renderer::DrawShadow(const Vec3& centre, float yaw, float halfLength, float halfWidth,
+                          float strength) {
+    if (strength <= 0 || !env_.ground) return;
+    // Screen box of the footprint's corners (with room for the soft edge).
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    const Vec3 along{c, 0, -s}, across{s, 0, c};
+    float bx0 = 1e9f, by0 = 1e9f, bx1 = -1e9f, by1 = -1e9f;
+    for (int i = 0; i < 4; ++i) {
+        Vec3 corner = Vec3{centre.x, env_.groundHeight, centre.z} +
+                      along * (halfLength * 1.2f * ((i & 1) ? 1.0f : -1.0f)) +
+                      across * (halfWidth * 1.2f * ((i & 2) ? 1.0f : -1.0f));
+        float sx, sy, depth;
+        if (!Project(corner, &sx, &sy, &depth)) return;
+        bx0 = std::min(bx0, sx), bx1 = std::max(bx1, sx);
+        by0 = std::min(by0, sy), by1 = std::max(by1, sy);
+    }
+    const int x0 = std::max(0, static_cast<int>(bx0)),
+              x1 = std::min(width_ - 1, static_cast<int>(bx1) + 1);
+    const int y0 = std::max(0, static_cast<int>(by0)),
+              y1 = std::min(height_ - 1, static_cast<int>(by1) + 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = static_cast<size_t>(y) * width_ + x;
+            if (!ground_[i]) continue;
+            float vx = (x + 0.5f - width_ * 0.5f) / focal_;
+            float vy = (height_ * 0.5f - y - 0.5f) / focal_;
+            Vec3 dir = Normalize(forward_ + right_ * vx + up_ * vy);
+            if (dir.y > -1e-4f) continue;
+            float t = (env_.groundHeight - camera_.eye.y) / dir.y;
+            Vec3 d = camera_.eye + dir * t - centre;
+            float u = Dot(d, along) / halfLength, v = Dot(d, across) / halfWidth;
+            float r = std::sqrt(u * u + v * v);
+            float k = strength * (1.0f - Smoothstep(0.55f, 1.15f, r));
+            if (k > 0) colour_.At(x, y) = colour_.At(x, y) * (1.0f - k);
+        }
 }
 
 void Renderer::DrawSprites(std::vector<Sprite> sprites) {

@@ -4,6 +4,7 @@
 // and box-filtered down, which smooths the polygon edges.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -108,6 +109,10 @@ class Renderer {
     // Clears to sky and ground for this camera.
     void Begin(const Camera& camera, const Environment& environment);
     void Draw(const Mesh& mesh, const Pose& pose);
+    // A soft contact shadow on the ground: an ellipse about `centre` (x, z) turned by `yaw`,
+    // darkening the ground by up to `strength` (0..1). Call before drawing what casts it.
+    void DrawShadow(const Vec3& centre, float yaw, float halfLength, float halfWidth,
+                    float strength);
     // Sprites are sorted far to near (ties keep their order) and tested against the depth
     // of the meshes and ground; they do not hide each other.
     void DrawSprites(std::vector<Sprite> sprites);
@@ -124,6 +129,7 @@ class Renderer {
     int width_, height_;  // internal size
     Canvas colour_;
     std::vector<float> depth_;
+    std::vector<uint8_t> ground_;  // 1 where the pixel still shows the ground plane
     Camera camera_;
     Environment env_;
     Vec3 right_, up_, forward_;
