@@ -272,6 +272,39 @@ TEST(ShowdataContent, ClipsAreShortSmallAndMove) {
     }
 }
 
+TEST(ShowdataContent, SlowlyShownClipsMoveLittleFromFrameToFrame) {
+    // The show blends neighbouring frames while it holds a clip for several screen frames;
+    // where a clip is stretched over a long part, what changes from one frame to the next
+    // must be small (edges shifting a little) or the blend shows two pictures at once. The
+    // share of pixels whose brightness jumps by more than a fifth, worst pair of the pass.
+    struct Case {
+        const char* name;
+        double worstShare;
+    };
+    const std::vector<ClipSpec> clips = ShowClips();
+    for (const Case& c :
+         {Case{"boatflip2.anm", 0.10}, {"carflip.anm", 0.10}, {"ravv2.anm", 0.13}}) {
+        const ClipSpec* spec = nullptr;
+        for (const ClipSpec& clip : clips)
+            if (clip.name == c.name) spec = &clip;
+        ASSERT_NE(spec, nullptr) << c.name;
+        double worst = 0;
+        int worstFrame = 0;
+        Canvas previous = spec->frame(0);
+        for (int f = 1; f < spec->frames; ++f) {
+            Canvas next = spec->frame(static_cast<float>(f) / static_cast<float>(spec->frames));
+            int jumps = 0;
+            for (int y = 0; y < next.Height(); ++y)
+                for (int x = 0; x < next.Width(); ++x)
+                    jumps += std::fabs(next.At(x, y).Luma() - previous.At(x, y).Luma()) > 0.2f;
+            double share = static_cast<double>(jumps) / (next.Width() * next.Height());
+            if (share > worst) worst = share, worstFrame = f;
+            previous = std::move(next);
+        }
+        EXPECT_LE(worst, c.worstShare) << c.name << " frame " << worstFrame;
+    }
+}
+
 TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
     fs::path base = fs::temp_directory_path() / ("showdata_test_" + std::to_string(::getpid()));
     // A sample of every kind of file (text, noise, cells, lettering, clips); packing all of

@@ -186,9 +186,10 @@ Canvas BlueCarCrash(float t) {
 }
 
 Canvas CarFlip(float t) {
-    // A yellow hatchback hits a kicker ramp on the left wheels, launches and rolls one and
-    // a quarter times through the air, lands on its roof and slides to a stop in sparks.
-    // The show plays it forwards and then backwards.
+    // A yellow hatchback hits a kicker ramp on the left wheels, launches, rolls over through
+    // the air, lands on its roof and slides to a stop in sparks. The show plays it forwards
+    // and then backwards at half speed, holding the last frame in between: the roll is a
+    // single half turn (a few degrees per frame) and the pass ends with the car at rest.
     const float s = t * kClipSeconds;
     const float speed = 19.0f, rampStart = 0, rampLength = 4.0f;
     const float takeOff = 1.3f;  // time at the ramp's lip
@@ -199,7 +200,9 @@ Canvas CarFlip(float t) {
     look.length = 4.0f;
 
     float x, y = 0, roll = 0, yaw = 0;
-    const float airTime = 1.3f, vy = 6.4f, g = 9.8f;
+    // Airborne from the lip (1.3 m up) until it comes down to the ground.
+    const float vy = 6.4f, g = 9.8f, lipY = 1.3f;
+    const float airTime = (vy + std::sqrt(vy * vy + 2 * g * lipY)) / g;
     if (s < takeOff) {
         x = rampStart + rampLength - speed * (takeOff - s);
         float onRamp = std::clamp((x - rampStart) / rampLength, 0.0f, 1.0f);
@@ -209,16 +212,17 @@ Canvas CarFlip(float t) {
         float a = s - takeOff;
         x = rampStart + rampLength + speed * a;
         y = 1.3f + vy * a - 0.5f * g * a * a;
-        roll = 0.3f + (2 * kPi * 1.25f - 0.3f) * (a / airTime);
+        roll = 0.3f + (kPi - 0.3f) * (a / airTime);
         yaw = 0.15f * a;
     } else {
         // On the roof, sliding and slowing.
         float a = s - takeOff - airTime;
-        float slide = speed * a - 0.5f * 14.0f * a * a;
-        if (a > speed / 14.0f) slide = speed * speed / 28.0f;
+        const float braking = 22.0f;
+        float slide = speed * a - 0.5f * braking * a * a;
+        if (a > speed / braking) slide = speed * speed / (2 * braking);
         x = rampStart + rampLength + speed * airTime + slide;
         y = 0.0f;
-        roll = kPi * 2.5f;
+        roll = kPi;
         yaw = 0.2f + 0.3f * std::min(a, 1.0f);
     }
     y = std::max(y, 0.0f);

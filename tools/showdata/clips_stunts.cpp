@@ -8,15 +8,16 @@
 
 Canvas RallySlide(float t) {
     // A white rally car with red and blue stripes and a lamp pod drifts sideways through a
-    // gravel hairpin in the forest, throwing up a long dust cloud; the camera stands on
-    // the outside of the bend and pans with it.
+    // gravel hairpin in the forest, throwing up a long dust cloud; the camera stands well
+    // back on the outside of the bend and pans gently with it (the show stretches this pass
+    // over two orders, so the car must not jump across the picture from frame to frame).
     const float s = t * kClipSeconds;
     const float radius = 16.0f;
     const Vec3 bend{0, 0, 14.0f};  // centre of the hairpin
     // The car enters along a straight from the left, then sweeps half way round.
     auto where = [&](float time) {
         float entry = 1.0f;
-        if (time < entry) return Vec3{-20.0f * (entry - time), 0, bend.z - radius};
+        if (time < entry) return Vec3{-15.0f * (entry - time), 0, bend.z - radius};
         float a = (time - entry) * 0.95f;  // radians round the bend
         return Vec3{bend.x + radius * std::sin(a), 0, bend.z - radius * std::cos(a)};
     };
@@ -40,9 +41,9 @@ Canvas RallySlide(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    cam.eye = Vec3{-4.0f, 1.3f, -9.0f};
-    cam.target = Lerp(Vec3{-8.0f, 0.8f, 0}, p + Vec3{0, 0.8f, 0}, 0.85f);
-    cam.fovDegrees = 56;
+    cam.eye = Vec3{-5.0f, 2.2f, -18.0f};
+    cam.target = Lerp(Vec3{2.0f, 0.8f, 4.0f}, p + Vec3{0, 0.8f, 0}, 0.45f);
+    cam.fovDegrees = 40;
     Environment env = SunnyDay();
     env.sunDirection = Normalize({0.6f, 0.5f, 0.4f});
     env.ground = [](float gx, float gz) {
@@ -52,8 +53,8 @@ Canvas RallySlide(float t) {
         return road ? GravelGround(gx, gz) : GrassGround(gx, gz) * 0.8f;
     };
     r.Begin(cam, env);
-    const float trees[][2] = {{-14, 8}, {-6, 12}, {6, 20},   {12, 10}, {-18, -10}, {-2, -12},
-                              {10, -6}, {24, 22}, {-10, 26}, {30, 4},  {20, -10},  {-26, 14}};
+    const float trees[][2] = {{-14, 8},  {-6, 12}, {6, 20},   {12, 10}, {-26, -14}, {-34, -2},
+                              {30, -12}, {24, 22}, {-10, 26}, {30, 4},  {36, -4},   {-26, 14}};
     for (int i = 0; i < 12; ++i)
         r.Draw(PineTreeModel(7.0f + (i % 4) * 1.5f),
                PoseAt({trees[i][0], 0, trees[i][1]}, i * 0.7f));

@@ -33,15 +33,15 @@ std::vector<PictureSpec> ShowPictures() {
 std::vector<ClipSpec> ShowClips() {
     return {
         {"burn.anm", 48, Fire},
-        {"carflip.anm", 48, CarFlip},
+        {"carflip.anm", 64, CarFlip},
         {"saab.anm", 48, SaabBarrierCrash},
         {"bluecrsh.anm", 48, BlueCarCrash},
         {"mig1.anm", 48, JetFlyPast},
         {"mig2.anm", 48, JetThroughClouds},
         {"zump.anm", 40, BikeJump},
-        {"boatflip.anm", 56, BoatFlip},
+        {"boatflip.anm", 64, BoatFlip},
         {"boatflip2.anm", 64, BoatFlipClose},
-        {"ravv2.anm", 48, RallySlide},
+        {"ravv2.anm", 64, RallySlide},
         {"v850.anm", 48, EstateOnTwoWheels},
         {"nascar.anm", 48, StockCarOval},
     };

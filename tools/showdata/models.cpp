@@ -223,21 +223,65 @@ Mesh JetModel(const Rgb& camo, const Rgb& belly) {
 
 Mesh SpeedboatModel(const Rgb& hull, const Rgb& stripe) {
     Mesh m;
-    // Hull: deep V at the bow, flat transom at the stern.
-    m.AddExtrusion({{-3.0f, 0.15f}, {1.8f, 0.0f}, {3.4f, 0.95f}, {-3.0f, 1.0f}}, -1.1f, 1.1f, hull,
-                   -0.05f);
-    m.AddExtrusion({{-3.05f, 0.55f}, {2.55f, 0.5f}, {2.95f, 0.75f}, {-3.05f, 0.78f}}, -1.14f, 1.14f,
-                   stripe);
-    // Deck, windscreen, seats and the outboard engine.
-    m.AddBox({-2.9f, 1.0f, -1.0f}, {2.0f, 1.05f, 1.0f}, Hex(0xD8C8A0));
+    // A deep-V planing hull: flat transom at the stern (x = -3), full beam amidships, the
+    // sheer rising to a sharp bow at x = 3.5. Points per side: sheer (deck edge), chine and
+    // keel; the topsides carry a stripe band below the sheer.
+    const Rgb bottom = Hex(0x2A2A30);
+    const Rgb deck = Hex(0xE8E0CC);
+    struct Station {
+        float x, sheerY, beam, chineY, chineBeam, keelY;
+    };
+    const Station st[] = {
+        {-3.0f, 1.0f, 1.1f, 0.36f, 1.02f, 0.05f},
+        {0.8f, 1.02f, 1.12f, 0.36f, 1.0f, 0.02f},
+        {2.4f, 1.08f, 0.8f, 0.52f, 0.62f, 0.2f},
+        {3.5f, 1.14f, 0.0f, 0.9f, 0.0f, 0.86f},
+    };
+    auto sheer = [&](int i, float side) { return Vec3{st[i].x, st[i].sheerY, st[i].beam * side}; };
+    auto chine = [&](int i, float side) {
+        return Vec3{st[i].x, st[i].chineY, st[i].chineBeam * side};
+    };
+    auto band = [&](int i, float side) { return Lerp(sheer(i, side), chine(i, side), 0.38f); };
+    auto keel = [&](int i) { return Vec3{st[i].x, st[i].keelY, 0}; };
+    for (float side : {-1.0f, 1.0f})
+        for (int i = 0; i < 3; ++i) {
+            m.AddPolygon({sheer(i, side), sheer(i + 1, side), band(i + 1, side), band(i, side)},
+                         stripe);
+            m.AddPolygon({band(i, side), band(i + 1, side), chine(i + 1, side), chine(i, side)},
+                         hull);
+            m.AddPolygon({chine(i, side), chine(i + 1, side), keel(i + 1), keel(i)}, bottom);
+        }
+    // Transom and deck.
+    m.AddPolygon({sheer(0, -1), sheer(0, 1), chine(0, 1), keel(0), chine(0, -1)}, hull * 0.85f);
+    m.AddPolygon({sheer(0, -1), sheer(1, -1), sheer(2, -1), sheer(3, 1), sheer(2, 1), sheer(1, 1),
+                  sheer(0, 1)},
+                 deck);
+    // Foredeck stripe along the centre line.
+    m.AddPolygon({{0.9f, 1.035f, -0.12f},
+                  {3.3f, 1.125f, -0.03f},
+                  {3.3f, 1.125f, 0.03f},
+                  {0.9f, 1.035f, 0.12f}},
+                 stripe);
+    // Cockpit: a dark well with two seats behind a raked, framed windscreen.
+    m.AddBox({-2.2f, 0.98f, -0.8f}, {0.3f, 1.04f, 0.8f}, Hex(0x30302E));
+    m.AddExtrusion({{0.75f, 1.03f}, {0.35f, 1.52f}, {0.25f, 1.52f}, {0.62f, 1.03f}}, -0.86f, 0.86f,
+                   Hex(0x303438), 0.12f);
     m.AddPolygon(
-        {{0.6f, 1.05f, -0.9f}, {0.6f, 1.05f, 0.9f}, {0.1f, 1.55f, 0.8f}, {0.1f, 1.55f, -0.8f}},
-        Hex(0x5080A0));
-    m.AddBox({-1.2f, 1.05f, -0.8f}, {-0.5f, 1.4f, 0.8f}, Hex(0x202020));
-    m.AddBox({-3.6f, 0.3f, -0.3f}, {-3.0f, 1.4f, 0.3f}, Hex(0x101010));
-    // Driver.
-    m.AddBox({-0.9f, 1.4f, -0.25f}, {-0.5f, 1.85f, 0.15f}, Hex(0xE04010));
-    m.AddBox({-0.82f, 1.85f, -0.18f}, {-0.58f, 2.08f, 0.08f}, Hex(0xF0F0F0));
+        {{0.7f, 1.06f, -0.8f}, {0.7f, 1.06f, 0.8f}, {0.33f, 1.5f, 0.7f}, {0.33f, 1.5f, -0.7f}},
+        Hex(0x8CB8D8), true);
+    for (float z : {-0.4f, 0.4f}) {
+        m.AddBox({-0.9f, 1.04f, z - 0.28f}, {-0.3f, 1.3f, z + 0.28f}, Hex(0xC02018));
+        m.AddBox({-1.0f, 1.04f, z - 0.28f}, {-0.85f, 1.65f, z + 0.28f}, Hex(0xC02018));
+    }
+    // Outboard engine on the transom: cowling, leg and a lit logo stripe.
+    m.AddExtrusion({{-3.7f, 1.05f}, {-3.05f, 1.05f}, {-3.05f, 1.75f}, {-3.55f, 1.8f}}, -0.3f, 0.3f,
+                   Hex(0x18181C));
+    m.AddBox({-3.5f, 0.15f, -0.08f}, {-3.15f, 1.05f, 0.08f}, Hex(0x2A2A2E));
+    m.AddBox({-3.72f, 1.45f, -0.31f}, {-3.08f, 1.55f, 0.31f}, stripe);
+    // Driver: red suit, white helmet with a dark visor.
+    m.AddBox({-0.75f, 1.3f, -0.62f}, {-0.4f, 1.8f, -0.18f}, Hex(0xE04010));
+    m.AddBox({-0.7f, 1.8f, -0.54f}, {-0.38f, 2.08f, -0.26f}, Hex(0xF4F4F4));
+    m.AddBox({-0.4f, 1.88f, -0.5f}, {-0.36f, 1.98f, -0.3f}, Hex(0x101018));
     return m;
 }
 
@@ -261,7 +305,47 @@ Mesh BarrierModel(float length) {
 
 Mesh RampModel(float length, float width, float height, const Rgb& colour) {
     Mesh m;
-    m.AddExtrusion({{0, 0}, {length, 0}, {length, height}}, -width * 0.5f, width * 0.5f, colour);
+    // The running surface in planks of two shades with dark gaps, hazard blocks along both
+    // edges and a white lip; the sides show the frame, darker, with a diagonal strut.
+    const int planks = std::max(4, static_cast<int>(length / 0.35f));
+    const float half = width * 0.5f, edge = std::min(0.25f, width * 0.12f);
+    auto y = [&](float x) { return height * x / length; };
+    for (int i = 0; i < planks; ++i) {
+        float x0 = length * i / planks, x1 = length * (i + 1) / planks;
+        float gap = (x1 - x0) * 0.15f;
+        Rgb wood = i == planks - 1 ? Hex(0xF0F0EC) : colour * (i % 2 ? 1.0f : 0.84f);
+        m.AddPolygon({{x0, y(x0), -half},
+                      {x0 + gap, y(x0 + gap), -half},
+                      {x0 + gap, y(x0 + gap), half},
+                      {x0, y(x0), half}},
+                     colour * 0.35f);
+        m.AddPolygon({{x0 + gap, y(x0 + gap), -half + edge},
+                      {x1, y(x1), -half + edge},
+                      {x1, y(x1), half - edge},
+                      {x0 + gap, y(x0 + gap), half - edge}},
+                     wood);
+        for (float side : {-1.0f, 1.0f}) {
+            float zo = side * half, zi = side * (half - edge);
+            m.AddPolygon({{x0, y(x0) + 0.005f, std::min(zo, zi)},
+                          {x1, y(x1) + 0.005f, std::min(zo, zi)},
+                          {x1, y(x1) + 0.005f, std::max(zo, zi)},
+                          {x0, y(x0) + 0.005f, std::max(zo, zi)}},
+                         (i / 2) % 2 ? Hex(0xD02020) : Hex(0xF0F0F0));
+        }
+    }
+    const Rgb frame = colour * 0.5f;
+    for (float side : {-1.0f, 1.0f}) {
+        float z = side * half;
+        m.AddTri({0, 0, z}, {length, 0, z}, {length, height, z}, frame);
+        m.AddPolygon({{length * 0.35f, 0.01f, z + side * 0.01f},
+                      {length * 0.45f, 0.01f, z + side * 0.01f},
+                      {length, height * 0.9f, z + side * 0.01f},
+                      {length, height * 0.78f, z + side * 0.01f}},
+                     colour * 0.3f);
+    }
+    m.AddPolygon(
+        {{length, 0, -half}, {length, 0, half}, {length, height, half}, {length, height, -half}},
+        frame * 0.8f);
     return m;
 }
 
