@@ -178,21 +178,47 @@ Canvas StockCarOval(float t) {
         wall.AddPolygon({p0, p1, p1 + Vec3{0, 1.2f, 0}, p0 + Vec3{0, 1.2f, 0}},
                         i % 2 ? Hex(0xF0F0F0) : Hex(0x2050D0));
         r.Draw(wall, Pose{});
-        // One long grandstand: tiers of spectators rising behind the wall, a few colour
-        // bands of team shirts, and a flat roof.
+        // One long grandstand behind the wall: concrete steps rising away from the track,
+        // each with a row of spectators (shirts in muted team colours, heads above them),
+        // under a roof on pillars.
         Mesh stand;
-        for (int tier = 0; tier < 3; ++tier) {
-            float k0 = 1.12f + 0.05f * tier, k1 = k0 + 0.05f;
-            float h0 = 1.2f + 1.6f * tier, h1 = h0 + 1.6f;
-            Rgb crowd = Mix(Hex(0x8A8A96), Hue(HashUnit(i, tier, 77)), 0.35f) *
-                        (0.8f + 0.3f * HashUnit(i, tier, 78));
+        const Rgb concrete = Hex(0x8C8C94);
+        const int seats = 7;
+        for (int tier = 0; tier < 4; ++tier) {
+            float k0 = 1.1f + 0.045f * tier, k1 = k0 + 0.045f;
+            float h0 = 1.2f + 1.3f * tier, h1 = h0 + 1.3f;
             stand.AddPolygon({p0 * k0 + Vec3{0, h0, 0}, p1 * k0 + Vec3{0, h0, 0},
+                              p1 * k1 + Vec3{0, h0, 0}, p0 * k1 + Vec3{0, h0, 0}},
+                             concrete);
+            stand.AddPolygon({p0 * k1 + Vec3{0, h0, 0}, p1 * k1 + Vec3{0, h0, 0},
                               p1 * k1 + Vec3{0, h1, 0}, p0 * k1 + Vec3{0, h1, 0}},
-                             crowd);
+                             concrete * 0.8f);
+            for (int c = 0; c < seats; ++c) {
+                float u0 = (c + 0.1f) / seats, u1 = (c + 0.9f) / seats;
+                float um0 = (c + 0.3f) / seats, um1 = (c + 0.7f) / seats;
+                auto at = [&](float u, float k, float h) {
+                    return Lerp(p0, p1, u) * k + Vec3{0, h, 0};
+                };
+                float kc = k0 + 0.02f;
+                uint32_t id = static_cast<uint32_t>(i * 64 + tier * seats + c);
+                Rgb shirt = Mix(Hex(0x6A6A74), Hue(HashUnit(static_cast<int>(id), 0, 77)), 0.55f) *
+                            (0.75f + 0.4f * HashUnit(static_cast<int>(id), 1, 78));
+                Rgb head =
+                    HashUnit(static_cast<int>(id), 2, 79) < 0.5f ? Hex(0xC89070) : Hex(0x4A3020);
+                stand.AddPolygon({at(u0, kc, h0), at(u1, kc, h0), at(u1, kc, h0 + 0.75f),
+                                  at(u0, kc, h0 + 0.75f)},
+                                 shirt);
+                stand.AddPolygon({at(um0, kc, h0 + 0.75f), at(um1, kc, h0 + 0.75f),
+                                  at(um1, kc, h0 + 1.05f), at(um0, kc, h0 + 1.05f)},
+                                 head);
+            }
         }
-        stand.AddPolygon({p0 * 1.27f + Vec3{0, 6.3f, 0}, p1 * 1.27f + Vec3{0, 6.3f, 0},
-                          p1 * 1.12f + Vec3{0, 6.8f, 0}, p0 * 1.12f + Vec3{0, 6.8f, 0}},
+        stand.AddPolygon({p0 * 1.3f + Vec3{0, 7.4f, 0}, p1 * 1.3f + Vec3{0, 7.4f, 0},
+                          p1 * 1.1f + Vec3{0, 7.9f, 0}, p0 * 1.1f + Vec3{0, 7.9f, 0}},
                          Hex(0xD8D8E0));
+        if (i % 4 == 0)
+            stand.AddBox(p0 * 1.1f + Vec3{-0.15f, 1.2f, -0.15f},
+                         p0 * 1.1f + Vec3{0.15f, 7.7f, 0.15f}, Hex(0x505058));
         r.Draw(stand, Pose{});
     }
     const Rgb colours[4] = {Hex(0xE02020), Hex(0x20A040), Hex(0xF0D020), Hex(0x8020D0)};
