@@ -201,7 +201,7 @@ Canvas StockCarOval(float t) {
                 };
                 float kc = k0 + 0.02f;
                 uint32_t id = static_cast<uint32_t>(i * 64 + tier * seats + c);
-                Rgb shirt = Mix(Hex(0x6A6A74), Hue(HashUnit(static_cast<int>(id), 0, 77)), 0.55f) *
+                Rgb shirt = Mix(Hex(0x6A6A74), Hue(HashUnit(static_cast<int>(id), 0, 77)), 0.4f) *
                             (0.75f + 0.4f * HashUnit(static_cast<int>(id), 1, 78));
                 Rgb head =
                     HashUnit(static_cast<int>(id), 2, 79) < 0.5f ? Hex(0xC89070) : Hex(0x4A3020);
