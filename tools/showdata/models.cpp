@@ -199,9 +199,21 @@ Mesh JetModel(const Rgb& camo, const Rgb& belly) {
         m.AddTri(p0, p1, {7.2f, -0.1f, 0}, i < 4 ? camo : belly);
     }
     m.AddCylinder({-6.6f, 0, 0}, {-5.9f, 0, 0}, 0.6f, 8, dark, Hex(0xFF9030));
-    // Canopy.
-    m.AddExtrusion({{0.8f, 0.6f}, {3.6f, 0.6f}, {2.2f, 1.25f}, {1.2f, 1.25f}}, -0.4f, 0.4f,
-                   Hex(0x6890B0), 0.15f);
+    // Bubble canopy of tinted glass on a dark frame, a spine behind it to the fins.
+    m.AddExtrusion({{0.6f, 0.62f}, {3.7f, 0.62f}, {2.4f, 1.3f}, {1.0f, 1.32f}}, -0.44f, 0.44f,
+                   Hex(0x7AA8D0), 0.18f);
+    m.AddBox({1.7f, 0.62f, -0.46f}, {1.8f, 1.3f, 0.46f}, dark);
+    m.AddExtrusion({{-5.2f, 0.7f}, {0.7f, 0.7f}, {0.5f, 1.05f}, {-4.0f, 0.95f}}, -0.3f, 0.3f, camo,
+                   0.1f);
+    // Intakes either side of the cockpit: square mouths with dark throats.
+    for (float side : {-1.0f, 1.0f}) {
+        m.AddBox({-3.2f, -0.45f, side * 0.75f - 0.3f}, {1.4f, 0.35f, side * 0.75f + 0.3f}, camo);
+        m.AddPolygon({{1.42f, -0.4f, side * 0.75f - 0.26f},
+                      {1.42f, -0.4f, side * 0.75f + 0.26f},
+                      {1.42f, 0.3f, side * 0.75f + 0.26f},
+                      {1.42f, 0.3f, side * 0.75f - 0.26f}},
+                     Hex(0x0A0A0C), true);
+    }
     // Delta wings, as thin double-sided plates.
     for (int side = -1; side <= 1; side += 2) {
         float s = static_cast<float>(side);
@@ -392,13 +404,40 @@ Mesh PineTreeModel(float height) {
 
 Mesh MotorbikeModel(const Rgb& tank) {
     Mesh m;
-    m.AddCylinder({0.75f, 0.34f, -0.08f}, {0.75f, 0.34f, 0.08f}, 0.34f, 8, kTyre, kRim);
-    m.AddCylinder({-0.75f, 0.34f, -0.09f}, {-0.75f, 0.34f, 0.09f}, 0.34f, 8, kTyre, kRim);
-    m.AddExtrusion({{-0.6f, 0.45f}, {0.5f, 0.45f}, {0.6f, 0.85f}, {-0.2f, 0.95f}, {-0.8f, 0.8f}},
-                   -0.18f, 0.18f, tank);
-    m.AddBox({0.55f, 0.3f, -0.04f}, {0.7f, 1.1f, 0.04f}, kRim);
-    // Rider, crouched.
-    m.AddBox({-0.45f, 0.9f, -0.2f}, {0.1f, 1.35f, 0.2f}, Hex(0x202030));
-    m.AddBox({0.05f, 1.25f, -0.14f}, {0.35f, 1.5f, 0.14f}, Hex(0xF0C020));
+    // Knobbly wheels, forks raked back from the bars, a tank and seat, the engine block and
+    // a pipe sweeping up to the tail.
+    AddWheel(m, {0.78f, 0.34f, 0}, 0.34f, 0.07f, 1.0f);
+    AddWheel(m, {-0.72f, 0.34f, 0}, 0.34f, 0.08f, 1.0f);
+    m.AddPolygon(
+        {{0.74f, 0.34f, 0.09f}, {0.8f, 0.34f, 0.09f}, {0.52f, 1.05f, 0.09f}, {0.46f, 1.05f, 0.09f}},
+        kRim);
+    m.AddPolygon({{0.74f, 0.34f, -0.09f},
+                  {0.8f, 0.34f, -0.09f},
+                  {0.52f, 1.05f, -0.09f},
+                  {0.46f, 1.05f, -0.09f}},
+                 kRim);
+    m.AddBox({0.44f, 1.02f, -0.38f}, {0.52f, 1.07f, 0.38f}, Hex(0x202020));
+    m.AddExtrusion({{-0.2f, 0.8f}, {0.5f, 0.8f}, {0.45f, 1.0f}, {-0.1f, 1.02f}}, -0.17f, 0.17f,
+                   tank);
+    m.AddExtrusion({{-0.9f, 0.84f}, {-0.15f, 0.86f}, {-0.15f, 0.95f}, {-0.85f, 0.96f}}, -0.14f,
+                   0.14f, Hex(0x181818));
+    m.AddBox({-0.3f, 0.38f, -0.15f}, {0.25f, 0.8f, 0.15f}, Hex(0x3A3A40));
+    m.AddExtrusion({{0.3f, 0.55f}, {0.5f, 0.55f}, {0.4f, 0.9f}, {0.3f, 0.9f}}, -0.16f, 0.16f,
+                   tank * 0.9f);  // number board
+    m.AddCylinder({0.1f, 0.4f, 0.18f}, {-0.8f, 0.85f, 0.18f}, 0.05f, 6, kRim, kRim);
+    // Rider standing on the pegs, leaning forward: boots, legs, body, arms to the bars,
+    // helmet with a visor.
+    const Rgb suit = Hex(0x20304A), boots = Hex(0x101010);
+    for (float side : {-1.0f, 1.0f}) {
+        float z = side * 0.16f;
+        m.AddBox({-0.12f, 0.38f, z - 0.06f}, {0.08f, 0.62f, z + 0.06f}, boots);
+        m.AddCylinder({-0.02f, 0.6f, z}, {-0.2f, 1.0f, z}, 0.08f, 6, suit, suit);
+        m.AddCylinder({-0.2f, 1.0f, z}, {-0.35f, 1.05f, z}, 0.09f, 6, suit, suit);
+        m.AddCylinder({0.05f, 1.45f, z * 1.3f}, {0.45f, 1.07f, side * 0.3f}, 0.06f, 6, suit, suit);
+    }
+    m.AddExtrusion({{-0.4f, 1.0f}, {-0.2f, 0.98f}, {0.18f, 1.45f}, {-0.05f, 1.55f}}, -0.19f, 0.19f,
+                   Hex(0xE0E4EA));                                             // jersey
+    m.AddCylinder({0.1f, 1.55f, 0}, {0.38f, 1.68f, 0}, 0.15f, 8, tank, tank);  // helmet
+    m.AddBox({0.36f, 1.58f, -0.1f}, {0.42f, 1.66f, 0.1f}, Hex(0x101018));
     return m;
 }
