@@ -10,7 +10,9 @@ Canvas SaabBarrierCrash(float t) {
     // front folds, the tail kicks up, the middle blocks are shoved back and glass and dust
     // burst out; the camera watches from the verge, shaken by the hit.
     const float s = t * kClipSeconds;
-    const float impact = 1.6f, speed = 17.0f;
+    // The hit lands half way through the pass: the part plays one pass per order, so it
+    // comes on the order's middle beat.
+    const float impact = 1.92f, speed = 17.0f;
     CarLook look;
     look.body = Hex(0x8A1020);
     const float age = s - impact;
@@ -101,7 +103,7 @@ Canvas BlueCarCrash(float t) {
     // Chasing a blue coupé down a grey road: a delivery truck pulls out from the right, the
     // coupé slams into its side, bounces off and spins. The chase camera keeps closing in.
     const float s = t * kClipSeconds;
-    const float impact = 2.0f, speed = 22.0f;
+    const float impact = 1.92f, speed = 22.0f;  // on the order's middle beat, as above
     const float age = s - impact;
     CarLook look;
     look.body = Hex(0x1840C0);
@@ -192,7 +194,9 @@ Canvas CarFlip(float t) {
     // single half turn (a few degrees per frame) and the pass ends with the car at rest.
     const float s = t * kClipSeconds;
     const float speed = 19.0f, rampStart = 0, rampLength = 4.0f;
-    const float takeOff = 1.3f;  // time at the ramp's lip
+    // Time at the ramp's lip; the landing then comes at 2.88 s, three quarters into the
+    // pass, which the show (half speed) puts on the beat half way through the second order.
+    const float takeOff = 1.4f;
     CarLook look;
     look.body = Hex(0xF0C020);
     look.stripes = true;

@@ -378,8 +378,8 @@ Mesh BoxTruckModel(const Rgb& cab, const Rgb& box) {
     m.AddBox({-4.0f, 0.45f, -1.0f}, {3.4f, 0.65f, 1.0f}, Hex(0x303030));
     for (int i = 0; i < 3; ++i) {
         float x = i == 0 ? 2.7f : (i == 1 ? -1.8f : -3.0f);
-        m.AddCylinder({x, 0.48f, -1.3f}, {x, 0.48f, -1.0f}, 0.48f, 8, kTyre, kRim);
-        m.AddCylinder({x, 0.48f, 1.0f}, {x, 0.48f, 1.3f}, 0.48f, 8, kTyre, kRim);
+        AddWheel(m, {x, 0.48f, -1.12f}, 0.48f, 0.15f, -1.0f);
+        AddWheel(m, {x, 0.48f, 1.12f}, 0.48f, 0.15f, 1.0f);
     }
     return m;
 }
