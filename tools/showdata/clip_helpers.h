@@ -50,6 +50,20 @@ inline void DrawGrounded(Renderer& r, const Mesh& model, const Pose& pose, float
     r.Draw(model, pose);
 }
 
+// Motion blur: the frame at t averaged with `samples` - 1 more taken across the following
+// `shutter` of the pass (a shutter of one frame interval makes the show's blending of
+// neighbouring frames read as continuous motion instead of two pictures).
+inline Canvas MotionBlurred(Canvas (*frame)(float), float t, float shutter, int samples) {
+    Canvas first = frame(t);
+    if (samples < 2) return first;
+    Canvas sum(first.Width(), first.Height());
+    const float k = 1.0f / static_cast<float>(samples);
+    sum.AddCanvas(first, 0, 0, k);
+    for (int i = 1; i < samples; ++i)
+        sum.AddCanvas(frame(t + shutter * static_cast<float>(i) * k), 0, 0, k);
+    return sum;
+}
+
 inline Canvas Frame(Renderer& r) {
     return r.Finish();
 }

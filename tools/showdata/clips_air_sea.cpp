@@ -151,13 +151,14 @@ BoatState BoatRun(float s) {
         float a = s - takeOff;
         b.centre = {lip + speed * a, launchY + climb * a - 4.9f * a * a, 0};
         // The nose keeps rising past vertical: a full backward loop, then a bit more.
-        b.pitch = launchPitch + (2 * kPi - launchPitch + 0.6f) * (a / air) * (a / air);
+        const float u = a / air;  // turning slowly at first, never whipping round
+        b.pitch = launchPitch + (2 * kPi - launchPitch + 0.6f) * 0.5f * (u + u * u);
         b.roll = 0.5f * a;
         b.inAir = true;
     } else {
         // It hits the water nose high, slews on and rolls over, upside down and half sunk.
         float a = s - takeOff - air;
-        float settle = 1 - std::exp(-a * 4);
+        float settle = 1 - std::exp(-a * 1.6f);
         b.centre = {lip + speed * air + 6.0f * (1 - std::exp(-a * 2)), landY - 0.2f * settle, 0};
         b.pitch = 2 * kPi + 0.6f - 0.4f * settle;
         b.roll = 0.75f + 2.4f * settle;
@@ -284,13 +285,28 @@ Canvas BoatFlip(float t) {
     return Frame(r);
 }
 
+Canvas BoatFlipBlurred(float t) {
+    // The boat loops in a second and a half and rolls over as it lands; the show plays the
+    // pass over two orders, so those frames get a shutter of one frame's length.
+    const float s = t * kClipSeconds;
+    const bool fast = s > 1.35f && s < 3.6f;
+    return MotionBlurred(BoatFlip, t, 1.0f / 64, fast ? 3 : 1);
+}
+
+Canvas BoatFlipCloseBlurred(float t) {
+    // The replay's boat turns faster as it goes over; its second half gets a shutter of
+    // one frame's length too.
+    return MotionBlurred(BoatFlipClose, t, 1.0f / 64, t > 0.45f ? 3 : 1);
+}
+
 Canvas BoatFlipClose(float t) {
     // The same flip again as a slow-motion replay from low beside the ramp: the camera rides
     // along with the boat as it leaves the lip, rears up and goes over backwards above the
     // lens, spray hanging in the air. The show stretches this pass over three orders (under
-    // six frames a second), so it covers only a second of the leap and keeps the boat steady
-    // in the picture: neighbouring frames differ by a few pixels and blend into motion.
-    const float s = 1.42f + t * 1.1f;
+    // six frames a second), so it covers just under a second of the leap, from the lip to
+    // the boat hanging upside down, and keeps the boat steady in the picture: neighbouring
+    // frames differ by a few pixels and blend into motion.
+    const float s = 1.42f + t * 0.9f;
     BoatState b = BoatRun(s);
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;

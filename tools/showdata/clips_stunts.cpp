@@ -11,7 +11,9 @@ Canvas RallySlide(float t) {
     // gravel hairpin in the forest, throwing up a long dust cloud; the camera stands well
     // back on the outside of the bend and pans gently with it (the show stretches this pass
     // over two orders, so the car must not jump across the picture from frame to frame).
-    const float s = t * kClipSeconds;
+    // Three seconds of the slide, a little slowed, from the car entering the picture to
+    // its exit: the show spreads the pass over two orders.
+    const float s = 0.45f + t * 3.0f;
     const float radius = 16.0f;
     const Vec3 bend{0, 0, 14.0f};  // centre of the hairpin
     // The car enters along a straight from the left, then sweeps half way round.
@@ -28,7 +30,7 @@ Canvas RallySlide(float t) {
     };
     Vec3 p = where(s);
     // The drift angle builds as the car turns in and eases on the exit.
-    float drift = 0.6f * Phase(s, 0.7f, 1.4f) * (1 - 0.5f * Phase(s, 3.0f, 3.84f));
+    float drift = 0.6f * Phase(s, 0.7f, 1.4f) * (1 - 0.5f * Phase(s, 2.9f, 3.45f));
     float yaw = heading(s) + drift;
     float lean = -0.06f * drift;
 
@@ -42,7 +44,7 @@ Canvas RallySlide(float t) {
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
     cam.eye = Vec3{-5.0f, 2.2f, -18.0f};
-    cam.target = Lerp(Vec3{2.0f, 0.8f, 4.0f}, p + Vec3{0, 0.8f, 0}, 0.45f);
+    cam.target = Lerp(Vec3{1.0f, 0.8f, 4.0f}, p + Vec3{0, 0.8f, 0}, 0.4f);
     cam.fovDegrees = 40;
     Environment env = SunnyDay();
     env.sunDirection = Normalize({0.6f, 0.5f, 0.4f});

@@ -64,6 +64,9 @@ Canvas JetFlyPast(float t);
 Canvas JetThroughClouds(float t);
 Canvas BoatFlip(float t);
 Canvas BoatFlipClose(float t);
+// BoatFlip with motion blur over the flight and the landing, where the boat turns fastest.
+Canvas BoatFlipBlurred(float t);
+Canvas BoatFlipCloseBlurred(float t);
 Canvas Fire(float t);
 Canvas BikeJump(float t);
 Canvas RallySlide(float t);
