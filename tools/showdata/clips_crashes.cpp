@@ -187,6 +187,18 @@ Canvas BlueCarCrash(float t) {
     return Frame(r);
 }
 
+Canvas SaabBarrierCrashBlurred(float t) {
+    // The car closes on the camera fastest in the last second before the hit, which the
+    // show plays at one pass per order: those frames get a shutter of one frame's length.
+    const float s = t * kClipSeconds;
+    return MotionBlurred(SaabBarrierCrash, t, 1.0f / 48, s > 1.0f && s < 2.1f ? 3 : 1);
+}
+
+Canvas BlueCarCrashBlurred(float t) {
+    const float s = t * kClipSeconds;  // as above, around the hit
+    return MotionBlurred(BlueCarCrash, t, 1.0f / 48, s > 1.3f && s < 2.3f ? 3 : 1);
+}
+
 Canvas CarFlip(float t) {
     // A yellow hatchback hits a kicker ramp on the left wheels, launches, rolls over through
     // the air, lands on its roof and slides to a stop in sparks. The show plays it forwards

@@ -34,8 +34,8 @@ std::vector<ClipSpec> ShowClips() {
     return {
         {"burn.anm", 48, Fire},
         {"carflip.anm", 64, CarFlip},
-        {"saab.anm", 48, SaabBarrierCrash},
-        {"bluecrsh.anm", 48, BlueCarCrash},
+        {"saab.anm", 48, SaabBarrierCrashBlurred},
+        {"bluecrsh.anm", 48, BlueCarCrashBlurred},
         {"mig1.anm", 48, JetFlyPast},
         {"mig2.anm", 48, JetThroughClouds},
         {"zump.anm", 40, BikeJump},
