@@ -188,15 +188,15 @@ Canvas BlueCarCrash(float t) {
 }
 
 Canvas SaabBarrierCrashBlurred(float t) {
-    // The car closes on the camera fastest in the last second before the hit, which the
+    // The car closes on the camera fastest in the second before the hit, which the
     // show plays at one pass per order: those frames get a shutter of one frame's length.
     const float s = t * kClipSeconds;
-    return MotionBlurred(SaabBarrierCrash, t, 1.0f / 48, s > 1.0f && s < 2.1f ? 3 : 1);
+    return MotionBlurred(SaabBarrierCrash, t, 1.0f / 48, s > 1.0f && s < 1.88f ? 3 : 1);
 }
 
 Canvas BlueCarCrashBlurred(float t) {
-    const float s = t * kClipSeconds;  // as above, around the hit
-    return MotionBlurred(BlueCarCrash, t, 1.0f / 48, s > 1.3f && s < 2.3f ? 3 : 1);
+    const float s = t * kClipSeconds;  // as above, up to the hit
+    return MotionBlurred(BlueCarCrash, t, 1.0f / 48, s > 1.3f && s < 1.88f ? 3 : 1);
 }
 
 Canvas CarFlip(float t) {

@@ -211,14 +211,21 @@ bool Renderer::Project(const Vec3& p, float* sx, float* sy, float* depth) const 
     return true;
 }
 
-void Renderer::FillTriangle(const Vec3 v[3], const Rgb& colour) {
+void Renderer::FillTriangle(const Vec3 v[3], const Rgb& colour, bool occlude) {
     // v are view-space points in front of the near plane.
-    float sx[3], sy[3], iz[3];
+    float sx[3], sy[3], iz[3], hz[3];
     for (int i = 0; i < 3; ++i) {
         sx[i] = width_ * 0.5f + v[i].x / v[i].z * focal_;
         sy[i] = height_ * 0.5f - v[i].y / v[i].z * focal_;
         iz[i] = 1.0f / v[i].z;
+        // Height above the ground, divided by depth for perspective-correct interpolation.
+        float h = camera_.eye.y + right_.y * v[i].x + up_.y * v[i].y + forward_.y * v[i].z -
+                  env_.groundHeight;
+        hz[i] = h * iz[i];
     }
+    // Baked light: surfaces close to the ground get less of the sky (up to a third darker
+    // at the ground, fading out by a metre up), so bodies sit on the ground.
+    occlude = occlude && static_cast<bool>(env_.ground);
     float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
     if (std::fabs(area) < 1e-6f) return;
     int x0 = std::max(0, static_cast<int>(std::floor(std::min({sx[0], sx[1], sx[2]}))));
@@ -239,7 +246,12 @@ void Renderer::FillTriangle(const Vec3 v[3], const Rgb& colour) {
             if (z >= d) continue;
             d = z;
             ground_[static_cast<size_t>(y) * width_ + x] = 0;
-            colour_.At(x, y) = Fog(colour, z);
+            if (occlude) {
+                float h = (w0 * hz[0] + w1 * hz[1] + w2 * hz[2]) * z;
+                colour_.At(x, y) = Fog(colour * (0.66f + 0.34f * Smoothstep(0.0f, 1.0f, h)), z);
+            } else {
+                colour_.At(x, y) = Fog(colour, z);
+            }
         }
     }
 }
@@ -280,7 +292,7 @@ void Renderer::Draw(const Mesh& mesh, const Pose& pose) {
         }
         for (int i = 1; i + 1 < count; ++i) {
             Vec3 tri[3] = {poly[0], poly[i], poly[i + 1]};
-            FillTriangle(tri, shade);
+            FillTriangle(tri, shade, !t.glow);
         }
     }
 }

@@ -123,7 +123,7 @@ class Renderer {
 
   private:
     Vec3 ToView(const Vec3& p) const;
-    void FillTriangle(const Vec3 v[3], const Rgb& colour);
+    void FillTriangle(const Vec3 v[3], const Rgb& colour, bool occlude);
     Rgb Fog(const Rgb& c, float distance) const;
 
     int width_, height_;  // internal size
