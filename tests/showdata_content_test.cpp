@@ -305,6 +305,38 @@ TEST(ShowdataContent, SlowlyShownClipsMoveLittleFromFrameToFrame) {
     }
 }
 
+TEST(ShowdataContent, ClipSkiesComeOutFlatAndStayInPlace) {
+    // A gentle sky gradient over 100 rows, with a dark box that moves between two frames.
+    // The format has 16 luminance levels; between them the encoder's input is dithered. Most
+    // of the sky must come out flat (a pixel equal to its left neighbour), and the pattern
+    // must not change where the picture did not.
+    auto sky = [](int boxX) {
+        Canvas c(160, 100);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x)
+                c.At(x, y) = Mix(Hex(0x2A5AB0), Hex(0xD8E6F4), static_cast<float>(y) / 99.0f);
+        for (int y = 60; y < 80; ++y)
+            for (int x = boxX; x < boxX + 20; ++x) c.At(x, y) = Hex(0x202020);
+        return c;
+    };
+    std::string error;
+    std::vector<uint8_t> bytes = EncodeClip({sky(20), sky(30)}, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    std::vector<Canvas> frames = DecodeClip(bytes);
+    ASSERT_EQ(frames.size(), 2u);
+    int flat = 0, total = 0, changed = 0;
+    for (int y = 0; y < 55; ++y)
+        for (int x = 1; x < 160; ++x) {
+            const Rgb a = frames[0].At(x, y), b = frames[0].At(x - 1, y);
+            flat += a.r == b.r && a.g == b.g && a.b == b.b;
+            ++total;
+            const Rgb c = frames[1].At(x, y);
+            changed += a.r != c.r || a.g != c.g || a.b != c.b;
+        }
+    EXPECT_GT(flat, total * 6 / 10);
+    EXPECT_EQ(changed, 0);
+}
+
 TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
     fs::path base = fs::temp_directory_path() / ("showdata_test_" + std::to_string(::getpid()));
     // A sample of every kind of file (text, noise, cells, lettering, clips); packing all of

@@ -1,5 +1,6 @@
 #include "clip_encoding.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "anim/anim.h"
@@ -10,19 +11,25 @@ namespace {
 // One step of the format's 4-bit luminance in RGB units (16 levels of Y, scaled by 255/219).
 constexpr float kLumaStep = 16.0f * 1.16438267f / 255.0f;
 
-// The frame with a fixed 4 × 4 ordered dither of one luminance step added to all three
-// channels: the encoder then rounds each pixel to the nearest sample, and smooth gradients
-// come out as an even, fine pattern that stays in place from frame to frame. (Error
-// diffusion scatters a different grain over every frame, which the show's blending of
-// neighbouring frames turns into shimmer over the skies.)
+// The frame prepared for the format's 16 luminance levels. Brightness between two levels
+// is first pulled towards the nearer one (flat stretches of sky or paint then sit on a
+// level and show no pattern, and only the middle of each step between levels is
+// dithered), then a fixed 4 × 4 ordered dither of one step is added to all three
+// channels, which the encoder rounds pixel by pixel. The pattern stays in place from frame
+// to frame, unlike error diffusion, whose grain moves wherever anything in the picture
+// moves.
 Surface Dithered(const Canvas& c) {
     static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     Canvas d = c;
     for (int y = 0; y < d.Height(); ++y)
         for (int x = 0; x < d.Width(); ++x) {
-            const float k =
-                ((static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f) * kLumaStep;
             Rgb& p = d.At(x, y);
+            const float level = p.Luma() / kLumaStep;
+            const float base = std::floor(level), frac = level - base;
+            const float pulled = Smoothstep(0.3f, 0.7f, frac);
+            const float k =
+                (pulled - frac + (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f) *
+                kLumaStep;
             p = p + Rgb{k, k, k};
         }
     return d.ToSurface();
