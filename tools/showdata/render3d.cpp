@@ -372,5 +372,25 @@ void Renderer::DrawSprites(std::vector<Sprite> sprites) {
 }
 
 Canvas Renderer::Finish() const {
-    return colour_.Downsample(2);
+    // Each output pixel from the 4 × 4 internal pixels around its 2 × 2 block, weighted
+    // 1 3 3 1 along each axis (a tent filter): polygon edges step less than with the plain
+    // 2 × 2 average, at almost no loss of detail in the 160 × 100 picture.
+    static const float kWeight[4] = {1.0f / 8, 3.0f / 8, 3.0f / 8, 1.0f / 8};
+    const int w = width_ / 2, h = height_ / 2;
+    Canvas out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgb sum;
+            for (int j = 0; j < 4; ++j) {
+                const int sy = std::clamp(2 * y - 1 + j, 0, height_ - 1);
+                Rgb row;
+                for (int i = 0; i < 4; ++i) {
+                    const int sx = std::clamp(2 * x - 1 + i, 0, width_ - 1);
+                    row += colour_.At(sx, sy) * kWeight[i];
+                }
+                sum += row * kWeight[j];
+            }
+            out.At(x, y) = sum;
+        }
+    return out;
 }

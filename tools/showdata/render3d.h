@@ -1,7 +1,7 @@
 // A small software 3D renderer for the clips: flat-shaded low-poly meshes with a z-buffer
 // and light baked darker close to the ground, a sky gradient with a sun, an endless textured
 // ground plane with soft contact shadows, distance fog and soft billboard sprites (smoke,
-// fire, spray, clouds). Pictures are rendered at twice the size and box-filtered down, which
+// fire, spray, clouds). Pictures are rendered at twice the size and tent-filtered down, which
 // smooths the polygon edges.
 #pragma once
 
