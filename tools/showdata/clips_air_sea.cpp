@@ -268,9 +268,14 @@ Canvas BoatFlip(float t) {
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
     float follow = std::clamp(b.centre.x, -16.0f, 30.0f);
-    cam.eye = Vec3{follow - 6.0f, 3.0f, -22.0f} + Shake(s, 0.15f, 95);
-    cam.target = Vec3{follow + 2.0f, 2.5f + 0.3f * b.centre.y, 0};
-    cam.fovDegrees = 58;
+    // After the landing the chase boat closes in, so the frame the part holds at the end
+    // shows the upturned hull in its spray up close.
+    const float closeIn = Phase(s, 2.9f, 3.84f);
+    cam.eye =
+        Vec3{follow - 6.0f + 2.0f * closeIn, 3.0f - 1.4f * closeIn, -22.0f + 11.0f * closeIn} +
+        Shake(s, 0.15f, 95);
+    cam.target = Vec3{follow + 2.0f - 1.5f * closeIn, 2.5f + 0.3f * b.centre.y - 1.6f * closeIn, 0};
+    cam.fovDegrees = 58 - 14 * closeIn;
     Environment env = SunnyDay();
     env.ground = [s](float gx, float gz) { return SeaGround(gx, gz, s); };
     env.groundHeight = 0.2f;

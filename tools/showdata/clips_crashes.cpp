@@ -245,9 +245,12 @@ Canvas CarFlip(float t) {
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
     float follow = std::clamp(x, -30.0f, 40.0f);
-    cam.eye = Vec3{follow - 3.0f, 1.8f, -10.5f};
-    cam.target = Vec3{follow + 0.5f, 1.4f + 0.5f * y, 0};
-    cam.fovDegrees = 60;
+    // Once the car has come to rest the camera eases in on it: the part holds that last
+    // frame between the forward and the backward pass.
+    const float closeIn = Phase(s, 3.0f, 3.84f);
+    cam.eye = Vec3{follow - 3.0f + 1.0f * closeIn, 1.8f - 0.4f * closeIn, -10.5f + 3.0f * closeIn};
+    cam.target = Vec3{follow + 0.5f, 1.4f + 0.5f * y - 0.5f * closeIn, 0};
+    cam.fovDegrees = 60 - 12 * closeIn;
     Environment env = SunnyDay();
     env.ground = [](float gx, float gz) {
         if (std::fabs(gz) < 5.0f) return AsphaltGround(gx, gz) * 1.05f;

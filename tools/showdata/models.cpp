@@ -238,7 +238,7 @@ Mesh SpeedboatModel(const Rgb& hull, const Rgb& stripe) {
     // A deep-V planing hull: flat transom at the stern (x = -3), full beam amidships, the
     // sheer rising to a sharp bow at x = 3.5. Points per side: sheer (deck edge), chine and
     // keel; the topsides carry a stripe band below the sheer.
-    const Rgb bottom = Hex(0x2A2A30);
+    const Rgb bottom = Hex(0x8A2620);  // antifouling red
     const Rgb deck = Hex(0xE8E0CC);
     struct Station {
         float x, sheerY, beam, chineY, chineBeam, keelY;
