@@ -38,11 +38,11 @@ std::vector<ClipSpec> ShowClips() {
         {"bluecrsh.anm", 48, BlueCarCrashBlurred},
         {"mig1.anm", 48, JetFlyPast},
         {"mig2.anm", 48, JetThroughClouds},
-        {"zump.anm", 40, BikeJump},
+        {"zump.anm", 64, BikeJump},
         {"boatflip.anm", 64, BoatFlipBlurred},
         {"boatflip2.anm", 64, BoatFlipCloseBlurred},
         {"ravv2.anm", 64, RallySlide},
-        {"v850.anm", 48, EstateOnTwoWheels},
+        {"v850.anm", 64, EstateOnTwoWheels},
         {"nascar.anm", 48, StockCarOval},
     };
 }
