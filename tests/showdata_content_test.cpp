@@ -171,6 +171,29 @@ TEST(ShowdataContent, GreetingsAndCreditsFitTheirPlaces) {
     }
 }
 
+TEST(ShowdataContent, GreetingsAreSaturated) {
+    // Up to 18 greetings are added on top of each other: the ink of each must be saturated
+    // (its weakest channel well below its strongest), so crossing names mix into another
+    // colour instead of washing out to white.
+    for (int i = 1; i <= 24; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "greet%02d.tga", i);
+        const Canvas& c = Pictures().at(name);
+        Rgb ink;
+        int inkPixels = 0;
+        for (int y = 0; y < c.Height(); ++y)
+            for (int x = 0; x < c.Width(); ++x)
+                if (c.At(x, y).Luma() > 0.3f) {
+                    ink += c.At(x, y);
+                    ++inkPixels;
+                }
+        ASSERT_GT(inkPixels, 100) << name;
+        const float strongest = std::max({ink.r, ink.g, ink.b});
+        const float weakest = std::min({ink.r, ink.g, ink.b});
+        EXPECT_LT(weakest, 0.55f * strongest) << name;
+    }
+}
+
 TEST(ShowdataContent, GreetingNamesAreTwentyFourDifferentNames) {
     std::set<std::string> names(GreetingNames().begin(), GreetingNames().end());
     EXPECT_EQ(names.size(), 24u);
