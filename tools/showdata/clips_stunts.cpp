@@ -154,9 +154,11 @@ Canvas StockCarOval(float t) {
         return Vec3{rr * std::cos(angle), 0, rr * std::sin(angle)};
     };
     Camera cam;
-    cam.eye = Vec3{radius * 0.8f, 1.6f, 0};
+    // Standing well back on the infield with a long lens keeps the pan slow enough for the
+    // show's blending of neighbouring frames.
+    cam.eye = Vec3{radius * 0.55f, 2.0f, 0};
     cam.target = carAt(lead - 0.1f, 0) + Vec3{0, 0.6f, 0};
-    cam.fovDegrees = 40;
+    cam.fovDegrees = 30;
     Environment env = Dusk();
     env.sunDirection = Normalize({-0.6f, 0.12f, 0.8f});
     env.fogStart = 60;

@@ -43,6 +43,6 @@ std::vector<ClipSpec> ShowClips() {
         {"boatflip2.anm", 64, BoatFlipCloseBlurred},
         {"ravv2.anm", 64, RallySlide},
         {"v850.anm", 64, EstateOnTwoWheels},
-        {"nascar.anm", 48, StockCarOval},
+        {"nascar.anm", 64, StockCarOval},
     };
 }
