@@ -260,9 +260,9 @@ void AddSpray(std::vector<Sprite>& fx, const BoatState& b, float s) {
 }  // namespace
 
 Canvas BoatFlip(float t) {
-    // A red and white speedboat races over a rolling sea, climbs a big swell, takes off nose
-    // high and flips over backwards, crashing down upside down in a burst of spray. Side
-    // view from a chase boat.
+    // A red and white speedboat races over a rolling sea, runs up a floating stunt ramp,
+    // takes off nose high and loops over backwards, hits the water and rolls over in a
+    // burst of spray. Side view from a chase boat, which closes in at the end.
     const float s = t * kClipSeconds;
     BoatState b = BoatRun(s);
     Renderer r(kClipWidth, kClipHeight);
