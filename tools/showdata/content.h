@@ -59,7 +59,7 @@ Canvas CreditName(const std::string& name);
 // The clips (clips_*.cpp); t runs from 0 to 1 over one pass.
 Canvas SaabBarrierCrash(float t);
 Canvas BlueCarCrash(float t);
-// The crashes with motion blur around the hit.
+// The crashes with motion blur over the second before the hit.
 Canvas SaabBarrierCrashBlurred(float t);
 Canvas BlueCarCrashBlurred(float t);
 Canvas CarFlip(float t);
