@@ -193,7 +193,8 @@ void Renderer::Begin(const Camera& camera, const Environment& env) {
             if (!onGround) {
                 c = env_.sky.At(Clamp01(dir.y));
                 float sun = Dot(dir, env_.sunDirection);
-                if (sun > 0) c += env_.sunColour * (std::pow(sun, 24.0f) * env_.sunHalo);
+                // The halo falls below a thousandth of the sun's colour under cos 0.75.
+                if (sun > 0.75f) c += env_.sunColour * (std::pow(sun, 24.0f) * env_.sunHalo);
                 if (env_.sunDisc > 0 && sun > env_.sunDisc) c = env_.sunColour * 1.2f;
             }
             colour_.At(x, y) = c;
@@ -374,22 +375,24 @@ void Renderer::DrawSprites(std::vector<Sprite> sprites) {
 Canvas Renderer::Finish() const {
     // Each output pixel from the 4 × 4 internal pixels around its 2 × 2 block, weighted
     // 1 3 3 1 along each axis (a tent filter): polygon edges step less than with the plain
-    // 2 × 2 average, at almost no loss of detail in the 160 × 100 picture.
+    // 2 × 2 average, at almost no loss of detail in the 160 × 100 picture. Rows are
+    // filtered across first, then the filtered rows down.
     static const float kWeight[4] = {1.0f / 8, 3.0f / 8, 3.0f / 8, 1.0f / 8};
     const int w = width_ / 2, h = height_ / 2;
+    Canvas across(w, height_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgb sum;
+            for (int i = 0; i < 4; ++i)
+                sum += colour_.At(std::clamp(2 * x - 1 + i, 0, width_ - 1), y) * kWeight[i];
+            across.At(x, y) = sum;
+        }
     Canvas out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             Rgb sum;
-            for (int j = 0; j < 4; ++j) {
-                const int sy = std::clamp(2 * y - 1 + j, 0, height_ - 1);
-                Rgb row;
-                for (int i = 0; i < 4; ++i) {
-                    const int sx = std::clamp(2 * x - 1 + i, 0, width_ - 1);
-                    row += colour_.At(sx, sy) * kWeight[i];
-                }
-                sum += row * kWeight[j];
-            }
+            for (int j = 0; j < 4; ++j)
+                sum += across.At(x, std::clamp(2 * y - 1 + j, 0, height_ - 1)) * kWeight[j];
             out.At(x, y) = sum;
         }
     return out;
