@@ -256,9 +256,16 @@ Canvas BikeJump(float t) {
     // nose high, and lands on the far ramp in a cloud of dust. Side view, panning.
     const float s = t * kClipSeconds;
     const float speed = 20.0f, rampLength = 5.0f, rampHeight = 2.0f;
-    const float lip = 0.0f;      // x of the take-off lip
-    const float takeOff = 1.0f;  // seconds into the clip
+    const float lip = 0.0f;  // x of the take-off lip
+    // Seconds into the clip: the top of the leap comes half way through the pass, on the
+    // order's middle beat.
+    const float takeOff = 1.25f;
     const float vy = 6.5f, g = 9.8f;
+    const float landingStart = 26.0f;  // the landing ramp falls from 2 m to the ground
+    // Down the landing ramp the rider brakes hard and stops in the picture, which the
+    // part shows last.
+    const float rolloutX = landingStart + 7, braking = 25.0f;
+    const float rolloutTime = takeOff + rolloutX / speed;
     float x, y, pitch;
     if (s < takeOff) {
         x = lip - speed * (takeOff - s);
@@ -270,8 +277,11 @@ Canvas BikeJump(float t) {
         x = lip + speed * a;
         y = rampHeight + vy * a - 0.5f * g * a * a;
         pitch = std::atan2(vy - g * a, speed) * 1.3f;
+        if (s > rolloutTime) {
+            float b = std::min(s - rolloutTime, speed / braking);
+            x = rolloutX + speed * b - 0.5f * braking * b * b;
+        }
     }
-    const float landingStart = 26.0f;  // the landing ramp falls from 2 m to the ground
     float groundHere = 0;
     if (x > landingStart && x < landingStart + 7)
         groundHere = rampHeight * (1 - (x - landingStart) / 7);
@@ -287,7 +297,7 @@ Canvas BikeJump(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    float follow = std::clamp(x, -22.0f, 40.0f);
+    float follow = std::clamp(x, -22.0f, 42.0f);
     cam.eye = Vec3{follow - 2.5f, 1.6f, -9.5f};
     cam.target = Vec3{follow + 1.0f, 1.6f + 0.4f * y, 0};
     cam.fovDegrees = 56;
