@@ -147,13 +147,50 @@ TEST(ShowdataContent, GreetingsAndCreditsFitTheirPlaces) {
         EXPECT_LT(s->Height(), 200) << name;
         EXPECT_GT(s->Width(), 40) << name;
     }
-    for (const char* name : {"cred-code.tga", "cred-gfx.tga", "cred-music.tga", "cred-krel.tga",
-                             "cred-pixtrel.tga", "cred-morvane.tga", "cred-quillo.tga"}) {
-        std::unique_ptr<Surface> s = Decoded(name);
-        ASSERT_TRUE(s) << name;
-        EXPECT_LE(s->Height(), 25) << name;  // the page's rows are 25 apart
-        EXPECT_LE(s->Width(), 312) << name;  // names start at x = 8
-        EXPECT_GT(s->Height(), 10) << name;
+    // The page copies each picture onto its row: rows are 25 apart, headings start at x = 1,
+    // names at x = 8. Each uses its row: names at least 20 high and a third of the width,
+    // headings carry a rule on towards the right edge.
+    struct Case {
+        const char* name;
+        int left;
+        bool heading;
+    };
+    for (const Case& c : {Case{"cred-code.tga", 1, true},
+                          {"cred-gfx.tga", 1, true},
+                          {"cred-music.tga", 1, true},
+                          {"cred-krel.tga", 8, false},
+                          {"cred-pixtrel.tga", 8, false},
+                          {"cred-morvane.tga", 8, false},
+                          {"cred-quillo.tga", 8, false}}) {
+        std::unique_ptr<Surface> s = Decoded(c.name);
+        ASSERT_TRUE(s) << c.name;
+        EXPECT_LE(s->Height(), 25) << c.name;
+        EXPECT_LE(s->Width(), 320 - c.left) << c.name;
+        EXPECT_GE(s->Height(), c.heading ? 16 : 20) << c.name;
+        EXPECT_GE(s->Width(), c.heading ? 280 : 320 / 3) << c.name;
+    }
+}
+
+TEST(ShowdataContent, GreetingsAreSaturated) {
+    // Up to 18 greetings are added on top of each other: the ink of each must be saturated
+    // (its weakest channel well below its strongest), so crossing names mix into another
+    // colour instead of washing out to white.
+    for (int i = 1; i <= 24; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "greet%02d.tga", i);
+        const Canvas& c = Pictures().at(name);
+        Rgb ink;
+        int inkPixels = 0;
+        for (int y = 0; y < c.Height(); ++y)
+            for (int x = 0; x < c.Width(); ++x)
+                if (c.At(x, y).Luma() > 0.3f) {
+                    ink += c.At(x, y);
+                    ++inkPixels;
+                }
+        ASSERT_GT(inkPixels, 100) << name;
+        const float strongest = std::max({ink.r, ink.g, ink.b});
+        const float weakest = std::min({ink.r, ink.g, ink.b});
+        EXPECT_LT(weakest, 0.55f * strongest) << name;
     }
 }
 
@@ -256,6 +293,71 @@ TEST(ShowdataContent, ClipsAreShortSmallAndMove) {
                 change += std::fabs(first.At(x, y).Luma() - middle.At(x, y).Luma());
         EXPECT_GT(change / (kClipWidth * kClipHeight), 0.01) << clip.name;
     }
+}
+
+TEST(ShowdataContent, SlowlyShownClipsMoveLittleFromFrameToFrame) {
+    // The show blends neighbouring frames while it holds a clip for several screen frames;
+    // where a clip is stretched over a long part, what changes from one frame to the next
+    // must be small (edges shifting a little) or the blend shows two pictures at once. The
+    // share of pixels whose brightness jumps by more than a fifth, worst pair of the pass.
+    struct Case {
+        const char* name;
+        double worstShare;
+    };
+    const std::vector<ClipSpec> clips = ShowClips();
+    for (const Case& c :
+         {Case{"boatflip2.anm", 0.10}, {"carflip.anm", 0.10}, {"ravv2.anm", 0.13}}) {
+        const ClipSpec* spec = nullptr;
+        for (const ClipSpec& clip : clips)
+            if (clip.name == c.name) spec = &clip;
+        ASSERT_NE(spec, nullptr) << c.name;
+        double worst = 0;
+        int worstFrame = 0;
+        Canvas previous = spec->frame(0);
+        for (int f = 1; f < spec->frames; ++f) {
+            Canvas next = spec->frame(static_cast<float>(f) / static_cast<float>(spec->frames));
+            int jumps = 0;
+            for (int y = 0; y < next.Height(); ++y)
+                for (int x = 0; x < next.Width(); ++x)
+                    jumps += std::fabs(next.At(x, y).Luma() - previous.At(x, y).Luma()) > 0.2f;
+            double share = static_cast<double>(jumps) / (next.Width() * next.Height());
+            if (share > worst) worst = share, worstFrame = f;
+            previous = std::move(next);
+        }
+        EXPECT_LE(worst, c.worstShare) << c.name << " frame " << worstFrame;
+    }
+}
+
+TEST(ShowdataContent, ClipSkiesComeOutFlatAndStayInPlace) {
+    // A gentle sky gradient over 100 rows, with a dark box that moves between two frames.
+    // The format has 16 luminance levels; between them the encoder's input is dithered. Most
+    // of the sky must come out flat (a pixel equal to its left neighbour), and the pattern
+    // must not change where the picture did not.
+    auto sky = [](int boxX) {
+        Canvas c(160, 100);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x)
+                c.At(x, y) = Mix(Hex(0x2A5AB0), Hex(0xD8E6F4), static_cast<float>(y) / 99.0f);
+        for (int y = 60; y < 80; ++y)
+            for (int x = boxX; x < boxX + 20; ++x) c.At(x, y) = Hex(0x202020);
+        return c;
+    };
+    std::string error;
+    std::vector<uint8_t> bytes = EncodeClip({sky(20), sky(30)}, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    std::vector<Canvas> frames = DecodeClip(bytes);
+    ASSERT_EQ(frames.size(), 2u);
+    int flat = 0, total = 0, changed = 0;
+    for (int y = 0; y < 55; ++y)
+        for (int x = 1; x < 160; ++x) {
+            const Rgb a = frames[0].At(x, y), b = frames[0].At(x - 1, y);
+            flat += a.r == b.r && a.g == b.g && a.b == b.b;
+            ++total;
+            const Rgb c = frames[1].At(x, y);
+            changed += a.r != c.r || a.g != c.g || a.b != c.b;
+        }
+    EXPECT_GT(flat, total * 6 / 10);
+    EXPECT_EQ(changed, 0);
 }
 
 TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {

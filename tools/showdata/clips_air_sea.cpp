@@ -120,7 +120,12 @@ Canvas JetThroughClouds(float t) {
 
 namespace {
 
-// The speedboat's run: it skims towards a swell, climbs its face, leaves it nose high and
+// Height of the ramp's deck at x (it starts at x = -10 and ends in its lip at x = 0.4).
+float RampHeight(float x) {
+    return 2.8f * std::pow(Smoothstep(-10.0f, 0.4f, x), 1.5f);
+}
+
+// The speedboat's run: it skims towards the ramp, climbs it, leaves it nose high and
 // flips over backwards, landing upside down. Returns the pose and whether it is airborne.
 struct BoatState {
     Vec3 centre;
@@ -131,51 +136,94 @@ struct BoatState {
 
 BoatState BoatRun(float s) {
     const float speed = 16.0f, lip = 0.0f, takeOff = 1.4f, air = 1.5f;
+    // Centre height on the ramp (the hull's bottom is 0.55 below the centre), the leap's
+    // upward speed chosen so that it comes down to the water after `air` seconds.
+    const float launchY = RampHeight(lip) + 0.55f, landY = 0.6f;
+    const float climb = (landY - launchY + 4.9f * air * air) / air;
+    const float launchPitch = std::atan((RampHeight(lip) - RampHeight(lip - 0.5f)) / 0.5f);
     BoatState b;
     if (s < takeOff) {
         float x = lip - speed * (takeOff - s);
-        float rise = Smoothstep(-7.0f, 0.0f, x);  // climbing the wave's face
-        b.centre = {x, 0.6f + 2.2f * rise, 0};
-        b.pitch = 0.45f * rise + 0.04f * std::sin(s * 9);
+        float slope = (RampHeight(x + 0.25f) - RampHeight(x - 0.25f)) / 0.5f;
+        b.centre = {x, std::max(0.6f, RampHeight(x) + 0.55f), 0};
+        b.pitch = std::atan(slope) + 0.03f * std::sin(s * 9) * (1 - Smoothstep(-10, -8, x));
     } else if (s < takeOff + air) {
         float a = s - takeOff;
-        b.centre = {lip + speed * a, 2.8f + 7.0f * a - 4.9f * a * a + 0.2f, 0};
-        // Nose keeps rising past vertical: a full backward loop, then a bit more.
-        b.pitch = 0.45f + (2 * kPi - 0.45f + 0.6f) * (a / air) * (a / air);
+        b.centre = {lip + speed * a, launchY + climb * a - 4.9f * a * a, 0};
+        // The nose keeps rising past vertical: a full backward loop, then a bit more.
+        const float u = a / air;  // turning slowly at first, never whipping round
+        b.pitch = launchPitch + (2 * kPi - launchPitch + 0.6f) * 0.5f * (u + u * u);
         b.roll = 0.5f * a;
         b.inAir = true;
     } else {
+        // It hits the water nose high, slews on and rolls over, upside down and half sunk.
         float a = s - takeOff - air;
-        b.centre = {lip + speed * air + 6.0f * (1 - std::exp(-a * 2)), 0.4f, 0};
-        b.pitch = 0.6f + 2 * kPi;
-        b.roll = 0.75f + 2.4f;  // upside down, half sunk
+        float settle = 1 - std::exp(-a * 1.6f);
+        b.centre = {lip + speed * air + 6.0f * (1 - std::exp(-a * 2)), landY - 0.2f * settle, 0};
+        b.pitch = 2 * kPi + 0.6f - 0.4f * settle;
+        b.roll = 0.75f + 2.4f * settle;
         b.landed = a;
     }
     return b;
 }
 
-// A long swell rising across the boat's path just before x = 0.
-Mesh WaveModel() {
-    // A smooth face built from strips, coloured like the sea and foaming at the crest.
+// The floating stunt ramp the boat runs up: a curved deck of planks rising to a lip at x = 0.4
+// with a red and white edge, dark sides and orange floats at the waterline.
+
+Mesh StuntRampModel() {
     Mesh m;
-    const int strips = 10;
-    auto height = [](float x) { return 2.8f * std::pow(Smoothstep(-10.0f, 0.4f, x), 1.5f); };
-    for (int i = 0; i < strips; ++i) {
-        float x0 = -10.0f + 10.4f * i / strips, x1 = -10.0f + 10.4f * (i + 1) / strips;
-        float k = static_cast<float>(i) / strips;
-        Rgb c = Mix(Hex(0x2A7090), Hex(0x5AA8C0), k * k);
-        if (i == strips - 1) c = Hex(0xDCEEF4);
-        m.AddPolygon({{x0, height(x0), -30},
-                      {x1, height(x1), -30},
-                      {x1, height(x1), 30},
-                      {x0, height(x0), 30}},
-                     c);
+    const float half = 2.2f;
+    const int planks = 26;
+    const Rgb woodA = Hex(0xB08050), woodB = Hex(0x946838), side = Hex(0x4A3420);
+    for (int i = 0; i < planks; ++i) {
+        float x0 = -10.0f + 10.4f * i / planks, x1 = -10.0f + 10.4f * (i + 1) / planks;
+        float y0 = RampHeight(x0), y1 = RampHeight(x1);
+        // Planks with a dark gap at their leading edge, and a wet, darker foot.
+        Rgb wood = (i % 2 ? woodA : woodB) * (i < 3 ? 0.7f : 1.0f);
+        if (i == planks - 1) wood = Hex(0xF0F0F0);
+        float gap = (x1 - x0) * 0.12f;
+        m.AddPolygon({{x0, y0, -half}, {x0 + gap, y0, -half}, {x0 + gap, y0, half}, {x0, y0, half}},
+                     Hex(0x2A1C10));
+        m.AddPolygon({{x0 + gap, RampHeight(x0 + gap), -half},
+                      {x1, y1, -half},
+                      {x1, y1, half},
+                      {x0 + gap, RampHeight(x0 + gap), half}},
+                     wood);
+        // Red and white blocks along both edges; sides down to the floats.
+        for (float z : {-half, half}) {
+            float zi = z - (z > 0 ? 0.35f : -0.35f);
+            m.AddPolygon({{x0, y0 + 0.01f, z},
+                          {x1, y1 + 0.01f, z},
+                          {x1, y1 + 0.01f, zi},
+                          {x0, y0 + 0.01f, zi}},
+                         (i / 2) % 2 ? Hex(0xD02020) : Hex(0xF0F0F0));
+            m.AddPolygon({{x0, 0.3f, z}, {x1, 0.3f, z}, {x1, y1, z}, {x0, y0, z}}, side);
+        }
     }
-    // The back of the wave drops steeply to the sea.
-    m.AddPolygon(
-        {{0.4f, height(0.4f), -30}, {0.4f, height(0.4f), 30}, {7.0f, 0.0f, 30}, {7.0f, 0.0f, -30}},
-        Hex(0x2A7090));
+    // The lip's face, and the floats.
+    m.AddPolygon({{0.4f, RampHeight(0.4f), -half},
+                  {0.4f, RampHeight(0.4f), half},
+                  {0.4f, 0.3f, half},
+                  {0.4f, 0.3f, -half}},
+                 side * 0.8f);
+    for (float z : {-1.5f, 1.5f})
+        m.AddCylinder({-10.0f, 0.25f, z}, {0.6f, 0.25f, z}, 0.5f, 10, Hex(0xE87018), Hex(0xC05010));
     return m;
+}
+
+// Foam where the ramp's floats meet the sea, stirred by the swell.
+void AddRampFoam(std::vector<Sprite>& fx, float s) {
+    for (int i = 0; i < 18; ++i) {
+        float x = -10.0f + 11.0f * i / 17;
+        for (float z : {-2.1f, 2.1f}) {
+            float bob = 0.08f * Noise1(s * 2 + i * 0.7f + z, 97);
+            fx.push_back({{x, 0.25f + bob, z},
+                          0.45f + 0.15f * Noise1(i + z, 98),
+                          Hex(0xF2F8FA),
+                          0.45f,
+                          false});
+        }
+    }
 }
 
 void AddSpray(std::vector<Sprite>& fx, const BoatState& b, float s) {
@@ -212,50 +260,75 @@ void AddSpray(std::vector<Sprite>& fx, const BoatState& b, float s) {
 }  // namespace
 
 Canvas BoatFlip(float t) {
-    // A red and white speedboat races over a rolling sea, climbs a big swell, takes off nose
-    // high and flips over backwards, crashing down upside down in a burst of spray. Side
-    // view from a chase boat.
+    // A red and white speedboat races over a rolling sea, runs up a floating stunt ramp,
+    // takes off nose high and loops over backwards, hits the water and rolls over in a
+    // burst of spray. Side view from a chase boat, which closes in at the end.
     const float s = t * kClipSeconds;
     BoatState b = BoatRun(s);
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
     float follow = std::clamp(b.centre.x, -16.0f, 30.0f);
-    cam.eye = Vec3{follow - 6.0f, 3.0f, -22.0f} + Shake(s, 0.15f, 95);
-    cam.target = Vec3{follow + 2.0f, 2.5f + 0.3f * b.centre.y, 0};
-    cam.fovDegrees = 58;
+    // After the landing the chase boat closes in, so the frame the part holds at the end
+    // shows the upturned hull in its spray up close.
+    const float closeIn = Phase(s, 2.9f, 3.84f);
+    cam.eye =
+        Vec3{follow - 6.0f + 2.0f * closeIn, 3.0f - 1.4f * closeIn, -22.0f + 11.0f * closeIn} +
+        Shake(s, 0.15f, 95);
+    cam.target = Vec3{follow + 2.0f - 1.5f * closeIn, 2.5f + 0.3f * b.centre.y - 1.6f * closeIn, 0};
+    cam.fovDegrees = 58 - 14 * closeIn;
     Environment env = SunnyDay();
     env.ground = [s](float gx, float gz) { return SeaGround(gx, gz, s); };
     env.groundHeight = 0.2f;
     r.Begin(cam, env);
-    r.Draw(WaveModel(), PoseAt({0, 0, 0}, 0));
+    r.Draw(StuntRampModel(), PoseAt({0, 0, 0}, 0));
     r.Draw(SpeedboatModel(Hex(0xF4F4F4), Hex(0xD02020)),
            PoseAbout(b.centre, Orientation(0, b.pitch, b.roll), 0.6f));
     std::vector<Sprite> fx;
+    AddRampFoam(fx, s);
     AddSpray(fx, b, s);
     r.DrawSprites(fx);
     return Frame(r);
 }
 
+Canvas BoatFlipBlurred(float t) {
+    // The boat loops in a second and a half and rolls over as it lands; the show plays the
+    // pass over two orders, so those frames get a shutter of one frame's length.
+    const float s = t * kClipSeconds;
+    const bool fast = s > 1.35f && s < 3.6f;
+    return MotionBlurred(BoatFlip, t, 1.0f / 64, fast ? 3 : 1);
+}
+
+Canvas BoatFlipCloseBlurred(float t) {
+    // The replay's boat turns faster as it goes over; its second half gets a shutter of
+    // one frame's length too.
+    return MotionBlurred(BoatFlipClose, t, 1.0f / 64, t > 0.45f ? 3 : 1);
+}
+
 Canvas BoatFlipClose(float t) {
-    // The same flip again as a slow-motion replay from close in front of the bow: the boat
-    // hangs in the air above the camera, rolling over, spray drifting past.
-    // The show plays this pass over about three orders, so it covers only the flight.
-    const float s = 1.3f + t * 1.7f;
+    // The same flip again as a slow-motion replay from low beside the ramp: the camera rides
+    // along with the boat as it leaves the lip, rears up and goes over backwards above the
+    // lens, spray hanging in the air. The show stretches this pass over three orders (under
+    // six frames a second), so it covers just under a second of the leap, from the lip to
+    // the boat hanging upside down, and keeps the boat steady in the picture: neighbouring
+    // frames differ by a few pixels and blend into motion.
+    const float s = 1.42f + t * 0.9f;
     BoatState b = BoatRun(s);
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    cam.eye = Vec3{19.0f - 3.0f * t, 1.4f, -14.0f};
-    cam.target = Lerp(b.centre, Vec3{10.0f, 3.0f, 0}, 0.3f);
-    cam.fovDegrees = 56;
+    cam.eye = Vec3{b.centre.x + 6.5f - 2.0f * t, 1.2f, -11.5f + 1.5f * t};
+    cam.target = b.centre + Vec3{0.3f, 0.2f, 0};
+    cam.fovDegrees = 54;
+    cam.roll = 0.06f * std::sin(t * 2.5f);
     Environment env = SunnyDay();
     env.sunDirection = Normalize({-0.2f, 0.5f, -0.8f});  // backlit spray
     env.ground = [s](float gx, float gz) { return SeaGround(gx, gz, s); };
     env.groundHeight = 0.2f;
     r.Begin(cam, env);
-    // The wave has passed under the boat by now; only the sea and the spray remain.
+    r.Draw(StuntRampModel(), PoseAt({0, 0, 0}, 0));
     r.Draw(SpeedboatModel(Hex(0xF0F0E8), Hex(0x2040C0)),
            PoseAbout(b.centre, Orientation(0, b.pitch, b.roll), 0.6f));
     std::vector<Sprite> fx;
+    AddRampFoam(fx, s);
     AddSpray(fx, b, s);
     r.DrawSprites(fx);
     return Frame(r);

@@ -10,7 +10,9 @@ Canvas SaabBarrierCrash(float t) {
     // front folds, the tail kicks up, the middle blocks are shoved back and glass and dust
     // burst out; the camera watches from the verge, shaken by the hit.
     const float s = t * kClipSeconds;
-    const float impact = 1.6f, speed = 17.0f;
+    // The hit lands half way through the pass: the part plays one pass per order, so it
+    // comes on the order's middle beat.
+    const float impact = 1.92f, speed = 17.0f;
     CarLook look;
     look.body = Hex(0x8A1020);
     const float age = s - impact;
@@ -57,7 +59,7 @@ Canvas SaabBarrierCrash(float t) {
     car.rotation = Orientation(yaw, pitch, 0);
     Vec3 noseLocal{look.length * 0.5f - crush, 0.3f, 0};
     car.position = Vec3{x, lift * 0.3f, 0} + noseLocal - car.rotation * noseLocal;
-    r.Draw(CrushedCarModel(look, crush), car);
+    DrawGrounded(r, CrushedCarModel(look, crush), car, 2.5f, 1.05f);
 
     std::vector<Sprite> fx;
     Vec3 nose{-0.4f, 0.8f, 0};
@@ -101,7 +103,7 @@ Canvas BlueCarCrash(float t) {
     // Chasing a blue coupé down a grey road: a delivery truck pulls out from the right, the
     // coupé slams into its side, bounces off and spins. The chase camera keeps closing in.
     const float s = t * kClipSeconds;
-    const float impact = 2.0f, speed = 22.0f;
+    const float impact = 1.92f, speed = 22.0f;  // on the order's middle beat, as above
     const float age = s - impact;
     CarLook look;
     look.body = Hex(0x1840C0);
@@ -140,13 +142,14 @@ Canvas BlueCarCrash(float t) {
     };
     r.Begin(cam, env);
 
-    r.Draw(BoxTruckModel(Hex(0xE0E0D8), Hex(0xC83020)), PoseAt({-0.6f, 0, truckZ}, kPi / 2));
+    DrawGrounded(r, BoxTruckModel(Hex(0xE0E0D8), Hex(0xC83020)),
+                 PoseAt({-0.6f, 0, truckZ}, kPi / 2), 4.0f, 1.5f);
     for (int i = 0; i < 6; ++i)
         r.Draw(PineTreeModel(7.0f + (i % 3)),
                PoseAt({-30.0f + 14.0f * i, 0, (i % 2 ? 11.0f : -12.0f)}, 0));
 
     Pose car = PoseAbout({x, 0.7f, z}, Orientation(yaw, pitch, 0), 0.7f);
-    r.Draw(CrushedCarModel(look, crush), car);
+    DrawGrounded(r, CrushedCarModel(look, crush), car, 2.5f, 1.05f);
     std::vector<Sprite> fx;
     Vec3 hitPoint{-1.6f, 1.0f, 0};
     AddBurst(fx,
@@ -184,13 +187,28 @@ Canvas BlueCarCrash(float t) {
     return Frame(r);
 }
 
+Canvas SaabBarrierCrashBlurred(float t) {
+    // The car closes on the camera fastest in the second before the hit, which the
+    // show plays at one pass per order: those frames get a shutter of one frame's length.
+    const float s = t * kClipSeconds;
+    return MotionBlurred(SaabBarrierCrash, t, 1.0f / 48, s > 1.0f && s < 1.88f ? 3 : 1);
+}
+
+Canvas BlueCarCrashBlurred(float t) {
+    const float s = t * kClipSeconds;  // as above, up to the hit
+    return MotionBlurred(BlueCarCrash, t, 1.0f / 48, s > 1.3f && s < 1.88f ? 3 : 1);
+}
+
 Canvas CarFlip(float t) {
-    // A yellow hatchback hits a kicker ramp on the left wheels, launches and rolls one and
-    // a quarter times through the air, lands on its roof and slides to a stop in sparks.
-    // The show plays it forwards and then backwards.
+    // A yellow hatchback hits a kicker ramp on the left wheels, launches, rolls over through
+    // the air, lands on its roof and slides to a stop in sparks. The show plays it forwards
+    // and then backwards at half speed, holding the last frame in between: the roll is a
+    // single half turn (a few degrees per frame) and the pass ends with the car at rest.
     const float s = t * kClipSeconds;
     const float speed = 19.0f, rampStart = 0, rampLength = 4.0f;
-    const float takeOff = 1.3f;  // time at the ramp's lip
+    // Time at the ramp's lip; the landing then comes at 2.88 s, three quarters into the
+    // pass, which the show (half speed) puts on the beat half way through the second order.
+    const float takeOff = 1.4f;
     CarLook look;
     look.body = Hex(0xF0C020);
     look.stripes = true;
@@ -198,7 +216,9 @@ Canvas CarFlip(float t) {
     look.length = 4.0f;
 
     float x, y = 0, roll = 0, yaw = 0;
-    const float airTime = 1.3f, vy = 6.4f, g = 9.8f;
+    // Airborne from the lip (1.3 m up) until it comes down to the ground.
+    const float vy = 6.4f, g = 9.8f, lipY = 1.3f;
+    const float airTime = (vy + std::sqrt(vy * vy + 2 * g * lipY)) / g;
     if (s < takeOff) {
         x = rampStart + rampLength - speed * (takeOff - s);
         float onRamp = std::clamp((x - rampStart) / rampLength, 0.0f, 1.0f);
@@ -208,25 +228,29 @@ Canvas CarFlip(float t) {
         float a = s - takeOff;
         x = rampStart + rampLength + speed * a;
         y = 1.3f + vy * a - 0.5f * g * a * a;
-        roll = 0.3f + (2 * kPi * 1.25f - 0.3f) * (a / airTime);
+        roll = 0.3f + (kPi - 0.3f) * (a / airTime);
         yaw = 0.15f * a;
     } else {
         // On the roof, sliding and slowing.
         float a = s - takeOff - airTime;
-        float slide = speed * a - 0.5f * 14.0f * a * a;
-        if (a > speed / 14.0f) slide = speed * speed / 28.0f;
+        const float braking = 22.0f;
+        float slide = speed * a - 0.5f * braking * a * a;
+        if (a > speed / braking) slide = speed * speed / (2 * braking);
         x = rampStart + rampLength + speed * airTime + slide;
         y = 0.0f;
-        roll = kPi * 2.5f;
+        roll = kPi;
         yaw = 0.2f + 0.3f * std::min(a, 1.0f);
     }
     y = std::max(y, 0.0f);
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
     float follow = std::clamp(x, -30.0f, 40.0f);
-    cam.eye = Vec3{follow - 3.0f, 1.8f, -10.5f};
-    cam.target = Vec3{follow + 0.5f, 1.4f + 0.5f * y, 0};
-    cam.fovDegrees = 60;
+    // Once the car has come to rest the camera eases in on it: the part holds that last
+    // frame between the forward and the backward pass.
+    const float closeIn = Phase(s, 3.0f, 3.84f);
+    cam.eye = Vec3{follow - 3.0f + 1.0f * closeIn, 1.8f - 0.4f * closeIn, -10.5f + 3.0f * closeIn};
+    cam.target = Vec3{follow + 0.5f, 1.4f + 0.5f * y - 0.5f * closeIn, 0};
+    cam.fovDegrees = 60 - 12 * closeIn;
     Environment env = SunnyDay();
     env.ground = [](float gx, float gz) {
         if (std::fabs(gz) < 5.0f) return AsphaltGround(gx, gz) * 1.05f;
@@ -239,7 +263,7 @@ Canvas CarFlip(float t) {
     // its wheels.
     const float pivot = 0.72f;
     Pose car = PoseAbout({x, y + pivot, 0}, Orientation(yaw, 0, roll), pivot);
-    r.Draw(CarModel(look), car);
+    DrawGrounded(r, CarModel(look), car, 2.5f, 1.05f);
     std::vector<Sprite> fx;
     float landed = s - takeOff - airTime;
     if (landed > 0) {

@@ -27,7 +27,8 @@ Canvas Fire(float t) {
     r.Begin(cam, env);
     CarLook wreck;
     wreck.body = Hex(0x1A1614);
-    r.Draw(CrushedCarModel(wreck, 0.8f), PoseAt({0, 0, 0}, 0.4f, 0, 0.06f));
+    DrawGrounded(r, CrushedCarModel(wreck, 0.8f), PoseAt({0, 0, 0}, 0.4f, 0, 0.06f), 2.5f, 1.1f,
+                 0.7f);
     std::vector<Sprite> fx;
     // Smoke: dark puffs rising and drifting with the wind, born continuously.
     for (int i = 0; i < 40; ++i) {

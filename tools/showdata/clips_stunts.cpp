@@ -8,15 +8,18 @@
 
 Canvas RallySlide(float t) {
     // A white rally car with red and blue stripes and a lamp pod drifts sideways through a
-    // gravel hairpin in the forest, throwing up a long dust cloud; the camera stands on
-    // the outside of the bend and pans with it.
-    const float s = t * kClipSeconds;
+    // gravel hairpin in the forest, throwing up a long dust cloud; the camera stands well
+    // back on the outside of the bend and pans gently with it (the show stretches this pass
+    // over two orders, so the car must not jump across the picture from frame to frame).
+    // Three seconds of the slide, a little slowed, from the car entering the picture to
+    // its exit: the show spreads the pass over two orders.
+    const float s = 0.45f + t * 3.0f;
     const float radius = 16.0f;
     const Vec3 bend{0, 0, 14.0f};  // centre of the hairpin
     // The car enters along a straight from the left, then sweeps half way round.
     auto where = [&](float time) {
         float entry = 1.0f;
-        if (time < entry) return Vec3{-20.0f * (entry - time), 0, bend.z - radius};
+        if (time < entry) return Vec3{-15.0f * (entry - time), 0, bend.z - radius};
         float a = (time - entry) * 0.95f;  // radians round the bend
         return Vec3{bend.x + radius * std::sin(a), 0, bend.z - radius * std::cos(a)};
     };
@@ -27,7 +30,7 @@ Canvas RallySlide(float t) {
     };
     Vec3 p = where(s);
     // The drift angle builds as the car turns in and eases on the exit.
-    float drift = 0.6f * Phase(s, 0.7f, 1.4f) * (1 - 0.5f * Phase(s, 3.0f, 3.84f));
+    float drift = 0.6f * Phase(s, 0.7f, 1.4f) * (1 - 0.5f * Phase(s, 2.9f, 3.45f));
     float yaw = heading(s) + drift;
     float lean = -0.06f * drift;
 
@@ -40,9 +43,9 @@ Canvas RallySlide(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    cam.eye = Vec3{-4.0f, 1.3f, -9.0f};
-    cam.target = Lerp(Vec3{-8.0f, 0.8f, 0}, p + Vec3{0, 0.8f, 0}, 0.85f);
-    cam.fovDegrees = 56;
+    cam.eye = Vec3{-5.0f, 2.2f, -18.0f};
+    cam.target = Lerp(Vec3{1.0f, 0.8f, 4.0f}, p + Vec3{0, 0.8f, 0}, 0.4f);
+    cam.fovDegrees = 40;
     Environment env = SunnyDay();
     env.sunDirection = Normalize({0.6f, 0.5f, 0.4f});
     env.ground = [](float gx, float gz) {
@@ -52,12 +55,13 @@ Canvas RallySlide(float t) {
         return road ? GravelGround(gx, gz) : GrassGround(gx, gz) * 0.8f;
     };
     r.Begin(cam, env);
-    const float trees[][2] = {{-14, 8}, {-6, 12}, {6, 20},   {12, 10}, {-18, -10}, {-2, -12},
-                              {10, -6}, {24, 22}, {-10, 26}, {30, 4},  {20, -10},  {-26, 14}};
+    const float trees[][2] = {{-14, 8},  {-6, 12}, {6, 20},   {12, 10}, {-26, -14}, {-34, -2},
+                              {30, -12}, {24, 22}, {-10, 26}, {30, 4},  {36, -4},   {-26, 14}};
     for (int i = 0; i < 12; ++i)
         r.Draw(PineTreeModel(7.0f + (i % 4) * 1.5f),
                PoseAt({trees[i][0], 0, trees[i][1]}, i * 0.7f));
-    r.Draw(CarModel(look), PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, lean), 0.7f));
+    DrawGrounded(r, CarModel(look),
+                 PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, lean), 0.7f), 2.5f, 1.05f);
 
     std::vector<Sprite> fx;
     // Dust from the rear wheels.
@@ -125,7 +129,7 @@ Canvas EstateOnTwoWheels(float t) {
     car.rotation = Orientation(0, 0, lean);
     Vec3 pivotLocal{0, 0, -0.88f};
     car.position = Vec3{x, bounce, -0.88f} - car.rotation * pivotLocal;
-    r.Draw(CarModel(look), car);
+    DrawGrounded(r, CarModel(look), car, 2.5f, 1.05f);
     std::vector<Sprite> fx;
     AddTrail(
         fx,
@@ -150,9 +154,11 @@ Canvas StockCarOval(float t) {
         return Vec3{rr * std::cos(angle), 0, rr * std::sin(angle)};
     };
     Camera cam;
-    cam.eye = Vec3{radius * 0.8f, 1.6f, 0};
+    // Standing well back on the infield with a long lens keeps the pan slow enough for the
+    // show's blending of neighbouring frames.
+    cam.eye = Vec3{radius * 0.55f, 2.0f, 0};
     cam.target = carAt(lead - 0.1f, 0) + Vec3{0, 0.6f, 0};
-    cam.fovDegrees = 40;
+    cam.fovDegrees = 30;
     Environment env = Dusk();
     env.sunDirection = Normalize({-0.6f, 0.12f, 0.8f});
     env.fogStart = 60;
@@ -176,21 +182,47 @@ Canvas StockCarOval(float t) {
         wall.AddPolygon({p0, p1, p1 + Vec3{0, 1.2f, 0}, p0 + Vec3{0, 1.2f, 0}},
                         i % 2 ? Hex(0xF0F0F0) : Hex(0x2050D0));
         r.Draw(wall, Pose{});
-        // One long grandstand: tiers of spectators rising behind the wall, a few colour
-        // bands of team shirts, and a flat roof.
+        // One long grandstand behind the wall: concrete steps rising away from the track,
+        // each with a row of spectators (shirts in muted team colours, heads above them),
+        // under a roof on pillars.
         Mesh stand;
-        for (int tier = 0; tier < 3; ++tier) {
-            float k0 = 1.12f + 0.05f * tier, k1 = k0 + 0.05f;
-            float h0 = 1.2f + 1.6f * tier, h1 = h0 + 1.6f;
-            Rgb crowd = Mix(Hex(0x8A8A96), Hue(HashUnit(i, tier, 77)), 0.35f) *
-                        (0.8f + 0.3f * HashUnit(i, tier, 78));
+        const Rgb concrete = Hex(0x8C8C94);
+        const int seats = 7;
+        for (int tier = 0; tier < 4; ++tier) {
+            float k0 = 1.1f + 0.045f * tier, k1 = k0 + 0.045f;
+            float h0 = 1.2f + 1.3f * tier, h1 = h0 + 1.3f;
             stand.AddPolygon({p0 * k0 + Vec3{0, h0, 0}, p1 * k0 + Vec3{0, h0, 0},
+                              p1 * k1 + Vec3{0, h0, 0}, p0 * k1 + Vec3{0, h0, 0}},
+                             concrete);
+            stand.AddPolygon({p0 * k1 + Vec3{0, h0, 0}, p1 * k1 + Vec3{0, h0, 0},
                               p1 * k1 + Vec3{0, h1, 0}, p0 * k1 + Vec3{0, h1, 0}},
-                             crowd);
+                             concrete * 0.8f);
+            for (int c = 0; c < seats; ++c) {
+                float u0 = (c + 0.1f) / seats, u1 = (c + 0.9f) / seats;
+                float um0 = (c + 0.3f) / seats, um1 = (c + 0.7f) / seats;
+                auto at = [&](float u, float k, float h) {
+                    return Lerp(p0, p1, u) * k + Vec3{0, h, 0};
+                };
+                float kc = k0 + 0.02f;
+                uint32_t id = static_cast<uint32_t>(i * 64 + tier * seats + c);
+                Rgb shirt = Mix(Hex(0x6A6A74), Hue(HashUnit(static_cast<int>(id), 0, 77)), 0.4f) *
+                            (0.75f + 0.4f * HashUnit(static_cast<int>(id), 1, 78));
+                Rgb head =
+                    HashUnit(static_cast<int>(id), 2, 79) < 0.5f ? Hex(0xC89070) : Hex(0x4A3020);
+                stand.AddPolygon({at(u0, kc, h0), at(u1, kc, h0), at(u1, kc, h0 + 0.75f),
+                                  at(u0, kc, h0 + 0.75f)},
+                                 shirt);
+                stand.AddPolygon({at(um0, kc, h0 + 0.75f), at(um1, kc, h0 + 0.75f),
+                                  at(um1, kc, h0 + 1.05f), at(um0, kc, h0 + 1.05f)},
+                                 head);
+            }
         }
-        stand.AddPolygon({p0 * 1.27f + Vec3{0, 6.3f, 0}, p1 * 1.27f + Vec3{0, 6.3f, 0},
-                          p1 * 1.12f + Vec3{0, 6.8f, 0}, p0 * 1.12f + Vec3{0, 6.8f, 0}},
+        stand.AddPolygon({p0 * 1.3f + Vec3{0, 7.4f, 0}, p1 * 1.3f + Vec3{0, 7.4f, 0},
+                          p1 * 1.1f + Vec3{0, 7.9f, 0}, p0 * 1.1f + Vec3{0, 7.9f, 0}},
                          Hex(0xD8D8E0));
+        if (i % 4 == 0)
+            stand.AddBox(p0 * 1.1f + Vec3{-0.15f, 1.2f, -0.15f},
+                         p0 * 1.1f + Vec3{0.15f, 7.7f, 0.15f}, Hex(0x505058));
         r.Draw(stand, Pose{});
     }
     const Rgb colours[4] = {Hex(0xE02020), Hex(0x20A040), Hex(0xF0D020), Hex(0x8020D0)};
@@ -208,7 +240,9 @@ Canvas StockCarOval(float t) {
         look.width = 1.9f;
         // Heading: the tangent of the circle; banked into the turn.
         float yaw = YawFor(-std::sin(angle), std::cos(angle));
-        r.Draw(CarModel(look), PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, -0.18f), 0.7f));
+        DrawGrounded(r, CarModel(look),
+                     PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, -0.18f), 0.7f), 2.5f,
+                     1.05f);
         AddTrail(
             fx, [&](float time) { return carAt(lead - 0.085f * k + omega * (time - s), lane); },
             s - 0.6f, s, 0.05f, 0.6f, 0.4f, Hex(0x606060), 0.35f, 61 + k);
@@ -222,9 +256,16 @@ Canvas BikeJump(float t) {
     // nose high, and lands on the far ramp in a cloud of dust. Side view, panning.
     const float s = t * kClipSeconds;
     const float speed = 20.0f, rampLength = 5.0f, rampHeight = 2.0f;
-    const float lip = 0.0f;      // x of the take-off lip
-    const float takeOff = 1.0f;  // seconds into the clip
+    const float lip = 0.0f;  // x of the take-off lip
+    // Seconds into the clip: the top of the leap comes half way through the pass, on the
+    // order's middle beat.
+    const float takeOff = 1.25f;
     const float vy = 6.5f, g = 9.8f;
+    const float landingStart = 26.0f;  // the landing ramp falls from 2 m to the ground
+    // Down the landing ramp the rider brakes hard and stops in the picture, which the
+    // part shows last.
+    const float rolloutX = landingStart + 7, braking = 25.0f;
+    const float rolloutTime = takeOff + rolloutX / speed;
     float x, y, pitch;
     if (s < takeOff) {
         x = lip - speed * (takeOff - s);
@@ -236,8 +277,11 @@ Canvas BikeJump(float t) {
         x = lip + speed * a;
         y = rampHeight + vy * a - 0.5f * g * a * a;
         pitch = std::atan2(vy - g * a, speed) * 1.3f;
+        if (s > rolloutTime) {
+            float b = std::min(s - rolloutTime, speed / braking);
+            x = rolloutX + speed * b - 0.5f * braking * b * b;
+        }
     }
-    const float landingStart = 26.0f;  // the landing ramp falls from 2 m to the ground
     float groundHere = 0;
     if (x > landingStart && x < landingStart + 7)
         groundHere = rampHeight * (1 - (x - landingStart) / 7);
@@ -253,7 +297,7 @@ Canvas BikeJump(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    float follow = std::clamp(x, -22.0f, 40.0f);
+    float follow = std::clamp(x, -22.0f, 42.0f);
     cam.eye = Vec3{follow - 2.5f, 1.6f, -9.5f};
     cam.target = Vec3{follow + 1.0f, 1.6f + 0.4f * y, 0};
     cam.fovDegrees = 56;
@@ -270,9 +314,11 @@ Canvas BikeJump(float t) {
     for (int i = 0; i < 5; ++i) {
         CarLook look;
         look.body = carColours[i];
-        r.Draw(CarModel(look), PoseAt({4.5f + 4.3f * i, 0, 0.2f}, kPi / 2 + 0.08f * (i % 3 - 1)));
+        DrawGrounded(r, CarModel(look),
+                     PoseAt({4.5f + 4.3f * i, 0, 0.2f}, kPi / 2 + 0.08f * (i % 3 - 1)), 2.5f,
+                     1.05f);
     }
-    r.Draw(MotorbikeModel(Hex(0xF0C020)), PoseAt({x, y, 0}, 0, pitch));
+    DrawGrounded(r, MotorbikeModel(Hex(0xF0C020)), PoseAt({x, y, 0}, 0, pitch), 1.1f, 0.45f);
     std::vector<Sprite> fx;
     float landed = s - (takeOff + 1.45f);
     AddBurst(fx,

@@ -33,16 +33,16 @@ std::vector<PictureSpec> ShowPictures() {
 std::vector<ClipSpec> ShowClips() {
     return {
         {"burn.anm", 48, Fire},
-        {"carflip.anm", 48, CarFlip},
-        {"saab.anm", 48, SaabBarrierCrash},
-        {"bluecrsh.anm", 48, BlueCarCrash},
+        {"carflip.anm", 64, CarFlip},
+        {"saab.anm", 48, SaabBarrierCrashBlurred},
+        {"bluecrsh.anm", 48, BlueCarCrashBlurred},
         {"mig1.anm", 48, JetFlyPast},
         {"mig2.anm", 48, JetThroughClouds},
-        {"zump.anm", 40, BikeJump},
-        {"boatflip.anm", 56, BoatFlip},
-        {"boatflip2.anm", 64, BoatFlipClose},
-        {"ravv2.anm", 48, RallySlide},
-        {"v850.anm", 48, EstateOnTwoWheels},
-        {"nascar.anm", 48, StockCarOval},
+        {"zump.anm", 64, BikeJump},
+        {"boatflip.anm", 64, BoatFlipBlurred},
+        {"boatflip2.anm", 64, BoatFlipCloseBlurred},
+        {"ravv2.anm", 64, RallySlide},
+        {"v850.anm", 64, EstateOnTwoWheels},
+        {"nascar.anm", 64, StockCarOval},
     };
 }

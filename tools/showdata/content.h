@@ -59,11 +59,17 @@ Canvas CreditName(const std::string& name);
 // The clips (clips_*.cpp); t runs from 0 to 1 over one pass.
 Canvas SaabBarrierCrash(float t);
 Canvas BlueCarCrash(float t);
+// The crashes with motion blur over the second before the hit.
+Canvas SaabBarrierCrashBlurred(float t);
+Canvas BlueCarCrashBlurred(float t);
 Canvas CarFlip(float t);
 Canvas JetFlyPast(float t);
 Canvas JetThroughClouds(float t);
 Canvas BoatFlip(float t);
 Canvas BoatFlipClose(float t);
+// BoatFlip with motion blur over the flight and the landing, where the boat turns fastest.
+Canvas BoatFlipBlurred(float t);
+Canvas BoatFlipCloseBlurred(float t);
 Canvas Fire(float t);
 Canvas BikeJump(float t);
 Canvas RallySlide(float t);

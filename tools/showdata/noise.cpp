@@ -22,6 +22,8 @@ float HashUnit(int x, int y, uint32_t seed) {
 namespace {
 
 int Wrap(int v, int period) {
+    // Most callers tile over a power of two: a mask gives the same result without a division.
+    if ((period & (period - 1)) == 0) return v & (period - 1);
     v %= period;
     return v < 0 ? v + period : v;
 }

@@ -148,7 +148,8 @@ Renderer::Renderer(int width, int height)
     : width_(width * 2),
       height_(height * 2),
       colour_(width * 2, height * 2),
-      depth_(static_cast<size_t>(width) * height * 4) {}
+      depth_(static_cast<size_t>(width) * height * 4),
+      ground_(static_cast<size_t>(width) * height * 4, 0) {}
 
 Vec3 Renderer::ToView(const Vec3& p) const {
     Vec3 d = p - camera_.eye;
@@ -192,11 +193,13 @@ void Renderer::Begin(const Camera& camera, const Environment& env) {
             if (!onGround) {
                 c = env_.sky.At(Clamp01(dir.y));
                 float sun = Dot(dir, env_.sunDirection);
-                if (sun > 0) c += env_.sunColour * (std::pow(sun, 24.0f) * env_.sunHalo);
+                // The halo falls below a thousandth of the sun's colour under cos 0.75.
+                if (sun > 0.75f) c += env_.sunColour * (std::pow(sun, 24.0f) * env_.sunHalo);
                 if (env_.sunDisc > 0 && sun > env_.sunDisc) c = env_.sunColour * 1.2f;
             }
             colour_.At(x, y) = c;
             depth_[static_cast<size_t>(y) * width_ + x] = depth;
+            ground_[static_cast<size_t>(y) * width_ + x] = onGround ? 1 : 0;
         }
 }
 
@@ -209,14 +212,21 @@ bool Renderer::Project(const Vec3& p, float* sx, float* sy, float* depth) const 
     return true;
 }
 
-void Renderer::FillTriangle(const Vec3 v[3], const Rgb& colour) {
+void Renderer::FillTriangle(const Vec3 v[3], const Rgb& colour, bool occlude) {
     // v are view-space points in front of the near plane.
-    float sx[3], sy[3], iz[3];
+    float sx[3], sy[3], iz[3], hz[3];
     for (int i = 0; i < 3; ++i) {
         sx[i] = width_ * 0.5f + v[i].x / v[i].z * focal_;
         sy[i] = height_ * 0.5f - v[i].y / v[i].z * focal_;
         iz[i] = 1.0f / v[i].z;
+        // Height above the ground, divided by depth for perspective-correct interpolation.
+        float h = camera_.eye.y + right_.y * v[i].x + up_.y * v[i].y + forward_.y * v[i].z -
+                  env_.groundHeight;
+        hz[i] = h * iz[i];
     }
+    // Baked light: surfaces close to the ground get less of the sky (up to a third darker
+    // at the ground, fading out by a metre up), so bodies sit on the ground.
+    occlude = occlude && static_cast<bool>(env_.ground);
     float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
     if (std::fabs(area) < 1e-6f) return;
     int x0 = std::max(0, static_cast<int>(std::floor(std::min({sx[0], sx[1], sx[2]}))));
@@ -236,7 +246,13 @@ void Renderer::FillTriangle(const Vec3 v[3], const Rgb& colour) {
             float& d = depth_[static_cast<size_t>(y) * width_ + x];
             if (z >= d) continue;
             d = z;
-            colour_.At(x, y) = Fog(colour, z);
+            ground_[static_cast<size_t>(y) * width_ + x] = 0;
+            if (occlude) {
+                float h = (w0 * hz[0] + w1 * hz[1] + w2 * hz[2]) * z;
+                colour_.At(x, y) = Fog(colour * (0.66f + 0.34f * Smoothstep(0.0f, 1.0f, h)), z);
+            } else {
+                colour_.At(x, y) = Fog(colour, z);
+            }
         }
     }
 }
@@ -277,9 +293,46 @@ void Renderer::Draw(const Mesh& mesh, const Pose& pose) {
         }
         for (int i = 1; i + 1 < count; ++i) {
             Vec3 tri[3] = {poly[0], poly[i], poly[i + 1]};
-            FillTriangle(tri, shade);
+            FillTriangle(tri, shade, !t.glow);
         }
     }
+}
+
+void Renderer::DrawShadow(const Vec3& centre, float yaw, float halfLength, float halfWidth,
+                          float strength) {
+    if (strength <= 0 || !env_.ground) return;
+    // Screen box of the footprint's corners (with room for the soft edge).
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    const Vec3 along{c, 0, -s}, across{s, 0, c};
+    float bx0 = 1e9f, by0 = 1e9f, bx1 = -1e9f, by1 = -1e9f;
+    for (int i = 0; i < 4; ++i) {
+        Vec3 corner = Vec3{centre.x, env_.groundHeight, centre.z} +
+                      along * (halfLength * 1.2f * ((i & 1) ? 1.0f : -1.0f)) +
+                      across * (halfWidth * 1.2f * ((i & 2) ? 1.0f : -1.0f));
+        float sx, sy, depth;
+        if (!Project(corner, &sx, &sy, &depth)) return;
+        bx0 = std::min(bx0, sx), bx1 = std::max(bx1, sx);
+        by0 = std::min(by0, sy), by1 = std::max(by1, sy);
+    }
+    const int x0 = std::max(0, static_cast<int>(bx0)),
+              x1 = std::min(width_ - 1, static_cast<int>(bx1) + 1);
+    const int y0 = std::max(0, static_cast<int>(by0)),
+              y1 = std::min(height_ - 1, static_cast<int>(by1) + 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i = static_cast<size_t>(y) * width_ + x;
+            if (!ground_[i]) continue;
+            float vx = (x + 0.5f - width_ * 0.5f) / focal_;
+            float vy = (height_ * 0.5f - y - 0.5f) / focal_;
+            Vec3 dir = Normalize(forward_ + right_ * vx + up_ * vy);
+            if (dir.y > -1e-4f) continue;
+            float t = (env_.groundHeight - camera_.eye.y) / dir.y;
+            Vec3 d = camera_.eye + dir * t - centre;
+            float u = Dot(d, along) / halfLength, v = Dot(d, across) / halfWidth;
+            float r = std::sqrt(u * u + v * v);
+            float k = strength * (1.0f - Smoothstep(0.55f, 1.15f, r));
+            if (k > 0) colour_.At(x, y) = colour_.At(x, y) * (1.0f - k);
+        }
 }
 
 void Renderer::DrawSprites(std::vector<Sprite> sprites) {
@@ -320,5 +373,27 @@ void Renderer::DrawSprites(std::vector<Sprite> sprites) {
 }
 
 Canvas Renderer::Finish() const {
-    return colour_.Downsample(2);
+    // Each output pixel from the 4 × 4 internal pixels around its 2 × 2 block, weighted
+    // 1 3 3 1 along each axis (a tent filter): polygon edges step less than with the plain
+    // 2 × 2 average, at almost no loss of detail in the 160 × 100 picture. Rows are
+    // filtered across first, then the filtered rows down.
+    static const float kWeight[4] = {1.0f / 8, 3.0f / 8, 3.0f / 8, 1.0f / 8};
+    const int w = width_ / 2, h = height_ / 2;
+    Canvas across(w, height_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgb sum;
+            for (int i = 0; i < 4; ++i)
+                sum += colour_.At(std::clamp(2 * x - 1 + i, 0, width_ - 1), y) * kWeight[i];
+            across.At(x, y) = sum;
+        }
+    Canvas out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgb sum;
+            for (int j = 0; j < 4; ++j)
+                sum += across.At(x, std::clamp(2 * y - 1 + j, 0, height_ - 1)) * kWeight[j];
+            out.At(x, y) = sum;
+        }
+    return out;
 }

@@ -1,9 +1,11 @@
-// A small software 3D renderer for the clips: flat-shaded low-poly meshes with a z-buffer,
-// a sky gradient with a sun, an endless textured ground plane, distance fog and soft
-// billboard sprites (smoke, fire, spray, clouds). Pictures are rendered at twice the size
-// and box-filtered down, which smooths the polygon edges.
+// A small software 3D renderer for the clips: flat-shaded low-poly meshes with a z-buffer
+// and light baked darker close to the ground, a sky gradient with a sun, an endless textured
+// ground plane with soft contact shadows, distance fog and soft billboard sprites (smoke,
+// fire, spray, clouds). Pictures are rendered at twice the size and tent-filtered down, which
+// smooths the polygon edges.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -108,6 +110,10 @@ class Renderer {
     // Clears to sky and ground for this camera.
     void Begin(const Camera& camera, const Environment& environment);
     void Draw(const Mesh& mesh, const Pose& pose);
+    // A soft contact shadow on the ground: an ellipse about `centre` (x, z) turned by `yaw`,
+    // darkening the ground by up to `strength` (0..1). Call before drawing what casts it.
+    void DrawShadow(const Vec3& centre, float yaw, float halfLength, float halfWidth,
+                    float strength);
     // Sprites are sorted far to near (ties keep their order) and tested against the depth
     // of the meshes and ground; they do not hide each other.
     void DrawSprites(std::vector<Sprite> sprites);
@@ -118,12 +124,13 @@ class Renderer {
 
   private:
     Vec3 ToView(const Vec3& p) const;
-    void FillTriangle(const Vec3 v[3], const Rgb& colour);
+    void FillTriangle(const Vec3 v[3], const Rgb& colour, bool occlude);
     Rgb Fog(const Rgb& c, float distance) const;
 
     int width_, height_;  // internal size
     Canvas colour_;
     std::vector<float> depth_;
+    std::vector<uint8_t> ground_;  // 1 where the pixel still shows the ground plane
     Camera camera_;
     Environment env_;
     Vec3 right_, up_, forward_;

@@ -8,7 +8,9 @@ Rgb AsphaltGround(float x, float z) {
     float grain =
         HashUnit(static_cast<int>(std::floor(x * 8)), static_cast<int>(std::floor(z * 8)), 11);
     float patch = TileNoise(x * 0.08f, z * 0.08f, 4096, 12);
-    return Hex(0x3A3C40) * (0.85f + 0.2f * grain + 0.15f * patch);
+    float wear = TileNoise(x * 0.7f, z * 0.7f, 4096, 13);
+    // Fine grain kept faint: it flickers from frame to frame as the camera moves.
+    return Hex(0x3A3C40) * (0.9f + 0.06f * grain + 0.12f * patch + 0.06f * wear);
 }
 
 Rgb GrassGround(float x, float z) {
@@ -17,14 +19,18 @@ Rgb GrassGround(float x, float z) {
         HashUnit(static_cast<int>(std::floor(x * 4)), static_cast<int>(std::floor(z * 4)), 22);
     // Mowing stripes every 6 m give the eye a sense of speed.
     float stripe = std::fmod(std::fabs(x), 12.0f) < 6.0f ? 1.0f : 0.88f;
-    return Mix(Hex(0x3C6A28), Hex(0x6A8A34), 0.5f + 0.5f * n) * ((0.9f + 0.15f * grain) * stripe);
+    float tufts = TileNoise(x * 0.6f, z * 0.6f, 4096, 23);
+    return Mix(Hex(0x3C6A28), Hex(0x6A8A34), 0.5f + 0.5f * n) *
+           ((0.93f + 0.05f * grain + 0.08f * tufts) * stripe);
 }
 
 Rgb GravelGround(float x, float z) {
     float n = TileNoise(x * 0.1f, z * 0.1f, 4096, 31);
     float grain =
         HashUnit(static_cast<int>(std::floor(x * 6)), static_cast<int>(std::floor(z * 6)), 32);
-    return Mix(Hex(0x8A7050), Hex(0xB89A70), 0.5f + 0.5f * n) * (0.85f + 0.25f * grain);
+    float ruts = TileNoise(x * 0.8f, z * 0.8f, 4096, 33);
+    return Mix(Hex(0x8A7050), Hex(0xB89A70), 0.5f + 0.5f * n) *
+           (0.92f + 0.08f * grain + 0.1f * ruts);
 }
 
 Rgb SandGround(float x, float z) {
