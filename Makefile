@@ -2,11 +2,12 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 ARGS ?=
 
 .PHONY: all deps configure build data run test test-unit test-asan fuzz golden clean format \
-	check-layers
+	check-layers test-tsan
 
 all: build
 
@@ -44,6 +45,15 @@ test-asan: deps
 	cd $(ASAN_BUILD) && KABLOTZ_DATA_DIR=$(CURDIR)/$(BUILD) ASAN_OPTIONS=detect_leaks=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The threaded parts (the music's mixing thread and device callback, capture's child
+# process) under ThreadSanitizer.
+test-tsan: deps
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKABLOTZ_TSAN=ON -DKABLOTZ_TOOLS=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target kablotz-tests
+	cd $(TSAN_BUILD) && KABLOTZ_DATA_DIR=$(CURDIR)/$(BUILD) TSAN_OPTIONS=halt_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS) -R '^(Music|Capture|ProgressBar|ShowModuleOnTheDevice)'
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DKABLOTZ_SANITIZE=ON -DKABLOTZ_FUZZ=ON -DKABLOTZ_TOOLS=OFF
@@ -55,10 +65,10 @@ fuzz: deps
 check-layers:
 	scripts/check-layers
 
-test: check-layers test-unit test-asan fuzz
+test: check-layers test-unit test-asan test-tsan fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frame->DecodeDouble(out.data(), flags);
         frame->DecodeDouble(out.data(), flags | FRAME_BLOCKY);
     }
-    if (anim.Width() > 0 && anim.Height() > 0 &&
-        static_cast<int64_t>(anim.Width()) * anim.Height() <= (int64_t{1} << 16)) {
+    // Parse has bounded the header's size (at most 2^22 pixels), so every accepted clip is drawn.
+    {
         Surface surface(anim.Width(), anim.Height());
         for (int p = -2; p < 6; ++p) anim.DrawFrame(surface, flags, p, 4);
         DrawAnim(surface, anim, 0, static_cast<int>(flags), 0, flags, 3, 0.7f, 4, true);

@@ -1,26 +1,32 @@
-// Opens arbitrary bytes as an archive file and reads every entry it lists.
+// Opens arbitrary bytes as an archive file and reads every entry it lists. The bytes live in a
+// memory file (memfd), rewritten for every input, so no run touches the disk.
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "archive/archive.h"
 
 namespace {
+int g_memory = -1;
 std::string g_path;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_path = "/tmp/fuzz-archive-" + std::to_string(::getpid()) + ".ks";
-    std::atexit([] { std::remove(g_path.c_str()); });
+    g_memory = ::memfd_create("fuzz-archive", 0);
+    if (g_memory < 0) std::abort();
+    g_path = "/proc/self/fd/" + std::to_string(g_memory);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (!f) std::abort();
-    if (std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
+    if (::ftruncate(g_memory, 0) != 0) std::abort();
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(g_memory, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) std::abort();
+        done += static_cast<size_t>(n);
+    }
 
     KistelArchive archive;
     if (archive.Open(g_path)) {

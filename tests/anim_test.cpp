@@ -257,3 +257,47 @@ TEST_F(DrawFrameTest, UnlockableSurfaceGetsNothing) {
     EXPECT_EQ(s.At(0, 0), 0u);
     EXPECT_EQ(s.LockCount(), 0);
 }
+
+// What the show refuses to play: each damage is a load error that says what is wrong, and the
+// clip keeps what it held.
+TEST(AnimLoad, DamagedClipsAreLoadErrorsNamingTheProblem) {
+    const auto dir = std::filesystem::temp_directory_path() / "kablotz_anim_damage";
+    std::filesystem::create_directories(dir);
+    std::snprintf(g_baseDir, sizeof g_baseDir, "%s/", dir.string().c_str());
+
+    const auto good = GreyClip(16, 16, 4);
+    auto cut = good;
+    cut.resize(cut.size() / 2);
+    const size_t record = UniformRecord(16, 16, 0, 0).size();
+    auto negative = good;  // frame 2 claims to be run-length coded in -8 bytes
+    Put32(negative, 44 + 2 * record + 24, static_cast<int32_t>(kFrameRunLength));
+    Put32(negative, 44 + 2 * record + 52, -8);
+    auto garbled = good;  // frame 1 has 5 luminance bits
+    Put32(garbled, 44 + record + 40, 5);
+    auto huge = good;
+    Put32(huge, 32, 1 << 30);  // header width
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string error;
+    } cases[] = {
+        {"cut in half", cut, "frame 1 of 4 is damaged"},
+        {"negative record size", negative, "frame 2 of 4 is damaged"},
+        {"garbled record", garbled, "frame 1 of 4 is damaged"},
+        {"no frames", MakeAnimHeader(4, 4, 0), "holds no frames"},
+        {"header width 2^30", huge, "not a clip, or its header is damaged"},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(dir / "clip.anm", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(c.file.data()),
+                      static_cast<long>(c.file.size()));
+        }
+        CAnim anim;
+        ASSERT_TRUE(anim.Parse(good.data(), good.size()));
+        EXPECT_FALSE(anim.Load("clip.anm")) << c.what;
+        EXPECT_EQ(anim.LoadError(), c.error) << c.what;
+        EXPECT_EQ(anim.GetFrameCount(), 4) << c.what;
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -313,6 +314,75 @@ TEST_P(ArchiveRemoval, KeepsEveryOtherEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, ArchiveRemoval, testing::Values(0, 2, 3));
+
+// A removal that fails or dies at any step leaves the archive exactly as it was: it opens and
+// every entry reads back byte for byte, and no temporary stays behind after a failure.
+TEST_F(ArchiveTest, InterruptedRemovalLeavesTheArchiveWhole) {
+    ASSERT_TRUE(archive_.Open(path_));
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"one.txt", Text(3000)}, {"two.bin", Noise(200000, 2)}, {"three.txt", Text(10)}};
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(Add(name, bytes, METHOD_ZLIB));
+    archive_.Close();
+    const Bytes before = ReadFile(path_);
+    const auto expectWhole = [&](const std::string& when) {
+        EXPECT_EQ(ReadFile(path_), before) << when;
+        KistelArchive reopened;
+        ASSERT_TRUE(reopened.Open(path_)) << when << ": " << reopened.LastError();
+        for (const auto& [name, bytes] : files) EXPECT_EQ(reopened.Read(name), bytes) << when;
+    };
+    const auto noTemporaries = [&] {
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().filename().string().rfind("test.ks.", 0) == 0) return false;
+        return true;
+    };
+
+    for (const char* step : {"create", "copy", "sync", "rename"}) {
+        ASSERT_TRUE(archive_.Open(path_));
+        KistelArchive::SetFaultHook([&](const char* at) { return std::string(at) == step; });
+        bool removed = true;
+        Quiet([&] { return archive_.Remove("two.bin"); }, &removed);
+        KistelArchive::SetFaultHook({});
+        EXPECT_FALSE(removed) << step;
+        EXPECT_NE(archive_.LastError().find("two.bin"), std::string::npos) << step;
+        archive_.Close();
+        expectWhole(std::string("failure at ") + step);
+        EXPECT_TRUE(noTemporaries()) << step;
+    }
+
+    // The process dies at each step (as with SIGKILL): the archive is still the old one.
+    for (const char* step : {"copy", "sync", "rename"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KistelArchive archive;
+            if (!archive.Open(path_)) ::_exit(2);
+            KistelArchive::SetFaultHook([&](const char* at) {
+                if (std::string(at) == step) ::_exit(0);
+                return false;
+            });
+            archive.Remove("two.bin");
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << step;
+        expectWhole(std::string("death at ") + step);
+    }
+}
+
+TEST_F(ArchiveTest, ExtractReplacesALinkInsteadOfWritingThroughIt) {
+    ASSERT_TRUE(archive_.Open(path_));
+    ASSERT_TRUE(Add("story.txt", Text(100), METHOD_ZLIB));
+    fs::create_directories(dir_ / "out");
+    const fs::path victim = dir_ / "victim.txt";
+    WriteFile(victim, {'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, dir_ / "out" / "story.txt");
+    ASSERT_TRUE(archive_.Extract("story.txt", (dir_ / "out").string() + "/"))
+        << archive_.LastError();
+    EXPECT_EQ(ReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "out" / "story.txt"));
+    EXPECT_EQ(ReadFile(dir_ / "out" / "story.txt"), Text(100));
+}
 
 TEST_F(ArchiveTest, RemovingEverythingLeavesTheBareHeader) {
     ASSERT_TRUE(archive_.Open(path_));

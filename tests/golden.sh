@@ -23,10 +23,25 @@ if [ "$hash1" != "$expected" ]; then
     echo "FAIL: hash $hash1, expected $expected"
     status=1
 fi
+# Pixels are compared, not PNG bytes (an encoder's choices are not the picture). Every part's
+# snapshot needs its reference, and every reference its snapshot.
+for snap in "$work"/snap/*.png; do
+    name=$(basename "$snap")
+    if [ ! -f "$golden/$name" ]; then
+        echo "FAIL: $name has no reference in tests/golden/"
+        status=1
+        continue
+    fi
+    differing=$(compare -metric AE "$golden/$name" "$snap" null: 2>&1) || true
+    if [ "$differing" != "0" ]; then
+        echo "FAIL: $name differs from the reference ($differing pixels)"
+        status=1
+    fi
+done
 for ref in "$golden"/[0-9][0-9]-*.png; do
     name=$(basename "$ref")
-    if ! cmp -s "$ref" "$work/snap/$name"; then
-        echo "FAIL: $name differs from the reference"
+    if [ ! -f "$work/snap/$name" ]; then
+        echo "FAIL: no snapshot was made for the reference $name"
         status=1
     fi
 done

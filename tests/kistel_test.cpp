@@ -128,3 +128,21 @@ TEST_F(KistelTool, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_NE(help.out.find("extract"), std::string::npos);
     EXPECT_EQ(Run("add --help").status, 0);
 }
+
+TEST_F(KistelTool, VerifyReportsNamesThatCannotBeExtractedSafely) {
+    Write("x.txt", "abc");
+    ASSERT_EQ(Run("add a.ks x.txt --method stored").status, 0);
+    // Rename the entry to "../x.tx" in place: same length, so the archive stays well-formed.
+    std::string archive = Slurp(dir_ / "a.ks");
+    const size_t at = archive.find("x.txt");
+    ASSERT_NE(at, std::string::npos);
+    archive.replace(at, 5, "../xt");
+    Write("a.ks", archive);
+    const Result verify = Run("verify a.ks");
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_NE(verify.err.find("\"../xt\" has a name that cannot be extracted safely"),
+              std::string::npos)
+        << verify.err;
+    EXPECT_EQ(Run("extract a.ks -C out").status, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "xt"));
+}

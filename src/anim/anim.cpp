@@ -39,9 +39,33 @@ CAnim::~CAnim() {
 }
 
 bool CAnim::Load(const std::string& name) {
+    loadError_.clear();
     const auto file = FileLoad(name);
-    if (!file) return false;
-    return Parse(file->data(), file->size());
+    if (!file) {
+        loadError_ = FileLoadError();  // empty when the file is simply not there
+        return false;
+    }
+    CAnim clip;
+    if (!clip.Parse(file->data(), file->size())) {
+        loadError_ = "not a clip, or its header is damaged";
+        return false;
+    }
+    if (clip.frameCount_ == 0) {
+        loadError_ = "holds no frames";
+        return false;
+    }
+    if (clip.firstRefused_ >= 0) {
+        loadError_ = "frame " + std::to_string(clip.firstRefused_) + " of " +
+                     std::to_string(clip.frameCount_) + " is damaged";
+        return false;
+    }
+    Free();
+    frames_ = std::move(clip.frames_);
+    frameCount_ = clip.frameCount_;
+    width_ = clip.width_;
+    height_ = clip.height_;
+    clip.frameCount_ = 0;
+    return true;
 }
 
 bool CAnim::Parse(const uint8_t* data, size_t size) {
@@ -51,6 +75,10 @@ bool CAnim::Parse(const uint8_t* data, size_t size) {
     // Every record that is accepted takes at least a frame header; a count beyond that can
     // only come from a damaged file (and would ask for an absurd frame array).
     if (header.frameCount < 0) return false;
+    // The drawing buffers are sized from the header: a size no frame can have is damage.
+    if (header.width < 1 || header.height < 1 || header.width > kMaxFrameSide ||
+        header.height > kMaxFrameSide || int64_t{header.width} * header.height > kMaxFramePixels)
+        return false;
     if (static_cast<size_t>(header.frameCount) > (size - kAnimHeaderSize) / kFrameHeaderSize)
         return false;
 
@@ -58,9 +86,11 @@ bool CAnim::Parse(const uint8_t* data, size_t size) {
     std::vector<std::unique_ptr<CYCrCbFrame>> frames;
     frames.reserve(static_cast<size_t>(header.frameCount));
     size_t offset = kAnimHeaderSize;
+    int firstRefused = -1;
     for (int32_t i = 0; i < header.frameCount; ++i) {
         auto frame = std::make_unique<CYCrCbFrame>();
         offset += static_cast<size_t>(frame->Parse(data + offset, size - offset));
+        if (!frame->HasPlanes() && firstRefused < 0) firstRefused = i;
         if (frame->HasPlanes() &&
             (frame->Width() != header.width || frame->Height() != header.height))
             return false;
@@ -72,6 +102,7 @@ bool CAnim::Parse(const uint8_t* data, size_t size) {
     frameCount_ = header.frameCount;
     width_ = header.width;
     height_ = header.height;
+    firstRefused_ = firstRefused;
     return true;
 }
 
@@ -94,6 +125,7 @@ void CAnim::Free() {
     frameCount_ = 0;
     width_ = -1;
     height_ = -1;
+    firstRefused_ = -1;
     ReleaseBuffers();
 }
 

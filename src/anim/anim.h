@@ -39,14 +39,21 @@ class CAnim {
     CAnim(const CAnim&) = delete;
     CAnim& operator=(const CAnim&) = delete;
 
-    // The named file through FileLoad, then Parse. False when the file cannot be obtained or
-    // is refused.
+    // The named file through FileLoad, then Parse, for playing: the clip must also hold at
+    // least one frame and every frame record must be sound. False otherwise (the object keeps
+    // what it held), with LoadError saying why ("frame 3 of 32 is damaged"; empty when the
+    // file is in neither the archive nor the data directory).
     bool Load(const std::string& name);
+    const std::string& LoadError() const { return loadError_; }
     // Builds the frames from a whole file image of `size` bytes. Refused (false, the object
-    // keeps what it held): a short file, wrong magic, version or kind, a negative frame count
-    // or more frames than the file could hold, accepted frames of another size than the
-    // header's. Refused frame records do not fail the load; such frames are never drawn.
+    // keeps what it held): a short file, wrong magic, version or kind, a header size outside
+    // 1..4096 on a side or 2^22 pixels, a negative frame count or more frames than the file
+    // could hold, accepted frames of another size than the header's. Refused frame records do
+    // not fail the parse (tools inspect such files); those frames are never drawn, and
+    // FirstRefusedFrame names the first.
     bool Parse(const uint8_t* data, size_t size);
+    // Index of the first refused frame record of the latest accepted Parse, or -1.
+    int FirstRefusedFrame() const { return firstRefused_; }
 
     int GetFrameCount() const { return frameCount_; }
     int Width() const { return width_; }
@@ -85,4 +92,6 @@ class CAnim {
     int nextIndex_ = -1;
 
     int64_t decodeCount_ = 0;
+    int firstRefused_ = -1;
+    std::string loadError_;
 };

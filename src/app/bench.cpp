@@ -78,7 +78,8 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
         closePart(WallClock::now());
         result.parts.push_back(BenchPart{part, 0, 0.0});
     };
-    hooks.onFrame = [&](const Surface& picture, HeadlessConsole&) {
+    bool snapshotFailed = false;
+    hooks.onFrame = [&](const Surface& picture, HeadlessConsole& console) {
         BenchPart& part = result.parts.back();
         if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
             result.parts.size() > 1) {
@@ -86,8 +87,12 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
                 SnapshotName(static_cast<int>(result.parts.size()) - 1, part.name);
             std::string error;
             const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
-            if (!WritePng(path, picture.Pixels(), picture.Width(), picture.Height(), &error)) {
+            if (!snapshotFailed &&
+                !WritePng(path, picture.Pixels(), picture.Width(), picture.Height(), &error)) {
+                // One message, then the run ends: the snapshots asked for cannot be made.
                 std::fprintf(stderr, "kablotz: %s\n", error.c_str());
+                snapshotFailed = true;
+                console.PushKey(Key::Quit());
             }
         }
         result.hash = HashFrame(result.hash, picture.Pixels(),
@@ -98,6 +103,7 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
 
     Music music;
     result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, hooks);
+    if (snapshotFailed) result.exitCode = 1;
     const auto end = WallClock::now();
     closePart(end);
     result.seconds = std::chrono::duration<double>(end - start).count();

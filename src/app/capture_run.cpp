@@ -13,6 +13,7 @@
 #include "capture/progress_bar.h"
 #include "platform/console.h"
 #include "show/display.h"
+#include "show/stage.h"
 #include "show/timeline.h"
 
 int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
@@ -34,6 +35,10 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
     Music music;
     ProgressBar progress;
     const int64_t totalFrames = static_cast<int64_t>(ShowSeconds() * options.fps);
+    // A show that runs an order past its length is stuck (a damaged song, a clock that does
+    // not move): the capture stops there instead of filling the disk.
+    const int64_t frameLimit =
+        totalFrames + static_cast<int64_t>(static_cast<double>(ORDER_SECONDS) * options.fps);
     // rate/fps samples a frame, the fractional remainder carried to the next.
     const int64_t rate = settings.mixRate;
     int64_t sampleRemainder = 0;
@@ -50,6 +55,11 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
         sampleRemainder %= options.fps;
         music.Render(audio.data(), samples);
         if (!sink->AddFrame(picture, options.scale, audio.data(), samples, &error)) {
+            failed = true;
+            console.PushKey(Key::Quit());
+        } else if (sink->Frames() > frameLimit) {
+            error = "the show ran past its length of " + std::to_string(totalFrames) +
+                    " frames; stopped after " + std::to_string(sink->Frames());
             failed = true;
             console.PushKey(Key::Quit());
         }

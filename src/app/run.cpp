@@ -49,14 +49,19 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     LogInit(settings.debug, options.verbose);
     if (settings.debug) LogSetTerminalMirror(true);
     SetFileLoadReport([](const char* line) { LogLine(line); });
+    SetFileLoadWarning([](const std::string& line) {
+        std::fprintf(stderr, "kablotz: warning: %s\n", line.c_str());
+    });
 
     const std::string dataDir =
         WithSlash(options.dataDir.empty() ? ExecutableDirectory() : options.dataDir);
     const std::string archivePath = dataDir + "Kablotz.ks";
     if (!OpenDataArchive(archivePath, dataDir + "data/")) {
-        std::fprintf(stderr, "kablotz: cannot open the archive %s\n", archivePath.c_str());
+        const std::string& reason = g_archive.LastError();
+        std::fprintf(stderr, "kablotz: cannot open the archive %s\n",
+                     reason.empty() ? archivePath.c_str() : reason.c_str());
+        LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         ShowErrorBox("Error initializing Kistel file system");
-        LogSetTerminalMirror(false);
         return 1;
     }
 
@@ -66,8 +71,8 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     if (!soundUp) {
         std::fprintf(stderr, "kablotz: no usable audio device (driver \"%s\"); try --no-sound\n",
                      sound.driver.empty() ? "default" : sound.driver.c_str());
-        ShowErrorBox("Error initializing sound");
         LogSetTerminalMirror(false);
+        ShowErrorBox("Error initializing sound");
         return 1;
     }
 
@@ -92,6 +97,7 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
             music.FreeSong();
         }
         if (!dynamic_cast<const QuitRequest*>(&e)) {
+            LogSetTerminalMirror(false);  // the report must not land on the alternate screen
             ShowErrorBox(e.what());
             exitCode = 1;
         }

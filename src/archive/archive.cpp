@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "archive/krel_codec.h"
 
@@ -49,7 +51,56 @@ int64_t EntrySize(const ArchiveEntry& e) {
            static_cast<int64_t>(e.note.size()) + e.storedSize;
 }
 
+bool WriteFully(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Appends bytes [from, to) of `in` to `out`.
+bool CopyRange(int in, int64_t from, int64_t to, int out) {
+    std::vector<uint8_t> piece(kCopyPiece);
+    while (from < to) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(to - from, kCopyPiece));
+        const ssize_t n = ::pread(in, piece.data(), want, from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !WriteFully(out, piece.data(), static_cast<size_t>(n))) return false;
+        from += n;
+    }
+    return true;
+}
+
+// Makes a rename in the file's directory durable.
+void SyncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::function<bool(const char*)>& FaultHook() {
+    static std::function<bool(const char*)> hook;
+    return hook;
+}
+
+bool FaultAt(const char* step) {
+    return FaultHook() && FaultHook()(step);
+}
+
 }  // namespace
+
+void KistelArchive::SetFaultHook(std::function<bool(const char* step)> hook) {
+    FaultHook() = std::move(hook);
+}
 
 bool IsSafeEntryName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -429,29 +480,35 @@ bool KistelArchive::RemoveAt(int index) {
         progress_(report);
     }
 
-    auto& entries = directory_->entries;
-    if (static_cast<size_t>(index) + 1 < entries.size()) {
-        std::vector<uint8_t> piece(kCopyPiece);
-        int64_t from = offset + entrySize;
-        int64_t to = offset;
-        for (;;) {
-            const ssize_t n = ::pread(fd_, piece.data(), piece.size(), from);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return Fail(entry->name + ": cannot move the later entries");
-            if (n == 0) break;
-            if (!WriteAll(piece.data(), static_cast<size_t>(n), to))
-                return Fail(entry->name + ": cannot move the later entries");
-            from += n;
-            to += n;
-        }
-        for (size_t i = static_cast<size_t>(index) + 1; i < entries.size(); ++i)
-            entries[i].offset -= static_cast<int32_t>(entrySize);
-    }
+    // The new archive is written beside the old one and renamed over it only when complete
+    // and on disk: an interruption at any point leaves the old archive whole.
     const std::string name = entry->name;
-    entries.erase(entries.begin() + index);
-    if (::ftruncate(fd_, fileSize - entrySize) != 0)
-        return Fail(name + ": cannot shorten the file");
-    return WriteHeader();
+    const std::string path = path_;
+    ArchiveHeader header = header_;
+    header.entries = directory_->Count() - 1;
+    uint8_t headerBytes[kArchiveHeaderSize];
+    archive_format::Encode(header, headerBytes);
+
+    std::string temp = path + ".XXXXXX";
+    const int out = FaultAt("create") ? -1 : ::mkstemp(temp.data());
+    if (out < 0) return Fail(name + ": cannot create a temporary archive beside " + path);
+    struct stat st {};
+    bool ok = ::fstat(fd_, &st) == 0 && ::fchmod(out, st.st_mode & 07777) == 0;
+    ok = ok && !FaultAt("copy") && WriteFully(out, headerBytes, sizeof headerBytes) &&
+         CopyRange(fd_, kArchiveHeaderSize, offset, out) &&
+         CopyRange(fd_, offset + entrySize, fileSize, out);
+    ok = ok && !FaultAt("sync") && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    ok = ok && !FaultAt("rename") && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return Fail(name + ": cannot write the archive without it (" + reason + ")");
+    }
+    SyncDirectoryOf(path);
+    // The open descriptor still reads the old file: open the new one.
+    if (!Open(path)) return false;
+    return true;
 }
 
 bool KistelArchive::Extract(const std::string& name, const std::string& directory) {
@@ -459,12 +516,21 @@ bool KistelArchive::Extract(const std::string& name, const std::string& director
     if (Find(name) < 0) return Fail("no entry " + name);
     const auto data = Read(name);
     if (!data) return false;
+    // Written to a new file of our own and renamed over the name: a link planted at the name
+    // is replaced, never followed.
     const std::string target = directory + name;
-    FILE* f = std::fopen(target.c_str(), "wb");
-    if (!f) return Fail(name + ": cannot create " + target + ": " + std::strerror(errno));
-    const bool wrote = std::fwrite(data->data(), 1, data->size(), f) == data->size();
-    const bool closed = std::fclose(f) == 0;
-    if (!wrote || !closed) return Fail(name + ": cannot write " + target);
+    std::string temp = directory + ".kistel.XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return Fail(name + ": cannot create a file in " + directory + ": " + std::strerror(errno));
+    bool ok = ::fchmod(fd, 0644) == 0 && WriteFully(fd, data->data(), data->size());
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return Fail(name + ": cannot write " + target + ": " + reason);
+    }
     return true;
 }
 

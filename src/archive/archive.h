@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,11 +78,14 @@ class KistelArchive {
     // Appends bytes held in memory as an entry of the given name, under the same rules.
     bool AddMemory(const std::string& name, const std::vector<uint8_t>& bytes,
                    const std::string& note, bool retry = false);
-    // Removes an entry and closes the gap; reports its offset, the file size and the entry
-    // size to the progress sink. False when read-only or there is no such entry.
+    // Removes an entry: reports its offset, the file size and the entry size to the progress
+    // sink, writes the archive without it beside the old one and renames it over the old one
+    // once it is on disk, so an interruption leaves the old archive whole. False when read-only,
+    // there is no such entry or the new archive cannot be written (the old one stays as it was).
     bool Remove(const std::string& name);
     bool RemoveAt(int index);
-    // Writes the decoded entry to directory prefix + name. Names that could reach outside
+    // Writes the decoded entry to directory prefix + name, as a new file renamed over the name
+    // (a link at the name is replaced, never written through). Names that could reach outside
     // the directory (empty, ".", "..", or holding "/" or "\") are refused.
     bool Extract(const std::string& name, const std::string& directory);
     // Rewrites the 64-byte header with the directory's entry count.
@@ -89,6 +93,10 @@ class KistelArchive {
 
     // Receives the compressor's progress marks and Remove's report (see SetProgress).
     void SetProgress(ProgressSink sink) { progress_ = std::move(sink); }
+
+    // Tests: the hook is asked before each step of a removal ("create", "copy", "sync",
+    // "rename") and makes that step fail when it returns true.
+    static void SetFaultHook(std::function<bool(const char* step)> hook);
 
     // Why the last failing call failed, naming the archive and the entry.
     const std::string& LastError() const { return error_; }

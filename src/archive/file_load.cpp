@@ -1,5 +1,10 @@
 #include "archive/file_load.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +18,58 @@ namespace {
 FileLoadReport& Report() {
     static FileLoadReport report;
     return report;
+}
+
+FileLoadWarning& Warning() {
+    static FileLoadWarning warning;
+    return warning;
+}
+
+std::string& LastError() {
+    static std::string error;
+    return error;
+}
+
+// Reads a regular file of at most kMaxDataFileBytes. FIFOs, devices and directories are
+// refused without reading (opened non-blocking, so a FIFO cannot hang us).
+std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) LastError() = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::vector<uint8_t>> result;
+    if (::fstat(fd, &st) != 0) {
+        LastError() = path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        LastError() = path + " is not a regular file";
+    } else if (st.st_size > static_cast<off_t>(kMaxDataFileBytes)) {
+        LastError() = path + " is larger than " + std::to_string(kMaxDataFileBytes >> 20) +
+                      " MiB, the most a data file may hold";
+    } else {
+        // One byte more than the size says: a file that grows meanwhile is caught too.
+        std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
+        size_t got = 0;
+        bool failed = false;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) failed = true;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (failed) {
+            LastError() = path + ": " + std::strerror(errno);
+        } else if (got > static_cast<size_t>(st.st_size)) {
+            LastError() = path + " changed while it was read";
+        } else {
+            data.resize(got);
+            result = std::move(data);
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 // The log's line buffer holds 127 characters and a NUL; the fallback path 1023 and a NUL.
@@ -30,7 +87,13 @@ bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir)
 }
 
 std::optional<std::vector<uint8_t>> FileLoad(const std::string& name) {
-    if (auto data = g_archive.Read(name)) return data;
+    LastError().clear();
+    if (g_archive.IsOpen() && g_archive.Find(name) >= 0) {
+        if (auto data = g_archive.Read(name)) return data;
+        // A damaged entry is not hidden by the disk copy: it is said, then the disk is tried.
+        LastError() = g_archive.LastError();
+        if (Warning()) Warning()(g_archive.LastError() + "; trying " + g_baseDir + name);
+    }
 
     // Names that do not fit the fallback path or the log line whole are refused rather
     // than shortened into the name of some other file.
@@ -45,24 +108,35 @@ std::optional<std::vector<uint8_t>> FileLoad(const std::string& name) {
         Report()(line);
     }
 
-    const std::string path = std::string(g_baseDir) + name;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::vector<uint8_t> data;
-    uint8_t piece[65536];
-    size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0)
-        data.insert(data.end(), piece, piece + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;  // a directory, or a read error
+    const std::string damage = LastError();
+    auto data = ReadRegularFile(std::string(g_baseDir) + name);
+    if (!data && LastError().empty()) LastError() = damage;
     return data;
+}
+
+const std::string& FileLoadError() {
+    return LastError();
+}
+
+void SetFileLoadWarning(FileLoadWarning warning) {
+    Warning() = std::move(warning);
 }
 
 std::unique_ptr<Surface> LoadTarga(const std::string& name) {
     auto file = FileLoad(name);
     if (!file) return nullptr;
     return LoadTargaFromMemory(file->data(), file->size());
+}
+
+std::string PictureSizeError(const std::string& name, const Surface& picture,
+                             const std::string& needs) {
+    return name + " is " + std::to_string(picture.Width()) + "x" +
+           std::to_string(picture.Height()) + ", needs " + needs;
+}
+
+std::string CannotLoad(const std::string& name) {
+    const std::string& reason = LastError();
+    return "cannot load " + name + (reason.empty() ? "" : ": " + reason);
 }
 
 void SetFileLoadReport(FileLoadReport report) {
@@ -73,4 +147,6 @@ void ResetDataSource() {
     g_archive.Close();
     std::strcpy(g_baseDir, "data/");
     Report() = nullptr;
+    Warning() = nullptr;
+    LastError().clear();
 }

@@ -105,6 +105,10 @@ bool Music::LoadSong(std::vector<uint8_t> moduleData) {
     return true;
 }
 
+int Music::OrderCount() const {
+    return song_ ? song_->module->get_num_orders() : 0;
+}
+
 void Music::Unpublish() {
     liveSong_.store(nullptr);
     // The mixer marks itself busy before it loads liveSong_, so once it is not busy it cannot

@@ -56,6 +56,8 @@ class Music {
     // Replaces a song that is already loaded.
     bool LoadSong(std::vector<uint8_t> moduleData);
     bool HasSong() const { return song_ != nullptr; }
+    // The loaded song's number of orders (0 without a song).
+    int OrderCount() const;
 
     void SetMasterVolume(int volume);  // 0..256, 64 = the module's own level (see above)
     void PlaySong();                   // from order 0, row 0

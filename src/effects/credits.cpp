@@ -40,9 +40,15 @@ void CCredits::Release() {
 
 bool CCredits::Init() {
     Release();
+    problem_.clear();
     for (int slot = 0; slot < kSlots; ++slot) {
         images_[slot] = LoadTarga(kFiles[slot]);
         if (!images_[slot]) {
+            problem_ = CannotLoad(kFiles[slot]);
+        } else if (images_[slot]->Width() > 320 || images_[slot]->Height() > 200) {
+            problem_ = PictureSizeError(kFiles[slot], *images_[slot], "at most 320x200");
+        }
+        if (!problem_.empty()) {
             Release();
             return false;
         }

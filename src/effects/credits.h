@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "image/surface.h"
 
@@ -19,6 +20,8 @@ class CCredits {
     // Loads the seven images in slot order; on the first failure releases all and returns
     // false.
     bool Init();
+    // Why the latest Init failed: the picture that is missing or larger than the frame.
+    const std::string& Problem() const { return problem_; }
     // Clears the frame to black and draws the page. t is not used: the page never changes.
     void Draw(Surface& frame, float t);
     void Release();
@@ -39,4 +42,5 @@ class CCredits {
 
   private:
     std::array<std::unique_ptr<Surface>, kSlots> images_;
+    std::string problem_;
 };

@@ -22,12 +22,15 @@ void CGreets::Release() {
 
 bool CGreets::Init() {
     Release();
+    problem_.clear();
     for (int n = 1; n <= kCount; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "greet%02i.tga", n);
         auto image = LoadTarga(name);
         // The placement below divides by the room left around the image.
         if (!image || image->Width() >= kFrameWidth || image->Height() >= kFrameHeight) {
+            problem_ =
+                image ? PictureSizeError(name, *image, "less than 320x200") : CannotLoad(name);
             Release();
             return false;
         }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "image/surface.h"
 
@@ -34,6 +35,8 @@ class CGreets {
     // released and false returned. An image must be narrower than 320 and lower than 200
     // pixels to be placed; a larger one counts as a failure.
     bool Init();
+    // Why the latest Init failed: the picture that is missing or too large.
+    const std::string& Problem() const { return problem_; }
     // Adds every greeting alive at part time t (seconds) onto the frame. Frames other than
     // 320x200 are left alone.
     void Draw(Surface& frame, float t);
@@ -66,5 +69,6 @@ class CGreets {
 
   private:
     std::array<std::unique_ptr<Surface>, kCount> images_;
+    std::string problem_;
     std::array<Placement, kCount> placements_;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "image/surface.h"
 
@@ -32,7 +33,10 @@ class CIntro {
     CIntro(const CIntro&) = delete;
     CIntro& operator=(const CIntro&) = delete;
 
-    bool IsReady() const { return logo_ && caption_; }
+    // Both pictures loaded, each 128, 256 or 512 pixels wide (the widths the zoom can step
+    // through); otherwise Problem says which picture is missing or of which size.
+    bool IsReady() const { return logo_ && caption_ && problem_.empty(); }
+    const std::string& Problem() const { return problem_; }
     // Adds the bands for music order `order` (0..3; others draw nothing) with `fraction` of
     // that order played onto the 320 x 200 frame.
     void Draw(Surface& frame, int order, float fraction);
@@ -41,4 +45,5 @@ class CIntro {
   private:
     std::unique_ptr<Surface> logo_;
     std::unique_ptr<Surface> caption_;
+    std::string problem_;
 };

@@ -129,6 +129,16 @@ void LogSetTerminalMirror(bool on) {
         DrawTerminal();
     } else if (!on) {
         std::fputs("\x1b[?1049l", stderr);
+        // The alternate screen is gone: its lines stay readable on the normal screen.
+        for (int row = 1; row < g_row; ++row) {
+            const uint8_t* cell = Cell(row, 0);
+            int length = kLogColumns;
+            while (length > 0 && (cell[(length - 1) * 2] == 0 || cell[(length - 1) * 2] == ' '))
+                --length;
+            for (int c = 0; c < length; ++c)
+                std::fputc(cell[c * 2] != 0 ? cell[c * 2] : ' ', stderr);
+            std::fputc('\n', stderr);
+        }
     }
     std::fflush(stderr);
 }

@@ -35,7 +35,8 @@ int AddLogObserver(LogObserver observer);
 void RemoveLogObserver(int id);
 
 // When set, the screen sink is also drawn on the terminal (alternate screen, ANSI colours,
-// on stderr).
+// on stderr). Turning it off leaves the alternate screen and prints the screen's lines as
+// plain text, so they stay readable after the run.
 void LogSetTerminalMirror(bool on);
 
 // Back to the process's starting state: both sinks off, no writer, no observers, no mirror.

@@ -11,10 +11,16 @@
 
 namespace {
 
+std::string WithReason(std::string message, const std::string& reason) {
+    if (!reason.empty()) message += ": " + reason;
+    return message;
+}
+
+// An effect object set up by its Init; a failure names the effect and, where it says, why.
 template <typename T>
 std::unique_ptr<T> SetUp(bool (T::*init)(), const char* failure) {
     auto object = std::make_unique<T>();
-    if (!((*object).*init)()) throw DynamicError(failure);
+    if (!((*object).*init)()) throw DynamicError(WithReason(failure, object->Problem()));
     return object;
 }
 
@@ -25,15 +31,24 @@ std::unique_ptr<CTexWob> Wobbler(const char* texture, const char* bump, const ch
     return wob;
 }
 
-std::unique_ptr<Surface> Image(const char* name) {
+// A picture the parts draw, of the size they draw it at (at least that size with `atLeast`).
+std::unique_ptr<Surface> Image(const char* name, int width, int height, bool atLeast = false) {
     auto image = LoadTarga(name);
-    if (!image) throw DynamicError(std::string("error loading ") + name);
+    if (!image)
+        throw DynamicError(WithReason(std::string("error loading ") + name, FileLoadError()));
+    const bool fits = atLeast ? image->Width() >= width && image->Height() >= height
+                              : image->Width() == width && image->Height() == height;
+    if (!fits) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        throw DynamicError(PictureSizeError(name, *image, atLeast ? "at least " + size : size));
+    }
     return image;
 }
 
 std::unique_ptr<CAnim> Clip(const char* name) {
     auto anim = std::make_unique<CAnim>();
-    if (!anim->Load(name)) throw DynamicError(std::string("error loading ") + name);
+    if (!anim->Load(name))
+        throw DynamicError(WithReason(std::string("error loading ") + name, anim->LoadError()));
     return anim;
 }
 
@@ -55,16 +70,17 @@ void LoadPartObjects(PartObjects& p) {
     p.clouds = Wobbler("clouds.tga", nullptr, "wob3.tga", "wob3.tga", nullptr,
                        "error initializing texwob3");
     p.intro = std::make_unique<CIntro>();
-    if (!p.intro->IsReady()) throw DynamicError("error initializing intro");
+    if (!p.intro->IsReady())
+        throw DynamicError(WithReason("error initializing intro", p.intro->Problem()));
     p.credits = SetUp(&CCredits::Init, "error initializing credits");
 
     LogLine("Loading targa images");
-    p.image.mctex2 = Image("mctex2.tga");
-    p.image.snurr2 = Image("snurr2.tga");
-    p.image.kbzlogo = Image("kbzlogo.tga");
-    p.image.wobtex3 = Image("wobtex3.tga");
-    p.image.clouds = Image("clouds.tga");
-    p.image.vindrelle = Image("vindrelle.tga");
+    p.image.mctex2 = Image("mctex2.tga", 256, 256);        // the blob's texture
+    p.image.snurr2 = Image("snurr2.tga", 128, 256, true);  // radii by angles of the polar disc
+    p.image.kbzlogo = Image("kbzlogo.tga", 320, 200);      // added over the whole title frame
+    p.image.wobtex3 = Image("wobtex3.tga", 256, 256);      // the tunnels' textures
+    p.image.clouds = Image("clouds.tga", 256, 256);
+    p.image.vindrelle = Image("vindrelle.tga", 320, 200);
 
     LogLine("Loading animations");
     p.clip.burn = Clip("burn.anm");

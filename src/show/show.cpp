@@ -1,5 +1,7 @@
 #include "show/show.h"
 
+#include <string>
+
 #include "archive/file_load.h"
 #include "audio/music.h"
 #include "effects/compositing.h"
@@ -25,7 +27,13 @@ void Show::Run() {
 void Show::Load() {
     LogLine("Loading demo");
     loadingPicture_ = LoadTarga("loading.tga");
-    if (!loadingPicture_) throw DynamicError("error loading loading.tga");
+    if (!loadingPicture_) {
+        const std::string reason = FileLoadError();
+        throw DynamicError(reason.empty() ? "error loading loading.tga"
+                                          : "error loading loading.tga: " + reason);
+    }
+    if (loadingPicture_->Width() != 320 || loadingPicture_->Height() != 200)
+        throw DynamicError(PictureSizeError("loading.tga", *loadingPicture_, "320x200"));
     display_.ShowPicture(*loadingPicture_);
 
     LogLine("Loading module Kablotz.xm");
@@ -33,6 +41,13 @@ void Show::Load() {
     if (!moduleData || !music_.LoadSong(std::move(*moduleData))) {
         LogLine("Music load failed");
         throw DynamicError("error loading Kablotz.xm");
+    }
+    // The parts end on orders of the song: one too short would hold the show in a part forever.
+    const int needed = kTimeline.back().endOrder;
+    if (music_.OrderCount() < needed) {
+        LogLine("Music load failed");
+        throw DynamicError("Kablotz.xm has " + std::to_string(music_.OrderCount()) +
+                           " orders, the show needs at least " + std::to_string(needed));
     }
     music_.SetMasterVolume(64);
 

@@ -139,6 +139,13 @@ int Verify(const std::string& path) {
     int faults = 0;
     const auto& entries = archive.GetDirectory()->entries;
     for (const ArchiveEntry& e : entries) {
+        if (!IsSafeEntryName(e.name)) {
+            Complain(path + ": entry \"" + e.name +
+                     "\" has a name that cannot be extracted safely (empty, \".\", \"..\" or a "
+                     "path)");
+            ++faults;
+            continue;
+        }
         const auto data = archive.Read(e.name);
         if (!data) {
             Complain(archive.LastError());
