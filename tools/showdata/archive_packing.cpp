@@ -27,11 +27,34 @@ size_t ZlibSize(const std::vector<uint8_t>& bytes) {
 // The archive header records the day the archive was created (offsets 12 and 16). A fixed
 // day, the first of January 2000, keeps the file the same whenever it is made.
 bool FixCreationDate(const std::string& path, std::string* error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "r+b"), &std::fclose);
+    FILE* f = std::fopen(path.c_str(), "r+b");
     const uint8_t date[8] = {0xD0, 0x07, 0, 1, 0xD0, 0x07, 0, 1};  // year 2000, month 0, day 1
-    if (!f || std::fseek(f.get(), 12, SEEK_SET) != 0 ||
-        std::fwrite(date, 1, sizeof date, f.get()) != sizeof date) {
-        if (error) *error = "cannot date " + path;
+    bool ok = f && std::fseek(f, 12, SEEK_SET) == 0 &&
+              std::fwrite(date, 1, sizeof date, f) == sizeof date;
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok && error) *error = "cannot date " + path;
+    return ok;
+}
+
+// Writes every archived file into a new archive at `temp`.
+bool BuildArchive(const std::string& temp, const std::vector<DataFile>& files, std::string* error) {
+    KistelArchive archive;
+    if (!archive.Open(temp)) {
+        if (error) *error = archive.LastError();
+        return false;
+    }
+    for (const DataFile& f : files) {
+        if (!f.archived) continue;
+        size_t zlib = ZlibSize(f.bytes);
+        size_t krel = KrelCompress(f.bytes.data(), f.bytes.size()).size();
+        archive.SetMethod(krel < zlib ? METHOD_KREL : METHOD_ZLIB);
+        if (!archive.AddMemory(f.name, f.bytes, kNote, true)) {
+            if (error) *error = archive.LastError();
+            return false;
+        }
+    }
+    if (!archive.Close()) {
+        if (error) *error = archive.LastError();
         return false;
     }
     return true;
@@ -40,35 +63,23 @@ bool FixCreationDate(const std::string& path, std::string* error) {
 }  // namespace
 
 bool PackArchive(const std::string& path, const std::vector<DataFile>& files, std::string* error) {
-    // Build under a temporary name so a failed run never leaves half an archive in place.
+    // Build under a temporary name so a failed run never leaves half an archive in place, and
+    // remove the temporary whenever the run fails.
     const std::string temp = path + ".new";
-    std::filesystem::remove(temp);
-    {
-        KistelArchive archive;
-        if (!archive.Open(temp)) {
-            if (error) *error = archive.LastError();
-            return false;
-        }
-        for (const DataFile& f : files) {
-            if (!f.archived) continue;
-            size_t zlib = ZlibSize(f.bytes);
-            size_t krel = KrelCompress(f.bytes.data(), f.bytes.size()).size();
-            archive.SetMethod(krel < zlib ? METHOD_KREL : METHOD_ZLIB);
-            if (!archive.AddMemory(f.name, f.bytes, kNote, true)) {
-                if (error) *error = archive.LastError();
-                return false;
-            }
-        }
-        if (!archive.Close()) {
-            if (error) *error = archive.LastError();
-            return false;
-        }
-    }
-    if (!FixCreationDate(temp, error)) return false;
     std::error_code ec;
+    if (std::filesystem::is_directory(temp, ec)) {
+        if (error) *error = "cannot build " + path + ": " + temp + " is a directory";
+        return false;
+    }
+    std::filesystem::remove(temp, ec);
+    if (!BuildArchive(temp, files, error) || !FixCreationDate(temp, error)) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
     std::filesystem::rename(temp, path, ec);
     if (ec) {
         if (error) *error = "cannot replace " + path + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
         return false;
     }
     return true;

@@ -124,10 +124,13 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error) {
                                                      &clipErrors[static_cast<size_t>(i)]);
     });
     for (size_t i = 0; i < content.clips.size(); ++i) {
+        // A show with a clip missing cannot run: nothing is written then.
         if (encoded[i].empty()) {
-            say("warning: " + content.clips[i].name + " not written: " + clipErrors[i]);
-            continue;
+            if (error) *error = content.clips[i].name + " could not be encoded: " + clipErrors[i];
+            return false;
         }
+    }
+    for (size_t i = 0; i < content.clips.size(); ++i) {
         // The sheet shows the clips as the show will decode them.
         if (!options.contactSheet.empty()) {
             std::vector<Canvas> decoded = DecodeClip(encoded[i]);
@@ -144,12 +147,9 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error) {
     }
 
     std::string archivePath = (fs::path(options.outDir) / "Kablotz.ks").string();
-    std::string packError;
-    if (PackArchive(archivePath, files, &packError))
-        say("packed " + archivePath + " (" + std::to_string(fs::file_size(archivePath, ec)) +
-            " bytes)");
-    else
-        say("warning: Kablotz.ks not written: " + packError);
+    if (!PackArchive(archivePath, files, error)) return false;
+    say("packed " + archivePath + " (" + std::to_string(fs::file_size(archivePath, ec)) +
+        " bytes)");
 
     if (!options.contactSheet.empty()) {
         if (!WritePng(options.contactSheet, ContactSheet(content).ToSurface(), error)) return false;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content.h"
 #include "generator.h"
 #include "music/soundtrack.h"
 
@@ -18,9 +19,22 @@ int main(int argc, char** argv) {
     app.add_option("--out", outDir, "directory receiving data/ and Kablotz.ks")->required();
     app.add_option("--jobs", jobs, "threads to paint with")->check(CLI::Range(1, 64));
     app.add_option("--contact-sheet", contactSheet, "also write a PNG of everything");
+    std::string scorePath = KABLOTZ_CONTENT_DIR "/score.txt";
+    app.add_option("--score", scorePath, "the song's score (default: content/score.txt)");
     std::vector<std::string> only;
     app.add_option("--only", only, "make only these files (names like clouds.tga)")->delimiter(',');
     CLI11_PARSE(app, argc, argv);
+
+    // Every name --only asks for must be one the generator makes.
+    std::vector<std::string> known = {"kablotz.xm"};
+    for (const PictureSpec& p : ShowPictures()) known.push_back(p.name);
+    for (const ClipSpec& c : ShowClips()) known.push_back(c.name);
+    for (const std::string& name : only) {
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            std::fprintf(stderr, "showdata: --only: no file is called %s\n", name.c_str());
+            return 2;
+        }
+    }
 
     auto start = std::chrono::steady_clock::now();
     GeneratorOptions options;
@@ -33,19 +47,24 @@ int main(int argc, char** argv) {
         };
     options.progress = [](const std::string& line) { std::printf("showdata: %s\n", line.c_str()); };
 
-    std::ifstream score(KABLOTZ_CONTENT_DIR "/score.txt", std::ios::binary);
-    if (score) {
+    if (only.empty() || std::find(only.begin(), only.end(), "kablotz.xm") != only.end()) {
+        // The show cannot run without its song: a score that does not build is a failure.
+        std::ifstream score(scorePath, std::ios::binary);
+        if (!score) {
+            std::fprintf(stderr, "showdata: kablotz.xm not written: no score at %s\n",
+                         scorePath.c_str());
+            return 1;
+        }
         std::stringstream text;
         text << score.rdbuf();
         std::string error;
         std::vector<uint8_t> module = BuildSoundtrack(text.str(), &error);
-        if (module.empty())
-            std::printf("showdata: warning: kablotz.xm not written: %s\n", error.c_str());
-        else
-            options.extraFiles.push_back({"kablotz.xm", std::move(module), true});
-    } else {
-        std::printf("showdata: warning: kablotz.xm not written: no score at %s\n",
-                    KABLOTZ_CONTENT_DIR "/score.txt");
+        if (module.empty()) {
+            std::fprintf(stderr, "showdata: kablotz.xm not written: %s: %s\n", scorePath.c_str(),
+                         error.c_str());
+            return 1;
+        }
+        options.extraFiles.push_back({"kablotz.xm", std::move(module), true});
     }
 
     std::string error;

@@ -1,0 +1,72 @@
+// Drives the built showdata: every failure exits non-zero with its message on stderr and
+// leaves no temporary behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShowdataTool : public testing::Test {
+  protected:
+    void SetUp() override {
+        tool_ = fs::path(KABLOTZ_BINARY_DIR) / "showdata";
+        if (!fs::exists(tool_)) GTEST_SKIP() << "showdata is not built";
+        char pattern[] = "/tmp/kablotz-showdata-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    int Run(const std::string& args) {
+        const std::string command =
+            "cd " + dir_.string() + " && " + tool_.string() + " " + args + " >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        std::ifstream in(dir_ / "err.txt");
+        err_ = std::string(std::istreambuf_iterator<char>(in), {});
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    fs::path tool_;
+    fs::path dir_;
+    std::string err_;
+};
+
+}  // namespace
+
+TEST_F(ShowdataTool, FailuresExitNonZeroWithTheMessageOnStderr) {
+    std::ofstream(dir_ / "typo.txt") << "title Kablotz\nspeeed 6\n";
+    fs::create_directories(dir_ / "blocked" / "Kablotz.ks.new");
+    std::ofstream(dir_ / "blocked" / "Kablotz.ks.new" / "keep") << "x";
+    const struct {
+        const char* args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"--out o --only no-such.tga", 2, "--only: no file is called no-such.tga"},
+        {"--out o --only kablotz.xm --score typo.txt", 1, "kablotz.xm not written: typo.txt"},
+        {"--out o --only kablotz.xm --score missing.txt", 1, "no score at missing.txt"},
+        {"--out blocked --only clouds.tga", 1, "Kablotz.ks.new is a directory"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), c.status) << c.args << ": " << err_;
+        EXPECT_NE(err_.find(c.message), std::string::npos) << c.args << ": " << err_;
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "blocked" / "Kablotz.ks.new" / "keep"));
+    EXPECT_FALSE(fs::exists(dir_ / "o" / "Kablotz.ks"));
+}
+
+TEST_F(ShowdataTool, AFileThatCannotBeWrittenFailsTheRun) {
+    // data/clouds.tga is a directory: the picture cannot be written there.
+    fs::create_directories(dir_ / "o" / "data" / "clouds.tga");
+    EXPECT_EQ(Run("--out o --only clouds.tga"), 1);
+    EXPECT_NE(err_.find("clouds.tga"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "o" / "Kablotz.ks.new"));
+}
