@@ -1,7 +1,10 @@
 #include "show/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -89,4 +92,37 @@ TEST(Log, PrintSinkWritesOneLinePerCall) {
     EXPECT_EQ(printed, "Loading time: 0.2 seconds\nPlaying music\n");
     LogSetPrintWriter({});
     LogInit(false, false);
+}
+
+// With the mirror on a terminal, the log is drawn on the alternate screen; turning it off leaves
+// that screen first and then prints the lines, so they are still there after the run.
+TEST(Log, TheTerminalMirrorLeavesItsLinesOnTheNormalScreen) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(terminal, STDERR_FILENO);
+
+    LogInit(true, false);
+    LogSetTerminalMirror(true);
+    LogLine("Part done - Framerate: 60.0");
+    LogSetTerminalMirror(false);
+    std::fflush(stderr);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+
+    std::string written;
+    char buffer[65536];
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) written.append(buffer, n);
+    ::close(terminal);
+    ::close(master);
+    LogInit(false, false);
+
+    const size_t left = written.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos) << written;
+    EXPECT_NE(written.find("Part done - Framerate: 60.0", left), std::string::npos);
 }
