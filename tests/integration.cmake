@@ -4,4 +4,6 @@ add_test(NAME golden_frames
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/golden.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
 add_test(NAME capture_png_and_wav
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/capture.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
-set_tests_properties(golden_frames capture_png_and_wav PROPERTIES TIMEOUT 600)
+add_test(NAME part_start
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/part_start.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
+set_tests_properties(golden_frames capture_png_and_wav part_start PROPERTIES TIMEOUT 600)

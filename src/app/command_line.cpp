@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/run_options.h"
+#include "show/timeline.h"
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine cl;
@@ -44,6 +45,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "frame rate and a hash of all frames (implies --run)");
     app.add_option("--snapshot", o.snapshotDir,
                    "With --bench: write one PNG per part (half an order into it) into DIR");
+    std::string part;
+    app.add_option("--part", part,
+                   "Start the show at part N (1-19) or the part of that name, e.g. "
+                   "\"greetings\"; the parts before it are set up without being shown");
+    app.add_option("--frames", o.frames,
+                   "With --bench: stop after N frames of the parts (with --part: of that part)")
+        ->check(CLI::PositiveNumber);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -65,6 +73,23 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         std::fprintf(stderr, "kablotz: --snapshot needs --bench\n");
         cl.exitCode = 2;
         return cl;
+    }
+    if (o.frames > 0 && !o.bench) {
+        std::fprintf(stderr, "kablotz: --frames needs --bench\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (!part.empty()) {
+        o.firstPart = FindPart(part);
+        if (o.firstPart < 0) {
+            std::fprintf(stderr, "kablotz: --part %s: no such part; give 1-%d or a part's name:\n",
+                         part.c_str(), static_cast<int>(kTimeline.size()));
+            for (size_t k = 0; k < kTimeline.size(); ++k)
+                std::fprintf(stderr, "  %2d  %s\n", static_cast<int>(k) + 1,
+                             PartDisplayName(kTimeline[k]).c_str());
+            cl.exitCode = 2;
+            return cl;
+        }
     }
     s.fullscreen = !windowed;
     if (!o.capturePath.empty() || o.bench) o.run = true;

@@ -76,7 +76,7 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         Display display(console);
         display.Setup(settings);
         do {
-            Show show(settings, display, music);
+            Show show(settings, display, music, options.firstPart, options.frameStep);
             show.Run();
         } while (settings.loopDemo);
         console.Close();

@@ -12,4 +12,7 @@ struct RunOptions {
     int scale = 2;            // capture picture = console size x scale
     bool bench = false;       // headless benchmark run
     std::string snapshotDir;  // with bench: one PNG per part, half an order into it
+    int firstPart = 0;        // index in the timeline of the part the show starts at
+    int frames = 0;           // with bench: stop after this many frames of the parts; 0 = all
+    double frameStep = 0.0;   // frame period of an offline run; 0 on the real-time display
 };
