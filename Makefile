@@ -4,9 +4,10 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build data run test test-unit test-asan fuzz golden clean format \
-	check-layers
+.PHONY: all deps configure build build-show data run test test-unit test-asan fuzz golden clean \
+	format check-layers install
 
 all: build
 
@@ -19,10 +20,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what showing the demo needs: the executable and the generator.
+build-show: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz showdata
+
 # The show's pictures, clips and module, generated beside the executable; again only when
 # the generator or the score changed since.
-data: build
-	@if [ ! -f $(BUILD)/Kablotz.ks ] || [ $(BUILD)/showdata -nt $(BUILD)/Kablotz.ks ] || \
+data: build-show
+	@if [ ! -f $(BUILD)/Kablotz.ks ] || [ ! -f $(BUILD)/kablotz.png ] || [ $(BUILD)/showdata -nt $(BUILD)/Kablotz.ks ] || \
 	    [ content/score.txt -nt $(BUILD)/Kablotz.ks ]; then \
 	    $(BUILD)/showdata --out $(BUILD) > $(BUILD)/showdata.log && tail -n 2 $(BUILD)/showdata.log; \
 	else echo "data: $(BUILD)/Kablotz.ks is up to date"; fi
@@ -34,7 +39,13 @@ golden: data
 run: data
 	$(BUILD)/kablotz $(ARGS)
 
-test-unit: data
+# bin/kablotz, bin/kistel, bin/anmtool; the data, desktop entry, icon and man pages under
+# $(PREFIX)/share.
+install: data
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+test-unit: build data
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps

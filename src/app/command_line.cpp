@@ -32,7 +32,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_flag("-y,--run", o.run, "Skip the Configuration screen and run with these settings");
     app.add_flag("-v,--verbose", o.verbose, "Progress lines on stdout");
     app.add_option("--data-dir", o.dataDir,
-                   "Where Kablotz.ks and data/ are (default: the executable's directory)");
+                   "Where Kablotz.ks and data/ are (default: $KABLOTZ_DATA_DIR, the executable's "
+                   "directory, then ../share/kablotz beside it)");
     app.add_option("--capture", o.capturePath,
                    "Render offline to PATH: .mp4/.mkv via ffmpeg, otherwise a directory of PNG "
                    "frames plus audio.wav (implies --run)");
