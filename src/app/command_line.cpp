@@ -46,6 +46,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "frame rate and a hash of all frames (implies --run)");
     app.add_option("--snapshot", o.snapshotDir,
                    "With --bench: write one PNG per part (half an order into it) into DIR");
+    std::string size;
+    app.add_option("--size", size,
+                   "Capture frame WxH (e.g. 1920x1080): the 4:3 picture at the largest integer "
+                   "scale that fits, centred on black (instead of --scale)");
+    app.add_option("--crf", o.crf, "Video quality of --capture (x264/VP9 CRF, lower is better)")
+        ->check(CLI::Range(0, 63));
+    app.add_option("--preset", o.preset, "x264 speed preset of --capture (default veryfast)")
+        ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
+                               "slow", "slower", "veryslow", "placebo"}));
     std::string part;
     app.add_option("--part", part,
                    "Start the show at part N (1-19) or the part of that name, e.g. "
@@ -72,6 +81,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (!o.snapshotDir.empty() && !o.bench) {
         std::fprintf(stderr, "kablotz: --snapshot needs --bench\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (!size.empty()) {
+        char x = 0;
+        char rest = 0;
+        if (std::sscanf(size.c_str(), "%d%c%d%c", &o.captureWidth, &x, &o.captureHeight, &rest) !=
+                3 ||
+            (x != 'x' && x != 'X') || o.captureWidth < 1 || o.captureHeight < 1 ||
+            o.captureWidth > 16384 || o.captureHeight > 16384) {
+            std::fprintf(stderr, "kablotz: --size %s: give WIDTHxHEIGHT, e.g. 1920x1080\n",
+                         size.c_str());
+            cl.exitCode = 2;
+            return cl;
+        }
+    }
+    if ((!size.empty() || o.crf >= 0 || !o.preset.empty()) && o.capturePath.empty()) {
+        std::fprintf(stderr, "kablotz: --size, --crf and --preset need --capture\n");
         cl.exitCode = 2;
         return cl;
     }

@@ -10,6 +10,10 @@ struct RunOptions {
     std::string capturePath;  // offline render target; empty = none
     int fps = 60;             // frames per second of capture and bench
     int scale = 2;            // capture picture = console size x scale
+    int captureWidth = 0;     // --size: the capture's frame, the picture centred in it; 0: none
+    int captureHeight = 0;
+    int crf = -1;             // the video encoder's rate factor; -1: the sink's default
+    std::string preset;       // x264's speed preset; empty: the sink's default
     bool bench = false;       // headless benchmark run
     std::string snapshotDir;  // with bench: one PNG per part, half an order into it
     int firstPart = 0;        // index in the timeline of the part the show starts at
