@@ -7,7 +7,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build build-show data run test test-unit test-asan fuzz golden clean \
-	format check-layers install
+	format check-layers install deb test-deb
 
 all: build
 
@@ -42,8 +42,17 @@ run: data
 # bin/kablotz, bin/kistel, bin/anmtool; the data, desktop entry, icon and man pages under
 # $(PREFIX)/share.
 install: data
-	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool man-pages
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same files, installing into /usr: $(BUILD)/kablotz_VERSION_amd64.deb.
+deb: data
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool man-pages
+	cd $(BUILD) && cpack -G DEB
+
+# The package unpacked into a scratch root runs the show with the golden hash.
+test-deb: deb
+	tests/deb.sh $(BUILD)
 
 test-unit: build data
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -66,7 +75,7 @@ fuzz: deps
 check-layers:
 	scripts/check-layers
 
-test: check-layers test-unit test-asan fuzz
+test: check-layers test-unit test-deb test-asan fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -29,7 +29,7 @@ if command -v desktop-file-validate > /dev/null; then
 fi
 [ -s "$work/prefix/share/icons/hicolor/256x256/apps/kablotz.png" ] || fail "no icon"
 for page in kablotz kistel anmtool; do
-    out=$(MANWIDTH=80 man -l "$work/prefix/share/man/man1/$page.1" 2>&1) || fail "man $page: $out"
+    out=$(MANWIDTH=80 man -l "$work/prefix/share/man/man1/$page.1.gz" 2>&1) || fail "man $page: $out"
     [[ "$out" == *NAME* ]] || fail "man $page renders no NAME section"
 done
 
