@@ -48,7 +48,7 @@ void Touch(const fs::path& path) {
 TEST(DataDir, SearchOrder) {
     fixtures::TempDir withArchive, withData, empty;
     Touch(withArchive.Path() / "Kablotz.ks");
-    Touch(withData.Path() / "data" / "loading.tga");
+    fs::create_directories(withData.Path() / "data");
     const std::string exeDir = ExecutableDirectory();
     const std::string share = fs::path(exeDir).parent_path().string() + "/share/kablotz";
     struct Case {
@@ -90,6 +90,15 @@ TEST(DataDir, WithoutDataTheRunNamesThePlacesTriedAndCreatesNothing) {
     EXPECT_NE(said.find("Kablotz.ks not found in " + show.dir.Str()), std::string::npos) << said;
     EXPECT_NE(said.find("--data-dir"), std::string::npos) << said;
     EXPECT_TRUE(fs::is_empty(show.dir.Path()));
+
+    // A data folder without the loading picture: the same advice, and the show's own error.
+    fs::create_directories(show.dir.Path() / "data");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show.Run(), 1);
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_NE(again.find("Kablotz.ks not found in " + show.dir.Str()), std::string::npos) << again;
+    EXPECT_TRUE(show.log.Contains("An exception occured : error loading loading.tga"));
+    EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
 }
 
 TEST(DataDir, ADataFolderWithoutArchiveIsEnoughAndTheArchiveIsNeverCreated) {

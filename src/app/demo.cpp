@@ -22,7 +22,7 @@ int DemoMain(int argc, char** argv) {
         if (stat(cl.options.dataDir.c_str(), &st) != 0) {
             std::fprintf(stderr, "kablotz: data directory %s does not exist\n",
                          cl.options.dataDir.c_str());
-            return 2;
+            return 1;
         }
         if (!S_ISDIR(st.st_mode)) {
             std::fprintf(stderr, "kablotz: --data-dir %s is not a directory\n",

@@ -63,7 +63,7 @@ std::string FindDataDir(const std::string& given, std::vector<std::string>* trie
         struct stat st {};
         const std::string base = WithSlash(dir);
         if (stat((base + "Kablotz.ks").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;
-        if (stat((base + "data/loading.tga").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;
+        if (stat((base + "data").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
     }
     return {};
 }
@@ -84,7 +84,7 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         std::string places;
         for (const std::string& dir : tried) places += (places.empty() ? "" : ", ") + dir;
         std::fprintf(stderr,
-                     "kablotz: Kablotz.ks not found in %s (nor data/loading.tga there); give "
+                     "kablotz: Kablotz.ks not found in %s (nor a data/ folder); give "
                      "the show's data directory with --data-dir DIR\n",
                      places.c_str());
         ShowErrorBox("Kablotz.ks not found; see --data-dir");
@@ -98,6 +98,16 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         ShowErrorBox("Error initializing Kistel file system");
         LogSetTerminalMirror(false);
         return 1;
+    }
+    if (g_archive.Find("loading.tga") < 0) {
+        struct stat st {};
+        if (stat((dataDir + "data/loading.tga").c_str(), &st) != 0) {
+            // The show stops at its loading picture; say where it was looked for.
+            std::fprintf(stderr,
+                         "kablotz: Kablotz.ks not found in %s, nor data/loading.tga; give the "
+                         "show's data directory with --data-dir DIR\n",
+                         found.c_str());
+        }
     }
 
     const bool offline = !options.capturePath.empty();

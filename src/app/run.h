@@ -24,6 +24,6 @@ std::string ExecutableDirectory();
 // ../share/kablotz beside it.
 std::vector<std::string> DataDirCandidates(const std::string& given);
 
-// The first candidate holding Kablotz.ks or data/loading.tga, or "" when none does; `tried`
+// The first candidate holding Kablotz.ks or a data/ folder, or "" when none does; `tried`
 // receives the candidates.
 std::string FindDataDir(const std::string& given, std::vector<std::string>* tried = nullptr);
