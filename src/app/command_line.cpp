@@ -46,6 +46,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "frame rate and a hash of all frames (implies --run)");
     app.add_option("--snapshot", o.snapshotDir,
                    "With --bench: write one PNG per part (half an order into it) into DIR");
+    app.add_option("--filter", o.filter,
+                   "Scaling to the screen: sharp (whole-pixel enlargement, then a smooth step to "
+                   "the final size; the default) or nearest")
+        ->check(CLI::IsMember({"sharp", "nearest"}));
     std::string size;
     app.add_option("--size", size,
                    "Capture frame WxH (e.g. 1920x1080): the 4:3 picture at the largest integer "

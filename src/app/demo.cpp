@@ -58,6 +58,8 @@ int DemoMain(int argc, char** argv) {
     }
 
     SdlConsole console;
+    console.Option(cl.options.filter == "nearest" ? "nearest filter" : "sharp filter");
+    if (cl.settings.widescreen) console.Option("widescreen");
     Music music;
     return RunDemo(cl.settings, cl.options, cl.sound, console, music);
 }
