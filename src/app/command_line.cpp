@@ -35,14 +35,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                    "Where Kablotz.ks and data/ are (default: $KABLOTZ_DATA_DIR, the executable's "
                    "directory, then ../share/kablotz beside it)");
     app.add_option("--capture", o.capturePath,
-                   "Render offline to PATH: .mp4/.mkv via ffmpeg, otherwise a directory of PNG "
-                   "frames plus audio.wav (implies --run)");
+                   "Render offline to PATH: a video via ffmpeg (.mp4, .mkv, .webm, .mov, .avi, "
+                   ".m4v), or without an extension a directory of PNG frames plus audio.wav "
+                   "(implies --run)");
     app.add_option("--fps", o.fps, "Frames per second of --capture and --bench")
         ->check(CLI::Range(1, 1000));
     app.add_option("--scale", o.scale, "Capture picture = console size x N")
         ->check(CLI::Range(1, 8));
     app.add_flag("--bench", o.bench,
-                 "Render the whole show headless as fast as possible and print each part's "
+                 "Render the show headless as fast as possible and print each part's "
                  "frame rate and a hash of all frames (implies --run)");
     app.add_option("--snapshot", o.snapshotDir,
                    "With --bench: write one PNG per part (half an order into it) into DIR");
