@@ -5,9 +5,10 @@ FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build data run test test-unit test-asan fuzz golden clean format \
-	check-layers test-tsan
+.PHONY: all deps configure build build-show data run test test-unit test-asan fuzz golden clean \
+	format check-layers install deb test-deb test-tsan
 
 all: build
 
@@ -20,10 +21,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what showing the demo needs: the executable and the generator.
+build-show: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz showdata
+
 # The show's pictures, clips and module, generated beside the executable; again only when
 # the generator or the score changed since.
-data: build
-	@if [ ! -f $(BUILD)/Kablotz.ks ] || [ $(BUILD)/showdata -nt $(BUILD)/Kablotz.ks ] || \
+data: build-show
+	@if [ ! -f $(BUILD)/Kablotz.ks ] || [ ! -f $(BUILD)/kablotz.png ] || [ $(BUILD)/showdata -nt $(BUILD)/Kablotz.ks ] || \
 	    [ content/score.txt -nt $(BUILD)/Kablotz.ks ]; then \
 	    $(BUILD)/showdata --out $(BUILD) > $(BUILD)/showdata.log && tail -n 2 $(BUILD)/showdata.log; \
 	else echo "data: $(BUILD)/Kablotz.ks is up to date"; fi
@@ -35,7 +40,22 @@ golden: data
 run: data
 	$(BUILD)/kablotz $(ARGS)
 
-test-unit: data
+# bin/kablotz, bin/kistel, bin/anmtool; the data, desktop entry, icon and man pages under
+# $(PREFIX)/share.
+install: data
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool man-pages
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same files, installing into /usr: $(BUILD)/kablotz_VERSION_amd64.deb.
+deb: data
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool man-pages
+	cd $(BUILD) && cpack -G DEB
+
+# The package unpacked into a scratch root runs the show with the golden hash.
+test-deb: deb
+	tests/deb.sh $(BUILD)
+
+test-unit: build data
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
@@ -65,7 +85,7 @@ fuzz: deps
 check-layers:
 	scripts/check-layers
 
-test: check-layers test-unit test-asan test-tsan fuzz
+test: check-layers test-unit test-deb test-asan test-tsan fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -552,9 +552,11 @@ TEST_F(ArchiveTest, OpenDataArchiveSetsTheBaseDirectoryOnlyOnSuccess) {
     EXPECT_STREQ(g_baseDir, "data/");
     EXPECT_FALSE(OpenDataArchive((dir_ / "new.ks").string(), std::string(1024, 'x')));
     EXPECT_FALSE(fs::exists(dir_ / "new.ks"));
+    // A missing archive is an empty one: every file comes from the base directory, and
+    // reading never creates a file.
     ASSERT_TRUE(OpenDataArchive((dir_ / "new.ks").string(), "elsewhere/"));
     EXPECT_STREQ(g_baseDir, "elsewhere/");
-    EXPECT_EQ(fs::file_size(dir_ / "new.ks"), 64u);
+    EXPECT_FALSE(fs::exists(dir_ / "new.ks"));
     ResetDataSource();
 }
 

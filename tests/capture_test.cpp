@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,22 @@ std::string RunCommand(const std::string& command) {
         pclose(pipe);
     }
     return out;
+}
+
+// The picture of a one-frame directory capture, as 0xRRGGBB.
+std::vector<uint32_t> ReadFrame(const fs::path& png, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    std::vector<uint32_t> pixels(rgb.size() / 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+    return pixels;
 }
 
 }  // namespace
@@ -299,7 +316,7 @@ TEST(ProgressBar, RedrawsOneLineInPlace) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     VirtualClock clock;
-    ProgressBar bar(out, &clock);
+    ProgressBar bar(out, &clock, ProgressBar::Output::kTerminal);
     bar.Update("Intro", 0, 100);
     clock.Advance(0.05);
     bar.Update("Intro", 5, 100);  // too soon: not drawn
@@ -318,4 +335,153 @@ TEST(ProgressBar, RedrawsOneLineInPlace) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_NE(text.find("100.0 frames/s"), std::string::npos) << text;  // 100 frames in 1 s
+}
+
+TEST(CaptureSize, TheFourByThreeAreaFitsAtTheLargestIntegerScale) {
+    struct Case {
+        int pictureWidth, pictureHeight, width, height, scale;
+    };
+    const Case cases[] = {
+        {320, 200, 1920, 1080, 4},  // 1280x800 in a 1280x960 area
+        {320, 200, 3840, 2160, 9},  // 2880x1800 in 2880x2160
+        {320, 200, 1280, 720, 3},  {320, 200, 640, 480, 2},  {320, 200, 320, 240, 1},
+        {320, 200, 320, 200, 0},  // the bars do not fit
+        {640, 400, 1920, 1080, 2}, {320, 200, 2560, 240, 1}, {0, 200, 1920, 1080, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LetterboxScale(c.pictureWidth, c.pictureHeight, c.width, c.height), c.scale)
+            << c.pictureWidth << "x" << c.pictureHeight << " in " << c.width << "x" << c.height;
+    }
+}
+
+TEST(CaptureSize, APictureSmallerThanTheFrameIsCentredOnBlack) {
+    const fs::path dir = FreshDir("centre");
+    std::string error;
+    CaptureOptions options;
+    options.centre = true;
+    auto sink = CaptureSink::Create(dir.string(), 24, 19, 60, 44100, &error, options);
+    ASSERT_TRUE(sink) << error;
+    const Surface picture = TestPicture(5, 3, 1);
+    ASSERT_TRUE(sink->AddFrame(picture, 3, nullptr, 0, &error)) << error;
+    EXPECT_FALSE(sink->AddFrame(picture, 5, nullptr, 0, &error));  // 25 wide: too large
+    ASSERT_TRUE(sink->Finish(&error)) << error;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> frame = ReadFrame(dir / "frame000000.png", &width, &height);
+    ASSERT_EQ(width, 24);
+    ASSERT_EQ(height, 19);
+    // 15x9 at (4, 5): black around it.
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= 4 && x < 19 && y >= 5 && y < 14;
+            const uint32_t expected = inside ? picture.At((x - 4) / 3, (y - 5) / 3) & 0xFFFFFF : 0;
+            ASSERT_EQ(frame[static_cast<size_t>(y * width + x)], expected) << x << "," << y;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CaptureSinkCreate, UnknownExtensionsAreRefusedAndVideoOnesGoToFfmpeg) {
+    const fs::path dir = FreshDir("ext");
+    fs::create_directories(dir);
+    for (const char* name : {"show.xyz", "show.png", "frames.d"}) {
+        std::string error;
+        EXPECT_EQ(CaptureSink::Create((dir / name).string(), 64, 40, 30, 44100, &error), nullptr);
+        EXPECT_NE(error.find("extension"), std::string::npos) << name << ": " << error;
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+    for (const char* name : {"a.mp4", "a.MKV", "a.webm", "a.mov", "a.avi", "a.m4v"})
+        EXPECT_NE(FindVideoContainer(name), nullptr) << name;
+    fs::remove_all(dir);
+}
+
+TEST(CaptureVideo, EveryContainerGivesAPlayableVideoOfTheFrameSize) {
+    if (!HaveProgram("ffmpeg") || !HaveProgram("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+    const fs::path dir = FreshDir("containers");
+    fs::create_directories(dir);
+    for (const char* name : {"a.webm", "a.mov", "a.avi"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        CaptureOptions options;
+        options.centre = true;
+        options.crf = 30;
+        auto sink = CaptureSink::Create((dir / name).string(), 96, 72, 30, 44100, &error, options);
+        ASSERT_TRUE(sink) << error;
+        const std::vector<int16_t> sound = TestSound(1470, 0);
+        for (int f = 0; f < 10; ++f)
+            ASSERT_TRUE(sink->AddFrame(TestPicture(32, 20, f), 2, sound.data(), 1470, &error))
+                << error;
+        ASSERT_TRUE(sink->Finish(&error)) << error;
+        const std::string probe = RunCommand(
+            "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
+            (dir / name).string());
+        EXPECT_EQ(probe, "96,72\n");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.avi", "a.mov", "a.webm"}));
+    fs::remove_all(dir);
+}
+
+TEST(CaptureVideo, AnUnfinishedCaptureLeavesTheExistingVideoAlone) {
+    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+    const fs::path dir = FreshDir("keep");
+    fs::create_directories(dir);
+    const fs::path path = dir / "show.mp4";
+    std::ofstream(path) << "the user's earlier video";
+    std::string error;
+    auto sink = CaptureSink::Create(path.string(), 64, 40, 30, 44100, &error);
+    ASSERT_TRUE(sink) << error;
+    const std::vector<int16_t> sound = TestSound(1470, 0);
+    ASSERT_TRUE(sink->AddFrame(TestPicture(64, 40, 0), 1, sound.data(), 1470, &error)) << error;
+    sink.reset();  // the show failed or was interrupted: no Finish
+    const std::vector<uint8_t> kept = ReadFile(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's earlier video");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, (std::vector<std::string>{"show.mp4"}));
+    fs::remove_all(dir);
+}
+
+TEST(CaptureDirectory, ADirectoryWithOtherFilesIsRefusedAnEarlierCaptureReplaced) {
+    const fs::path dir = FreshDir("again");
+    std::string error;
+    auto write = [&](int frames) {
+        auto sink = CaptureSink::Create(dir.string(), 8, 6, 60, 44100, &error);
+        if (!sink) return false;
+        for (int f = 0; f < frames; ++f)
+            if (!sink->AddFrame(TestPicture(8, 6, f), 1, nullptr, 0, &error)) return false;
+        return sink->Finish(&error);
+    };
+    ASSERT_TRUE(write(5)) << error;
+    ASSERT_TRUE(write(2)) << error;  // the earlier five frames go as a whole
+    EXPECT_TRUE(fs::exists(dir / "frame000001.png"));
+    EXPECT_FALSE(fs::exists(dir / "frame000002.png"));
+    EXPECT_TRUE(fs::exists(dir / "audio.wav"));
+
+    std::ofstream(dir / "holiday.jpg") << "x";
+    EXPECT_FALSE(write(1));
+    EXPECT_NE(error.find("holiday.jpg"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(dir / "frame000001.png"));  // nothing touched
+    fs::remove_all(dir);
+}
+
+TEST(ProgressBar, AwayFromATerminalOnlyOneSummaryLine) {
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    VirtualClock clock;
+    ProgressBar bar(out, &clock);  // a file is no terminal
+    for (int f = 1; f <= 50; ++f) {
+        clock.Advance(0.02);
+        bar.Update(f < 25 ? "Intro" : "Greetings", f, 50);
+    }
+    bar.Finish();
+    std::rewind(out);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), out)) text += buffer;
+    std::fclose(out);
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("50 frames"), std::string::npos) << text;
 }

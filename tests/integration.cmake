@@ -7,4 +7,11 @@ add_test(NAME capture_png_and_wav
 add_test(NAME snapshot_unwritable
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/snapshot_unwritable.sh $<TARGET_FILE:kablotz>
                  ${CMAKE_BINARY_DIR})
-set_tests_properties(golden_frames capture_png_and_wav snapshot_unwritable PROPERTIES TIMEOUT 600)
+add_test(NAME part_start
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/part_start.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
+add_test(NAME install COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install.sh ${CMAKE_BINARY_DIR})
+add_test(NAME capture_video
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/capture_video.sh $<TARGET_FILE:kablotz>
+                 ${CMAKE_BINARY_DIR})
+set_tests_properties(golden_frames capture_png_and_wav snapshot_unwritable part_start install
+                     capture_video PROPERTIES TIMEOUT 600)

@@ -10,6 +10,7 @@
 #include "audio/music.h"
 #include "capture/capture.h"
 #include "image/png_writer.h"
+#include "platform/console.h"
 
 uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
     // Four independent multiply-fold chains over two pixels each, so the processor overlaps
@@ -79,12 +80,13 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
         result.parts.push_back(BenchPart{part, 0, 0.0});
     };
     bool snapshotFailed = false;
+    int partFrames = 0;  // frames since the first part started
     hooks.onFrame = [&](const Surface& picture, HeadlessConsole& console) {
         BenchPart& part = result.parts.back();
         if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
             result.parts.size() > 1) {
-            const std::string name =
-                SnapshotName(static_cast<int>(result.parts.size()) - 1, part.name);
+            const std::string name = SnapshotName(
+                options.firstPart + static_cast<int>(result.parts.size()) - 1, part.name);
             std::string error;
             const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
             if (!snapshotFailed &&
@@ -99,6 +101,8 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
                                 static_cast<size_t>(picture.Width()) * picture.Height());
         ++part.frames;
         ++result.frames;
+        if (options.frames > 0 && result.parts.size() > 1 && ++partFrames == options.frames)
+            console.PushKey(Key::Quit());
     };
 
     Music music;

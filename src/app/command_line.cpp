@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/run_options.h"
+#include "show/timeline.h"
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine cl;
@@ -31,19 +32,41 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_flag("-y,--run", o.run, "Skip the Configuration screen and run with these settings");
     app.add_flag("-v,--verbose", o.verbose, "Progress lines on stdout");
     app.add_option("--data-dir", o.dataDir,
-                   "Where Kablotz.ks and data/ are (default: the executable's directory)");
+                   "Where Kablotz.ks and data/ are (default: $KABLOTZ_DATA_DIR, the executable's "
+                   "directory, then ../share/kablotz beside it)");
     app.add_option("--capture", o.capturePath,
-                   "Render offline to PATH: .mp4/.mkv via ffmpeg, otherwise a directory of PNG "
-                   "frames plus audio.wav (implies --run)");
+                   "Render offline to PATH: a video via ffmpeg (.mp4, .mkv, .webm, .mov, .avi, "
+                   ".m4v), or without an extension a directory of PNG frames plus audio.wav "
+                   "(implies --run)");
     app.add_option("--fps", o.fps, "Frames per second of --capture and --bench")
         ->check(CLI::Range(1, 1000));
     app.add_option("--scale", o.scale, "Capture picture = console size x N")
         ->check(CLI::Range(1, 8));
     app.add_flag("--bench", o.bench,
-                 "Render the whole show headless as fast as possible and print each part's "
+                 "Render the show headless as fast as possible and print each part's "
                  "frame rate and a hash of all frames (implies --run)");
     app.add_option("--snapshot", o.snapshotDir,
                    "With --bench: write one PNG per part (half an order into it) into DIR");
+    app.add_option("--filter", o.filter,
+                   "Scaling to the screen: sharp (whole-pixel enlargement, then a smooth step to "
+                   "the final size; the default) or nearest")
+        ->check(CLI::IsMember({"sharp", "nearest"}));
+    std::string size;
+    app.add_option("--size", size,
+                   "Capture frame WxH (e.g. 1920x1080): the 4:3 picture at the largest integer "
+                   "scale that fits, centred on black (instead of --scale)");
+    app.add_option("--crf", o.crf, "Video quality of --capture (x264/VP9 CRF, lower is better)")
+        ->check(CLI::Range(0, 63));
+    app.add_option("--preset", o.preset, "x264 speed preset of --capture (default veryfast)")
+        ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
+                               "slow", "slower", "veryslow", "placebo"}));
+    std::string part;
+    app.add_option("--part", part,
+                   "Start the show at part N (1-19) or the part of that name, e.g. "
+                   "\"greetings\"; the parts before it are set up without being shown");
+    app.add_option("--frames", o.frames,
+                   "With --bench: stop after N frames of the parts (with --part: of that part)")
+        ->check(CLI::PositiveNumber);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -65,6 +88,41 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         std::fprintf(stderr, "kablotz: --snapshot needs --bench\n");
         cl.exitCode = 2;
         return cl;
+    }
+    if (!size.empty()) {
+        char x = 0;
+        char rest = 0;
+        if (std::sscanf(size.c_str(), "%d%c%d%c", &o.captureWidth, &x, &o.captureHeight, &rest) !=
+                3 ||
+            (x != 'x' && x != 'X') || o.captureWidth < 1 || o.captureHeight < 1 ||
+            o.captureWidth > 16384 || o.captureHeight > 16384) {
+            std::fprintf(stderr, "kablotz: --size %s: give WIDTHxHEIGHT, e.g. 1920x1080\n",
+                         size.c_str());
+            cl.exitCode = 2;
+            return cl;
+        }
+    }
+    if ((!size.empty() || o.crf >= 0 || !o.preset.empty()) && o.capturePath.empty()) {
+        std::fprintf(stderr, "kablotz: --size, --crf and --preset need --capture\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (o.frames > 0 && !o.bench) {
+        std::fprintf(stderr, "kablotz: --frames needs --bench\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (!part.empty()) {
+        o.firstPart = FindPart(part);
+        if (o.firstPart < 0) {
+            std::fprintf(stderr, "kablotz: --part %s: no such part; give 1-%d or a part's name:\n",
+                         part.c_str(), static_cast<int>(kTimeline.size()));
+            for (size_t k = 0; k < kTimeline.size(); ++k)
+                std::fprintf(stderr, "  %2d  %s\n", static_cast<int>(k) + 1,
+                             PartDisplayName(kTimeline[k]).c_str());
+            cl.exitCode = 2;
+            return cl;
+        }
     }
     s.fullscreen = !windowed;
     if (!o.capturePath.empty() || o.bench) o.run = true;

@@ -13,23 +13,22 @@
 #include "config_ui/config_screen.h"
 #include "platform/sdl_console.h"
 
-namespace {
-
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
 int DemoMain(int argc, char** argv) {
     CommandLine cl = ParseCommandLine(argc, argv);
     if (cl.exitCode >= 0) return cl.exitCode;
 
-    if (!cl.options.dataDir.empty() && !IsDirectory(cl.options.dataDir)) {
-        std::fprintf(stderr, "kablotz: data directory %s does not exist\n",
-                     cl.options.dataDir.c_str());
-        return 1;
+    if (!cl.options.dataDir.empty()) {
+        struct stat st {};
+        if (stat(cl.options.dataDir.c_str(), &st) != 0) {
+            std::fprintf(stderr, "kablotz: data directory %s does not exist\n",
+                         cl.options.dataDir.c_str());
+            return 1;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "kablotz: --data-dir %s is not a directory\n",
+                         cl.options.dataDir.c_str());
+            return 2;
+        }
     }
 
     // Without a display the show renders itself to a video instead.
@@ -53,12 +52,14 @@ int DemoMain(int argc, char** argv) {
 
     // The Configuration screen first; Quit ends the program with nothing logged.
     if (!cl.options.run) {
-        const std::string dataDir =
-            cl.options.dataDir.empty() ? ExecutableDirectory() : cl.options.dataDir;
+        std::string dataDir = FindDataDir(cl.options.dataDir);
+        if (dataDir.empty()) dataDir = ExecutableDirectory();
         if (RunConfigScreen(cl.settings, cl.sound, dataDir) == 0) return 0;
     }
 
     SdlConsole console;
+    console.Option(cl.options.filter == "nearest" ? "nearest filter" : "sharp filter");
+    if (cl.settings.widescreen) console.Option("widescreen");
     Music music;
     return RunDemo(cl.settings, cl.options, cl.sound, console, music);
 }

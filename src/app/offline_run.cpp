@@ -17,8 +17,10 @@ DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound) {
     return settings;
 }
 
-int RunOffline(const DemoSettings& settings, const RunOptions& options, Music& music,
+int RunOffline(const DemoSettings& settings, const RunOptions& chosen, Music& music,
                const OfflineHooks& hooks) {
+    RunOptions options = chosen;
+    options.frameStep = 1.0 / options.fps;
     VirtualClock clock;
     SetDefaultClock(&clock);
     Error::SetDesktopReports(false);

@@ -40,6 +40,34 @@ std::string ExecutableDirectory() {
     return path[0] ? path : "/";
 }
 
+std::vector<std::string> DataDirCandidates(const std::string& given) {
+    if (!given.empty()) return {given};
+    std::vector<std::string> dirs;
+    const char* env = std::getenv("KABLOTZ_DATA_DIR");
+    if (env && *env) dirs.emplace_back(env);
+    const std::string exeDir = ExecutableDirectory();
+    dirs.push_back(exeDir);
+    // The installed layout: PREFIX/bin/kablotz and PREFIX/share/kablotz/.
+    const size_t slash = exeDir.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? std::string("..")
+                               : slash == 0               ? std::string()
+                                                          : exeDir.substr(0, slash);
+    dirs.push_back(parent + "/share/kablotz");
+    return dirs;
+}
+
+std::string FindDataDir(const std::string& given, std::vector<std::string>* tried) {
+    const std::vector<std::string> dirs = DataDirCandidates(given);
+    if (tried) *tried = dirs;
+    for (const std::string& dir : dirs) {
+        struct stat st {};
+        const std::string base = WithSlash(dir);
+        if (stat((base + "Kablotz.ks").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;
+        if (stat((base + "data").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    }
+    return {};
+}
+
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
             Console& console, Music& music) {
     LogSetPrintWriter([](const char* line) {
@@ -53,8 +81,20 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         std::fprintf(stderr, "kablotz: warning: %s\n", line.c_str());
     });
 
-    const std::string dataDir =
-        WithSlash(options.dataDir.empty() ? ExecutableDirectory() : options.dataDir);
+    std::vector<std::string> tried;
+    const std::string found = FindDataDir(options.dataDir, &tried);
+    if (found.empty()) {
+        std::string places;
+        for (const std::string& dir : tried) places += (places.empty() ? "" : ", ") + dir;
+        std::fprintf(stderr,
+                     "kablotz: Kablotz.ks not found in %s (nor a data/ folder); give "
+                     "the show's data directory with --data-dir DIR\n",
+                     places.c_str());
+        ShowErrorBox("Kablotz.ks not found; see --data-dir");
+        LogSetTerminalMirror(false);
+        return 1;
+    }
+    const std::string dataDir = WithSlash(found);
     const std::string archivePath = dataDir + "Kablotz.ks";
     if (!OpenDataArchive(archivePath, dataDir + "data/")) {
         const std::string& reason = g_archive.LastError();
@@ -63,6 +103,16 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         ShowErrorBox("Error initializing Kistel file system");
         return 1;
+    }
+    if (g_archive.Find("loading.tga") < 0) {
+        struct stat st {};
+        if (stat((dataDir + "data/loading.tga").c_str(), &st) != 0) {
+            // The show stops at its loading picture; say where it was looked for.
+            std::fprintf(stderr,
+                         "kablotz: Kablotz.ks not found in %s, nor data/loading.tga; give the "
+                         "show's data directory with --data-dir DIR\n",
+                         found.c_str());
+        }
     }
 
     const bool offline = !options.capturePath.empty();
@@ -81,7 +131,7 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         Display display(console);
         display.Setup(settings);
         do {
-            Show show(settings, display, music);
+            Show show(settings, display, music, options.firstPart, options.frameStep);
             show.Run();
         } while (settings.loopDemo);
         console.Close();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/run_options.h"
 #include "audio/sound_choice.h"
@@ -17,3 +18,12 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
 
 // The directory of the running executable (data is generated beside it).
 std::string ExecutableDirectory();
+
+// Where the show's data (Kablotz.ks, data/) is looked for, in order: `given` (--data-dir)
+// alone when it is set; otherwise $KABLOTZ_DATA_DIR, the executable's directory and
+// ../share/kablotz beside it.
+std::vector<std::string> DataDirCandidates(const std::string& given);
+
+// The first candidate holding Kablotz.ks or a data/ folder, or "" when none does; `tried`
+// receives the candidates.
+std::string FindDataDir(const std::string& given, std::vector<std::string>* tried = nullptr);

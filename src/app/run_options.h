@@ -10,6 +10,14 @@ struct RunOptions {
     std::string capturePath;  // offline render target; empty = none
     int fps = 60;             // frames per second of capture and bench
     int scale = 2;            // capture picture = console size x scale
-    bool bench = false;       // headless benchmark run
-    std::string snapshotDir;  // with bench: one PNG per part, half an order into it
+    int captureWidth = 0;     // --size: the capture's frame, the picture centred in it; 0: none
+    int captureHeight = 0;
+    int crf = -1;                  // the video encoder's rate factor; -1: the sink's default
+    std::string filter = "sharp";  // full-screen scaling: "sharp" or "nearest"
+    std::string preset;            // x264's speed preset; empty: the sink's default
+    bool bench = false;            // headless benchmark run
+    std::string snapshotDir;       // with bench: one PNG per part, half an order into it
+    int firstPart = 0;             // index in the timeline of the part the show starts at
+    int frames = 0;                // with bench: stop after this many frames of the parts; 0 = all
+    double frameStep = 0.0;        // frame period of an offline run; 0 on the real-time display
 };

@@ -151,18 +151,26 @@ int64_t KistelArchive::EndOfEntries() const {
 }
 
 bool KistelArchive::Open(const std::string& path) {
+    return Open(path, false);
+}
+
+bool KistelArchive::OpenReadOnly(const std::string& path) {
+    return Open(path, true);
+}
+
+bool KistelArchive::Open(const std::string& path, bool readOnly) {
     Close();
     error_.clear();
     created_ = false;
     readOnly_ = false;
     path_ = path;
 
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = readOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) readOnly_ = true;
     }
-    if (fd < 0) {
+    if (fd < 0 && !readOnly) {
         // Only ever a new file: an existing one that merely failed to open is not truncated.
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) created_ = true;

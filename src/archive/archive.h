@@ -48,6 +48,8 @@ class KistelArchive {
     // over an existing file). False when none of that works or the file is not a sound
     // archive; the file is then left as it was and the object stays closed.
     bool Open(const std::string& path);
+    // Opens an existing archive read-only; never creates or writes a file.
+    bool OpenReadOnly(const std::string& path);
     bool Close();
 
     // Index of the first entry with exactly this name, or -1.
@@ -102,6 +104,7 @@ class KistelArchive {
     const std::string& LastError() const { return error_; }
 
   private:
+    bool Open(const std::string& path, bool readOnly);
     bool Fail(std::string message);
     bool WriteAll(const void* data, size_t size, int64_t offset);
     bool ReadAll(void* data, size_t size, int64_t offset) const;

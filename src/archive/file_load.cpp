@@ -81,7 +81,13 @@ constexpr char kNotInArchive[] = "FileLoad() - %s not found in archive, loading 
 
 bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir) {
     if (baseDir.size() >= sizeof g_baseDir || baseDir.find('\0') != std::string::npos) return false;
-    if (!g_archive.Open(archivePath)) return false;
+    // The show only reads its archive. Without one every file comes from the base directory.
+    struct stat st {};
+    if (::stat(archivePath.c_str(), &st) != 0 && errno == ENOENT) {
+        g_archive.Close();
+    } else if (!g_archive.OpenReadOnly(archivePath)) {
+        return false;
+    }
     std::memcpy(g_baseDir, baseDir.c_str(), baseDir.size() + 1);
     return true;
 }

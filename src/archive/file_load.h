@@ -15,7 +15,8 @@
 // appended without a separator). At most 1023 characters.
 extern char g_baseDir[1024];
 
-// Opens g_archive at archivePath; on success sets g_baseDir (the disk fallback of FileLoad)
+// Opens g_archive at archivePath read-only (a missing archive counts as an empty one, and
+// none is ever created); on success sets g_baseDir (the disk fallback of FileLoad)
 // to baseDir. False, with g_baseDir unchanged, when the archive cannot be used or baseDir
 // is longer than 1023 characters.
 bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir);

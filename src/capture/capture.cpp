@@ -24,6 +24,21 @@ bool EndsWith(const std::string& text, const std::string& tail) {
                                                     });
 }
 
+// What a directory capture writes: frame000000.png ... and audio.wav.
+bool IsCaptureFile(const std::string& name) {
+    if (name == "audio.wav") return true;
+    if (name.size() != 15 || name.compare(0, 5, "frame") != 0 || !EndsWith(name, ".png"))
+        return false;
+    return std::all_of(name.begin() + 5, name.begin() + 11,
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+constexpr VideoContainer kContainers[] = {
+    {".mp4", "libx264", "aac"},        {".m4v", "libx264", "aac"},
+    {".mov", "libx264", "aac"},        {".mkv", "libx264", "aac"},
+    {".avi", "libx264", "libmp3lame"}, {".webm", "libvpx-vp9", "libopus"},
+};
+
 // A directory of PNG frames plus audio.wav.
 class DirectorySink final : public CaptureSink {
   public:
@@ -36,6 +51,7 @@ class DirectorySink final : public CaptureSink {
             SetError(error, "capture target " + dir_ + " exists and is not a directory");
             return false;
         }
+        if (fs::is_directory(dir_, ec) && !ReplaceEarlierCapture(error)) return false;
         fs::create_directories(dir_, ec);
         if (ec || !fs::is_directory(dir_)) {
             SetError(error, "cannot create the capture directory " + dir_ + ": " + ec.message());
@@ -57,6 +73,34 @@ class DirectorySink final : public CaptureSink {
     }
 
   private:
+    // A directory holding anything but an earlier capture's files is refused, so no frames
+    // of two captures end up mixed; an earlier capture is removed as a whole.
+    bool ReplaceEarlierCapture(std::string* error) {
+        std::error_code ec;
+        std::vector<fs::path> earlier;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir_, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!IsCaptureFile(name) || !entry.is_regular_file(ec)) {
+                SetError(error, "the capture directory " + dir_ + " holds " + name +
+                                    ", which no capture wrote: give an empty or new directory");
+                return false;
+            }
+            earlier.push_back(entry.path());
+        }
+        if (ec) {
+            SetError(error, "cannot read the capture directory " + dir_ + ": " + ec.message());
+            return false;
+        }
+        for (const fs::path& path : earlier) {
+            if (!fs::remove(path, ec) || ec) {
+                SetError(error, "cannot remove the earlier capture's " + path.string() + ": " +
+                                    ec.message());
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::string dir_;
     WavWriter wav_;
 };
@@ -64,11 +108,21 @@ class DirectorySink final : public CaptureSink {
 // A video through ffmpeg: frames piped now, sound muxed in by Finish.
 class VideoSink final : public CaptureSink {
   public:
-    VideoSink(std::string path, int width, int height, int fps, int sampleRate)
+    VideoSink(std::string path, const VideoContainer& container, int width, int height, int fps,
+              int sampleRate)
         : CaptureSink(width, height, fps, sampleRate),
           path_(std::move(path)),
+          container_(container),
           videoPath_(path_ + ".video.mkv"),
-          audioPath_(path_ + ".audio.wav") {}
+          audioPath_(path_ + ".audio.wav") {
+        // Muxed beside the target under a hidden name with the same extension, so ffmpeg
+        // picks the same format, and renamed over it at the end.
+        const fs::path target(path_);
+        std::string hidden = ".";
+        hidden.append(target.filename().string()).append(".partial");
+        hidden.append(container_.extension);
+        muxPath_ = (target.parent_path() / hidden).string();
+    }
 
     ~VideoSink() override {
         encoder_.Finish("encoding the video", nullptr);
@@ -78,9 +132,9 @@ class VideoSink final : public CaptureSink {
     bool Open(std::string* error) {
         if (!FfmpegProcess::OnPath()) {
             SetError(error,
-                     "ffmpeg was not found on PATH, and a .mp4 or .mkv capture needs it: install "
-                     "ffmpeg, or capture to a directory of PNG frames and audio.wav instead "
-                     "(a --capture path without .mp4/.mkv)");
+                     std::string("ffmpeg was not found on PATH, and a ") + container_.extension +
+                         " capture needs it: install ffmpeg, or capture to a directory of PNG "
+                         "frames and audio.wav instead (a --capture path without an extension)");
             return false;
         }
         std::error_code ec;
@@ -95,13 +149,22 @@ class VideoSink final : public CaptureSink {
             return false;
         }
         if (!wav_.Open(audioPath_, sampleRate_, error)) return false;
-        const std::vector<std::string> args = {
+        std::vector<std::string> args = {
             "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt",
             "bgr0", "-s", std::to_string(width_) + "x" + std::to_string(height_), "-framerate",
             std::to_string(fps_), "-i", "pipe:0",
             // yuv420p needs even sizes
-            "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "veryfast",
-            "-crf", "18", "-pix_fmt", "yuv420p", videoPath_};
+            "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", container_.videoCodec};
+        if (std::string(container_.videoCodec) == "libx264") {
+            args.insert(args.end(),
+                        {"-preset", options_.preset.empty() ? "veryfast" : options_.preset, "-crf",
+                         std::to_string(options_.crf >= 0 ? options_.crf : 18)});
+        } else {
+            args.insert(args.end(),
+                        {"-crf", std::to_string(options_.crf >= 0 ? options_.crf : 31), "-b:v", "0",
+                         "-row-mt", "1", "-deadline", "good", "-cpu-used", "4"});
+        }
+        args.insert(args.end(), {"-pix_fmt", "yuv420p", videoPath_});
         if (!encoder_.Start(args, true, error)) {
             RemoveTemporaries();
             return false;
@@ -118,13 +181,25 @@ class VideoSink final : public CaptureSink {
                                              "-y",           "-i",        videoPath_};
             if (wav_.FramesWritten() > 0) {
                 args.insert(args.end(), {"-i", audioPath_, "-map", "0:v:0", "-map", "1:a:0", "-c:a",
-                                         "aac", "-b:a", "192k"});
+                                         container_.audioCodec, "-b:a", "192k"});
             }
             args.insert(args.end(), {"-c:v", "copy"});
-            if (EndsWith(path_, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
-            args.push_back(path_);
+            const std::string ext = container_.extension;
+            if (ext == ".mp4" || ext == ".m4v" || ext == ".mov")
+                args.insert(args.end(), {"-movflags", "+faststart"});
+            // AVI keeps H.264 with start codes, as Matroska does not.
+            if (ext == ".avi") args.insert(args.end(), {"-bsf:v", "h264_mp4toannexb"});
+            args.push_back(muxPath_);
             FfmpegProcess muxer;
             ok = muxer.Start(args, false, error) && muxer.Finish("writing " + path_, error);
+        }
+        std::error_code ec;
+        if (ok) {
+            fs::rename(muxPath_, path_, ec);
+            if (ec) {
+                SetError(error, "cannot rename " + muxPath_ + " to " + path_ + ": " + ec.message());
+                ok = false;
+            }
         }
         RemoveTemporaries();
         return ok;
@@ -143,9 +218,12 @@ class VideoSink final : public CaptureSink {
         std::error_code ec;
         fs::remove(videoPath_, ec);
         fs::remove(audioPath_, ec);
+        fs::remove(muxPath_, ec);
     }
 
     std::string path_;
+    const VideoContainer& container_;
+    std::string muxPath_;
     std::string videoPath_;
     std::string audioPath_;
     WavWriter wav_;
@@ -155,11 +233,24 @@ class VideoSink final : public CaptureSink {
 
 }  // namespace
 
+const VideoContainer* FindVideoContainer(const std::string& path) {
+    for (const VideoContainer& c : kContainers)
+        if (EndsWith(path, c.extension)) return &c;
+    return nullptr;
+}
+
+int LetterboxScale(int pictureWidth, int pictureHeight, int width, int height) {
+    if (pictureWidth <= 0 || pictureHeight <= 0) return 0;
+    const int areaHeight = std::max(pictureHeight, pictureWidth * 3 / 4);
+    return std::max(0, std::min(width / pictureWidth, height / areaHeight));
+}
+
 CaptureSink::CaptureSink(int width, int height, int fps, int sampleRate)
     : width_(width), height_(height), fps_(fps), sampleRate_(sampleRate) {}
 
 std::unique_ptr<CaptureSink> CaptureSink::Create(const std::string& path, int width, int height,
-                                                 int fps, int sampleRate, std::string* error) {
+                                                 int fps, int sampleRate, std::string* error,
+                                                 const CaptureOptions& options) {
     if (path.empty()) {
         SetError(error, "no capture path given");
         return nullptr;
@@ -169,12 +260,22 @@ std::unique_ptr<CaptureSink> CaptureSink::Create(const std::string& path, int wi
         SetError(error, "bad capture size, frame rate or sample rate");
         return nullptr;
     }
-    if (EndsWith(path, ".mp4") || EndsWith(path, ".mkv")) {
-        auto sink = std::make_unique<VideoSink>(path, width, height, fps, sampleRate);
+    if (const VideoContainer* container = FindVideoContainer(path)) {
+        auto sink = std::make_unique<VideoSink>(path, *container, width, height, fps, sampleRate);
+        sink->options_ = options;
         if (!sink->Open(error)) return nullptr;
         return sink;
     }
+    const std::string ext = fs::path(path).extension().string();
+    if (!ext.empty()) {
+        std::string known;
+        for (const VideoContainer& c : kContainers) known += std::string(" ") + c.extension;
+        SetError(error, "no video format for the extension " + ext + " (known:" + known +
+                            "); a path without an extension is a directory of PNG frames");
+        return nullptr;
+    }
     auto sink = std::make_unique<DirectorySink>(path, width, height, fps, sampleRate);
+    sink->options_ = options;
     if (!sink->Open(error)) return nullptr;
     return sink;
 }
@@ -183,19 +284,28 @@ bool CaptureSink::AddFrame(const Surface& picture, int scale, const int16_t* aud
                            size_t audioFrames, std::string* error) {
     const int sw = picture.Width();
     const int sh = picture.Height();
-    if (scale < 1 || static_cast<int64_t>(sw) * scale != width_ ||
-        static_cast<int64_t>(sh) * scale != height_) {
+    const int64_t scaledWidth = static_cast<int64_t>(sw) * scale;
+    const int64_t scaledHeight = static_cast<int64_t>(sh) * scale;
+    const bool fits = options_.centre ? scaledWidth <= width_ && scaledHeight <= height_
+                                      : scaledWidth == width_ && scaledHeight == height_;
+    if (scale < 1 || !fits) {
         SetError(error, "picture " + std::to_string(sw) + "x" + std::to_string(sh) + " scaled " +
                             std::to_string(scale) + " times does not fill the " +
                             std::to_string(width_) + "x" + std::to_string(height_) + " capture");
         return false;
     }
     const uint32_t* pixels = picture.Pixels();
-    if (scale > 1) {
-        if (!scaled_) scaled_ = std::make_unique<uint32_t[]>(static_cast<size_t>(width_) * height_);
-        // An exact integer enlargement through the show's area copy.
+    if (scale > 1 || scaledWidth != width_ || scaledHeight != height_) {
+        if (!scaled_) {
+            // Value-initialised: the black around a centred picture.
+            scaled_ = std::make_unique<uint32_t[]>(static_cast<size_t>(width_) * height_);
+        }
+        // An exact integer enlargement through the show's area copy, centred.
+        const int left = static_cast<int>((width_ - scaledWidth) / 2);
+        const int top = static_cast<int>((height_ - scaledHeight) / 2);
         StretchCopy(pixels, sw, sh, picture.GetArea(), scaled_.get(), width_, height_,
-                    Area{0, 0, width_, height_});
+                    Area{left, top, left + static_cast<int>(scaledWidth),
+                         top + static_cast<int>(scaledHeight)});
         pixels = scaled_.get();
     }
     if (!WritePicture(pixels, error)) return false;

@@ -1,13 +1,16 @@
-// Offline capture of the show: pictures (scaled up by an integer factor, nearest neighbour)
-// and the matching sound, written as
-//   - a video, when the path ends in ".mp4" or ".mkv": the frames go as raw BGR0 through a
-//     pipe to ffmpeg, which encodes H.264 (yuv420p, CRF 18) into a temporary video-only file
-//     beside the target while the sound collects in a temporary WAV; Finish then muxes both
-//     into the target with a second, quick ffmpeg run (video copied, sound to AAC 192 kb/s)
-//     and removes the temporaries. Two passes because ffmpeg opens all its inputs at once,
-//     and the WAV is only complete at the end;
-//   - otherwise a directory (created when missing) of frame000000.png, frame000001.png ...
-//     plus audio.wav (16-bit stereo PCM).
+// Offline capture of the show: pictures (scaled up by an integer factor, nearest neighbour,
+// optionally centred on black in a larger frame) and the matching sound, written as
+//   - a video, when the path ends in a video extension (see VideoContainer): the frames go as
+//     raw BGR0 through a pipe to ffmpeg, which encodes them (H.264 yuv420p, CRF 18 by default;
+//     VP9 for .webm) into a temporary video-only file beside the target while the sound
+//     collects in a temporary WAV; Finish then muxes both into a temporary name beside the
+//     target with a second, quick ffmpeg run and renames it over the target only when that
+//     succeeded. Two passes because ffmpeg opens all its inputs at once, and the WAV is only
+//     complete at the end. Until Finish succeeds an existing target is left as it was;
+//   - a path without an extension: a directory of frame000000.png, frame000001.png ... plus
+//     audio.wav (16-bit stereo PCM). The directory is created when missing; an existing one
+//     must be empty or hold only an earlier capture's files, which are then removed;
+//   - any other extension is refused.
 // Every failure is returned as false with a message; nothing throws.
 #pragma once
 
@@ -20,16 +23,39 @@
 #include "image/png_writer.h"
 #include "image/surface.h"
 
+// How a video is encoded and framed.
+struct CaptureOptions {
+    int crf = -1;        // the encoder's constant rate factor; -1: its default here (18, VP9 31)
+    std::string preset;  // x264's speed preset; empty: veryfast
+    // With centre set, a scaled picture smaller than the capture is centred on black;
+    // otherwise it must fill the capture exactly.
+    bool centre = false;
+};
+
+// What a video extension is encoded with; nullptr when ffmpeg is not asked to write it.
+struct VideoContainer {
+    const char* extension;  // ".mp4"
+    const char* videoCodec;
+    const char* audioCodec;
+};
+const VideoContainer* FindVideoContainer(const std::string& path);
+
+// The largest integer scale at which a picture of pictureWidth, shown in a 4:3 area as the
+// full screen shows it (a 320x200 picture in the 320x240 console), fits width x height; 0
+// when not even once.
+int LetterboxScale(int pictureWidth, int pictureHeight, int width, int height);
+
 class CaptureSink {
   public:
-    // width and height are the picture's size after scaling. sampleRate is the sound's.
+    // width and height are the capture's size. sampleRate is the sound's.
     static std::unique_ptr<CaptureSink> Create(const std::string& path, int width, int height,
-                                               int fps, int sampleRate, std::string* error);
+                                               int fps, int sampleRate, std::string* error,
+                                               const CaptureOptions& options = {});
     // A sink destroyed without Finish leaves no target behind (temporaries are removed).
     virtual ~CaptureSink() = default;
 
-    // picture scaled by `scale` must have the capture's size; audio holds audioFrames
-    // interleaved stereo frames (may be 0).
+    // picture scaled by `scale` must have the capture's size (or fit in it, centred, with
+    // CaptureOptions::centre); audio holds audioFrames interleaved stereo frames (may be 0).
     bool AddFrame(const Surface& picture, int scale, const int16_t* audio, size_t audioFrames,
                   std::string* error);
     // Completes the target; for a video, checks ffmpeg's exit status.
@@ -47,6 +73,7 @@ class CaptureSink {
     int fps_;
     int sampleRate_;
     int64_t frames_ = 0;
+    CaptureOptions options_;
 
   private:
     std::unique_ptr<uint32_t[]> scaled_;

@@ -1,10 +1,15 @@
 #include "capture/progress_bar.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
-ProgressBar::ProgressBar(std::FILE* out, const Clock* clock)
-    : out_(out), clock_(clock ? clock : &steady_) {}
+ProgressBar::ProgressBar(std::FILE* out, const Clock* clock, Output output)
+    : out_(out),
+      clock_(clock ? clock : &steady_),
+      terminal_(output == Output::kTerminal ||
+                (output == Output::kAuto && isatty(fileno(out)) == 1)) {}
 
 std::string ProgressBar::Format(const std::string& part, double fraction, double framesPerSecond,
                                 double secondsLeft) {
@@ -31,6 +36,9 @@ std::string ProgressBar::Format(const std::string& part, double fraction, double
 void ProgressBar::Update(const std::string& part, int64_t done, int64_t total) {
     const double now = clock_->Now();
     if (start_ < 0) start_ = now;
+    done_ = done;
+    lastNow_ = now;
+    if (!terminal_) return;
     const bool last = done >= total;
     if (drawn_ && part == lastPart_ && !last && now - lastDraw_ < 0.1) return;
     lastDraw_ = now;
@@ -50,6 +58,15 @@ void ProgressBar::Update(const std::string& part, int64_t done, int64_t total) {
 }
 
 void ProgressBar::Finish() {
+    if (!terminal_ && start_ >= 0) {
+        const double elapsed = lastNow_ - start_;
+        std::fprintf(out_, "capture: %lld frames in %.1f s, %.1f frames/s\n",
+                     static_cast<long long>(done_), elapsed,
+                     elapsed > 0 ? static_cast<double>(done_) / elapsed : 0.0);
+        std::fflush(out_);
+        start_ = -1.0;
+        return;
+    }
     if (!drawn_) return;
     std::fputc('\n', out_);
     std::fflush(out_);

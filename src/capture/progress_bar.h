@@ -7,11 +7,14 @@
 
 #include "platform/timer.h"
 
-// One line on stderr, redrawn in place: part name, percent done, frames per second and the
-// time left. Redraws at most ten times a second, and whenever the part changes.
+// On a terminal, one line on stderr redrawn in place: part name, percent done, frames per
+// second and the time left. Redraws at most ten times a second, and whenever the part
+// changes. Elsewhere (a log file, a pipe) only one summary line, at Finish.
 class ProgressBar {
   public:
-    explicit ProgressBar(std::FILE* out = stderr, const Clock* clock = nullptr);
+    enum class Output { kAuto, kTerminal, kSummary };  // kAuto: kTerminal when out is a tty
+    explicit ProgressBar(std::FILE* out = stderr, const Clock* clock = nullptr,
+                         Output output = Output::kAuto);
     void Update(const std::string& part, int64_t done, int64_t total);
     void Finish();  // ends the line
     static std::string Format(const std::string& part, double fraction, double framesPerSecond,
@@ -26,4 +29,7 @@ class ProgressBar {
     std::string lastPart_;
     size_t lastLength_ = 0;
     bool drawn_ = false;
+    bool terminal_;
+    int64_t done_ = 0;
+    double lastNow_ = 0.0;
 };

@@ -60,11 +60,11 @@ void SdlConsole::Open(const std::string& title, int width, int height, const For
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) throw SdlFailure("cannot create renderer");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // The console size is logical: SDL scales it to the window, black borders keep the aspect.
-    SDL_RenderSetLogicalSize(renderer_, width, height);
+    // Update fits the console to the window itself (FitScreen), black around it.
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  width, height);
     if (!texture_) throw SdlFailure("cannot create texture");
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     SDL_SetWindowTitle(window_, title.c_str());
     format_ = format;
     picture_ = Surface(width, height, format);
@@ -73,7 +73,22 @@ void SdlConsole::Open(const std::string& title, int width, int height, const For
     SDL_RenderPresent(renderer_);
 }
 
+bool SdlConsole::Option(const std::string& option) {
+    if (option == "sharp filter" || option == "nearest filter") {
+        filter_ = option == "sharp filter" ? ScreenFilter::kSharp : ScreenFilter::kNearest;
+        return true;
+    }
+    if (option == "widescreen") {
+        widescreen_ = true;
+        return true;
+    }
+    return Console::Option(option);
+}
+
 void SdlConsole::Close() {
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    prescaled_ = nullptr;
+    prescale_ = 0;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -94,9 +109,33 @@ void SdlConsole::SetTopmost() {
 void SdlConsole::Update() {
     if (!renderer_) return;
     SDL_UpdateTexture(texture_, nullptr, picture_.Pixels(), picture_.Width() * 4);
+    int outWidth = 0;
+    int outHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const ScreenFit fit = FitScreen(picture_.Width(), picture_.Height(), outWidth, outHeight, full,
+                                    widescreen_, filter_);
+    SDL_Texture* source = texture_;
+    if (fit.prescale > 1) {
+        if (fit.prescale != prescale_) {
+            if (prescaled_) SDL_DestroyTexture(prescaled_);
+            prescaled_ = SDL_CreateTexture(
+                renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                picture_.Width() * fit.prescale, picture_.Height() * fit.prescale);
+            if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+            prescale_ = prescaled_ ? fit.prescale : 0;
+        }
+        // Crisp whole pixels first, then one smooth step to the final size.
+        if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            source = prescaled_;
+        }
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    const SDL_FRect dest{fit.x, fit.y, fit.width, fit.height};
+    SDL_RenderCopyF(renderer_, source, nullptr, &dest);
     SDL_RenderPresent(renderer_);
     NotifyPresent();
     PumpEvents();

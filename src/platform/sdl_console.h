@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "platform/console.h"
+#include "platform/screen_fit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -33,6 +34,10 @@ class SdlConsole final : public Console {
     // Bits per pixel of the desktop the console is shown on.
     int DesktopBits() const override { return desktopBits_; }
 
+    // Before Open: "sharp filter" (the default) or "nearest filter", and "widescreen" (a
+    // full screen without the 4:3 area); see screen_fit.h.
+    bool Option(const std::string& option) override;
+
   private:
     void PumpEvents();
     void ToggleFullscreen();
@@ -40,6 +45,10 @@ class SdlConsole final : public Console {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Texture* prescaled_ = nullptr;  // the sharp filter's whole-number enlargement
+    int prescale_ = 0;
+    ScreenFilter filter_ = ScreenFilter::kSharp;
+    bool widescreen_ = false;
     std::deque<Key> keys_;
     int desktopBits_ = 32;
     bool ownsVideo_ = false;

@@ -1,5 +1,6 @@
 #include "show/show.h"
 
+#include <algorithm>
 #include <string>
 
 #include "archive/file_load.h"
@@ -11,16 +12,21 @@
 #include "show/part_objects.h"
 #include "show/timeline.h"
 
-Show::Show(const DemoSettings& settings, Display& display, Music& music)
-    : display_(display), music_(music), stage_(settings, display, music) {}
+Show::Show(const DemoSettings& settings, Display& display, Music& music, int firstPart,
+           double frameStep)
+    : display_(display),
+      music_(music),
+      stage_(settings, display, music),
+      firstPart_(std::clamp(firstPart, 0, static_cast<int>(kTimeline.size()) - 1)),
+      frameStep_(frameStep) {}
 
 Show::~Show() = default;
 
 void Show::Run() {
     Load();
     LoadingFade();
-    stage_.StartMusic();
-    PlayTimeline(stage_);
+    stage_.StartMusic(FirstOrder(firstPart_), frameStep_);
+    PlayTimeline(stage_, firstPart_);
     EndOfRun();
 }
 

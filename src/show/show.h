@@ -15,7 +15,10 @@ class Music;
 
 class Show {
   public:
-    Show(const DemoSettings& settings, Display& display, Music& music);
+    // firstPart: the index in kTimeline of the part shown first (the ones before it are
+    // skipped); frameStep: the frame period of an offline run, 0 on the real-time display.
+    Show(const DemoSettings& settings, Display& display, Music& music, int firstPart = 0,
+         double frameStep = 0.0);
     ~Show();
 
     // Loading, fade, the parts, end of run. Throws DynamicError (QuitRequest for the quit key).
@@ -29,6 +32,8 @@ class Show {
     Display& display_;
     Music& music_;
     Stage stage_;
+    int firstPart_;
+    double frameStep_;
     std::unique_ptr<Surface> loadingPicture_;
     Timer loadTimer_;
 };

@@ -11,12 +11,14 @@ Stage::Stage(const DemoSettings& settings, Display& display, Music& music)
     : settings_(settings), display_(display), music_(music), console_(display.GetConsole()) {}
 
 int Stage::GetMusicOrder() const {
+    if (skipOrder_ >= 0) return skipOrder_;
     if (!settings_.noSound) return music_.GetOrder();
     const double t = musicTimer_ ? musicTimer_->Time() : 0.0;
     return static_cast<int>(t / static_cast<double>(ORDER_SECONDS));
 }
 
 int Stage::GetMusicRow() const {
+    if (skipOrder_ >= 0) return 0;
     if (!settings_.noSound) return music_.GetRow();
     const double t = musicTimer_ ? musicTimer_->Time() : 0.0;
     const double order = static_cast<double>(ORDER_SECONDS);
@@ -28,16 +30,42 @@ void Stage::ReadMusic() {
     order = GetMusicOrder();
 }
 
-void Stage::StartMusic() {
+double Stage::OrderStartTime(int order) const {
+    const double start = order * static_cast<double>(ORDER_SECONDS);
+    if (frameStep_ <= 0.0) return start;
+    // The first frame at or after the order's start; the margin keeps a frame that lands on
+    // it to within rounding from moving to the next.
+    return std::ceil(start / frameStep_ - 1e-6) * frameStep_;
+}
+
+void Stage::StartMusic(int firstOrder, double frameStep) {
     LogLine("Playing music");
+    frameStep_ = frameStep;
+    firstTime_ = firstOrder > 0 ? OrderStartTime(firstOrder) : 0.0;
     music_.PlaySong();
+    if (firstOrder > 0) music_.SetOrder(firstOrder);
     musicTimer_.emplace();
     musicTimer_->Start();
+    musicTimer_->Set(firstTime_);
     frameTimer_.Start();
     effectTimer.Set(0.0);
     partTimer.Set(0.0);
     frameCounter_ = 0;
-    lastOrder = GetMusicOrder();
+    lastOrder = firstOrder > 0 ? 0 : GetMusicOrder();
+    // From here the stage's clock reads as if the song had played from order 0.
+    songStart_ = clock_.BaseNow();
+    clock_.Release(firstTime_);
+}
+
+void Stage::BeginSkip(int endOrder) {
+    skipOrder_ = endOrder;
+    clock_.Hold(songStart_ + OrderStartTime(endOrder));
+}
+
+void Stage::EndSkip() {
+    skipOrder_ = -1;
+    clock_.Release(firstTime_);
+    frameTimer_.Set(0.0);
 }
 
 void Stage::StopMusic() {
@@ -46,6 +74,7 @@ void Stage::StopMusic() {
 }
 
 bool Stage::PartRunning(int endOrder) {
+    if (Skipping()) return false;
     if (console_.KeyPressed()) {
         const Key key = console_.ReadKey();
         if (key == Key::Quit()) throw QuitRequest();
@@ -65,12 +94,14 @@ bool Stage::KeyPressed() {
 }
 
 void Stage::BeginPart(const char* logLine) {
+    if (Skipping()) return;
     LogLine(logLine);
     frameTimer_.Set(0.0);
     frameCounter_ = 0;
 }
 
 void Stage::EndPart() {
+    if (Skipping()) return;
     const double seconds = frameTimer_.Time();
     LogLinef("Part done - Framerate: %0.1f", seconds > 0.0 ? frameCounter_ / seconds : 0.0);
 }

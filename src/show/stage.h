@@ -18,6 +18,28 @@ class Music;
 // The time unit of the script: one music order of 64 rows, held as a 32-bit float.
 constexpr float ORDER_SECONDS = 3.84f;
 
+// The clock of the stage's timers: the default clock moved on by a shift, or held at one
+// reading while parts are skipped.
+class StageClock final : public Clock {
+  public:
+    double Now() const override { return held_ ? heldAt_ : base_->Now() + shift_; }
+    double BaseNow() const { return base_->Now(); }
+    void Hold(double reading) {
+        held_ = true;
+        heldAt_ = reading;
+    }
+    void Release(double shift) {
+        held_ = false;
+        shift_ = shift;
+    }
+
+  private:
+    const Clock* base_ = &DefaultClock();
+    bool held_ = false;
+    double heldAt_ = 0.0;
+    double shift_ = 0.0;
+};
+
 class Stage {
   public:
     Stage(const DemoSettings& settings, Display& display, Music& music);
@@ -28,8 +50,20 @@ class Stage {
     // Reads r = GetMusicRow, then o = GetMusicOrder, into row and order.
     void ReadMusic();
 
-    // Starts the music and its clock; the part timers and the frame counter start at 0.
-    void StartMusic();
+    // Starts the music and its clock; the part timers and the frame counter start at 0. With
+    // firstOrder > 0 the music starts there, on the frame a full run first reaches it when
+    // frameStep (the frame period of an offline run) is given, and the timers run as if the
+    // song had played from order 0.
+    void StartMusic(int firstOrder = 0, double frameStep = 0.0);
+    // The music time (seconds from order 0) at which a full run first sees `order`.
+    double OrderStartTime(int order) const;
+    // Around a part that is skipped: it runs its set-up and release code on a clock held at
+    // the time a full run reaches endOrder; PartRunning is false at once and nothing is
+    // logged or presented. EndSkip lets the clock run on from the music's first order.
+    void BeginSkip(int endOrder);
+    void EndSkip();
+    bool Skipping() const { return skipOrder_ >= 0; }
+
     // The music clock stops with the song (a key in the credits).
     void StopMusic();
     // Ends the run's music clock.
@@ -48,12 +82,16 @@ class Stage {
     double PartTime() const { return partTimer.Time(); }
     double EffectTime() const { return effectTimer.Time(); }
 
+  private:
+    StageClock clock_;  // before the timers that read it
+
+  public:
     PartObjects parts;
     Surface frame{320, 200};
     Surface work{320, 200};
     Surface quarter{160, 100};
-    Timer partTimer;
-    Timer effectTimer;
+    Timer partTimer{clock_};
+    Timer effectTimer{clock_};
 
     int order = 0;  // o and r of the latest ReadMusic
     int row = 0;
@@ -65,7 +103,11 @@ class Stage {
     Display& display_;
     Music& music_;
     Console& console_;
-    Timer frameTimer_;
+    Timer frameTimer_{clock_};
     std::optional<Timer> musicTimer_;
     int frameCounter_ = 0;
+    double frameStep_ = 0.0;
+    int skipOrder_ = -1;      // the order a skipped part ends at; -1 when not skipping
+    double songStart_ = 0.0;  // the stage clock at order 0 of the song
+    double firstTime_ = 0.0;  // the music time the song started at
 };

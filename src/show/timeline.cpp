@@ -3,8 +3,12 @@
 // timer and e the effect timer, in seconds; o and r the music order and row.
 #include "show/timeline.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <string>
 
 #include "anim/anim_draw.h"
 #include "anim/ycrcb.h"
@@ -48,6 +52,7 @@ void QuorvexPresents(Stage& s, const TimelinePart& part) {
         p.intro->Draw(s.frame, s.order, static_cast<float>(s.PartTime() / kOrder));
         s.Present(s.frame);
     });
+    if (s.Skipping()) s.lastOrder = part.endOrder - 1;  // the last order a frame saw
     p.intro.reset();
     p.image.snurr2.reset();
     s.partTimer.Set(0.0);
@@ -68,6 +73,7 @@ void SaabcrashTiled(Stage& s, const TimelinePart& part) {
                       static_cast<float>(s.PartTime() / kOrder), 4, false, o - 3, o - 3);
         s.Present(s.frame);
     });
+    if (s.Skipping()) s.lastOrder = part.endOrder - 1;
     p.clip.saab.reset();
     s.partTimer.Set(0.0);
 }
@@ -187,6 +193,17 @@ void Carflip(Stage& s, const TimelinePart& part) {
                  HoldProgress(s.PartTime() / kOrder * 0.5, 1.0f, 0.99f), 4, o > 21);
         s.Present(s.frame);
     });
+    if (s.Skipping()) {
+        // What the frames leave: the order of the last two-order step, and two draws for
+        // every change of row group (none for the first group, as -1 / 8 is 0).
+        const int startOrder = s.lastOrder;
+        while (s.lastOrder + 2 < part.endOrder) s.lastOrder += 2;
+        for (int k = 0; k < 8 * (part.endOrder - startOrder) - 1; ++k) {
+            Rand15();
+            Rand15();
+        }
+        s.lastRow = 56;
+    }
     s.partTimer.Set(0.0);
 }
 
@@ -358,8 +375,18 @@ constexpr TimelinePart kParts[] = {
 
 const std::span<const TimelinePart> kTimeline{kParts};
 
-void PlayTimeline(Stage& stage) {
-    for (const TimelinePart& part : kTimeline) part.play(stage, part);
+void PlayTimeline(Stage& stage, int firstPart) {
+    const size_t first = static_cast<size_t>(firstPart);
+    for (size_t k = 0; k < first && k < kTimeline.size(); ++k) {
+        stage.BeginSkip(kTimeline[k].endOrder);
+        kTimeline[k].play(stage, kTimeline[k]);
+    }
+    if (first > 0) stage.EndSkip();
+    for (size_t k = first; k < kTimeline.size(); ++k) kTimeline[k].play(stage, kTimeline[k]);
+}
+
+int FirstOrder(int part) {
+    return part > 0 ? kTimeline[static_cast<size_t>(part) - 1].endOrder : 0;
 }
 
 double ShowSeconds() {
@@ -371,4 +398,51 @@ float HoldProgress(double p, float cap, float held) {
     // and a clip at progress 2.0 (or 1.0) would wrap to its first frame.
     const float progress = static_cast<float>(p);
     return progress >= cap ? held : progress;
+}
+
+namespace {
+
+// "Starting Tunnel & Blobs-part" and "tunnel-blobs" both become "tunnelblobs".
+std::string PartKey(std::string name) {
+    static const std::string kStarting = "Starting ";
+    if (name.rfind(kStarting, 0) == 0) name.erase(0, kStarting.size());
+    std::string key;
+    for (char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (key.size() > 4 && key.compare(key.size() - 4, 4, "part") == 0) key.resize(key.size() - 4);
+    return key;
+}
+
+}  // namespace
+
+int FindPart(const std::string& numberOrName) {
+    if (!numberOrName.empty() && std::all_of(numberOrName.begin(), numberOrName.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        })) {
+        if (numberOrName.size() > 3) return -1;
+        const int n = std::stoi(numberOrName);
+        return n >= 1 && n <= static_cast<int>(kTimeline.size()) ? n - 1 : -1;
+    }
+    const std::string key = PartKey(numberOrName);
+    if (key.empty()) return -1;
+    for (size_t k = 0; k < kTimeline.size(); ++k) {
+        if (PartKey(kTimeline[k].log) == key) return static_cast<int>(k);
+    }
+    return -1;
+}
+
+std::string PartDisplayName(const TimelinePart& part) {
+    std::string name = part.log;
+    static const std::string kStarting = "Starting ";
+    if (name.rfind(kStarting, 0) == 0) name.erase(0, kStarting.size());
+    for (const char* suffix : {"-part", "part"}) {
+        const size_t n = std::strlen(suffix);
+        if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) {
+            name.resize(name.size() - n);
+            break;
+        }
+    }
+    return name;
 }

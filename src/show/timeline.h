@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 class Stage;
 
@@ -14,7 +15,20 @@ struct TimelinePart {
 
 extern const std::span<const TimelinePart> kTimeline;
 
-void PlayTimeline(Stage& stage);
+// Plays the parts from firstPart (an index in kTimeline) to the end; the ones before it are
+// skipped: set up and released without drawing, as the stage's BeginSkip describes.
+void PlayTimeline(Stage& stage, int firstPart = 0);
+
+// The music order the part with this index starts at.
+int FirstOrder(int part);
+
+// The index in kTimeline of a part given by number ("12", counted from 1) or by name, as in
+// its log line without "Starting " and "-part", in any case ("greetings fadeout"); -1 when
+// none matches.
+int FindPart(const std::string& numberOrName);
+
+// A part's name as a person reads it: "Tunnel & Blobs" for "Starting Tunnel & Blobs-part".
+std::string PartDisplayName(const TimelinePart& part);
 
 // The loading picture fades out over this long before the music starts.
 constexpr double kLoadingFadeSeconds = 1.2;

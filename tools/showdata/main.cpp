@@ -9,6 +9,8 @@
 
 #include "content.h"
 #include "generator.h"
+#include "icon.h"
+#include "image_files.h"
 #include "music/soundtrack.h"
 
 int main(int argc, char** argv) {
@@ -71,6 +73,13 @@ int main(int argc, char** argv) {
     if (!RunGenerator(options, &error)) {
         std::fprintf(stderr, "showdata: %s\n", error.c_str());
         return 1;
+    }
+    // The desktop icon goes beside the data, outside the archive.
+    if (options.wanted == nullptr || options.wanted("kablotz.png")) {
+        if (!WritePng(outDir + "/kablotz.png", AppIcon().ToSurface(), &error)) {
+            std::fprintf(stderr, "showdata: %s\n", error.c_str());
+            return 1;
+        }
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

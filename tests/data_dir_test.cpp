@@ -1,0 +1,108 @@
+// Where the show finds its data, and what it says when no place has it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "fixtures.h"
+#include "headless_show.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets or clears $KABLOTZ_DATA_DIR for one test.
+class DataDirEnv {
+  public:
+    explicit DataDirEnv(const char* value) {
+        if (const char* old = std::getenv("KABLOTZ_DATA_DIR")) old_ = old, hadOld_ = true;
+        if (value)
+            setenv("KABLOTZ_DATA_DIR", value, 1);
+        else
+            unsetenv("KABLOTZ_DATA_DIR");
+    }
+    ~DataDirEnv() {
+        if (hadOld_)
+            setenv("KABLOTZ_DATA_DIR", old_.c_str(), 1);
+        else
+            unsetenv("KABLOTZ_DATA_DIR");
+    }
+
+  private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+void Touch(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+}  // namespace
+
+TEST(DataDir, SearchOrder) {
+    fixtures::TempDir withArchive, withData, empty;
+    Touch(withArchive.Path() / "Kablotz.ks");
+    fs::create_directories(withData.Path() / "data");
+    const std::string exeDir = ExecutableDirectory();
+    const std::string share = fs::path(exeDir).parent_path().string() + "/share/kablotz";
+    struct Case {
+        std::string given;
+        std::optional<std::string> env;
+        std::vector<std::string> tried;
+        std::string found;  // "*": whatever the later places give
+    };
+    const Case cases[] = {
+        // --data-dir is the only place looked at when given, with or without the data.
+        {withArchive.Str(), withData.Str(), {withArchive.Str()}, withArchive.Str()},
+        {withData.Str(), std::nullopt, {withData.Str()}, withData.Str()},
+        {empty.Str(), withData.Str(), {empty.Str()}, ""},
+        // Then $KABLOTZ_DATA_DIR, the executable's directory and ../share/kablotz beside it.
+        {"", withData.Str(), {withData.Str(), exeDir, share}, withData.Str()},
+        {"", empty.Str(), {empty.Str(), exeDir, share}, "*"},
+        {"", std::nullopt, {exeDir, share}, "*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given + " / " + c.env.value_or("(unset)"));
+        DataDirEnv env(c.env ? c.env->c_str() : nullptr);
+        std::vector<std::string> tried;
+        const std::string found = FindDataDir(c.given, &tried);
+        EXPECT_EQ(tried, c.tried);
+        if (c.found != "*") {
+            EXPECT_EQ(found, c.found);
+        } else {
+            EXPECT_NE(found, empty.Str());
+        }
+    }
+}
+
+TEST(DataDir, WithoutDataTheRunNamesThePlacesTriedAndCreatesNothing) {
+    fixtures::HeadlessShow show;
+    fs::remove_all(show.dir.Path() / "data");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show.Run(), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Kablotz.ks not found in " + show.dir.Str()), std::string::npos) << said;
+    EXPECT_NE(said.find("--data-dir"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(show.dir.Path()));
+
+    // A data folder without the loading picture: the same advice, and the show's own error.
+    fs::create_directories(show.dir.Path() / "data");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show.Run(), 1);
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_NE(again.find("Kablotz.ks not found in " + show.dir.Str()), std::string::npos) << again;
+    EXPECT_TRUE(show.log.Contains("An exception occured : error loading loading.tga"));
+    EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
+}
+
+TEST(DataDir, ADataFolderWithoutArchiveIsEnoughAndTheArchiveIsNeverCreated) {
+    fixtures::HeadlessShow show;
+    EXPECT_EQ(show.Run(), 0);
+    EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Starting at a part: with --part N the snapshot of every part from N on (half an order into
+# it) equals the full run's, at 25 frames/s where every part starts on a frame. And
+# --frames K with --part renders K frames of that part only.
+set -euo pipefail
+kablotz=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$kablotz" --bench --fps 25 --data-dir "$data" --snapshot "$work/full" > /dev/null
+status=0
+for part in 2 8 9 12 14 19; do
+    "$kablotz" --bench --fps 25 --data-dir "$data" --part "$part" --snapshot "$work/$part" \
+        > /dev/null
+    shown=$(ls "$work/$part" | wc -l)
+    if [ "$shown" -ne $((20 - part)) ]; then
+        echo "FAIL: --part $part shows $shown parts"
+        status=1
+    fi
+    for picture in "$work/$part"/*.png; do
+        name=$(basename "$picture")
+        if ! cmp -s "$picture" "$work/full/$name"; then
+            echo "FAIL: --part $part: $name differs from the full run's"
+            status=1
+        fi
+    done
+done
+
+"$kablotz" --bench --data-dir "$data" --part greetings --frames 600 > "$work/bench.txt"
+if ! grep -Eq '^Greetingspart +600 ' "$work/bench.txt" ||
+    [ "$(grep -Ec '^[A-Z].*part +[0-9]+ ' "$work/bench.txt")" -ne 1 ]; then
+    echo "FAIL: --part greetings --frames 600 printed:"
+    cat "$work/bench.txt"
+    status=1
+fi
+[ $status -eq 0 ] && echo "part start: every part's snapshot matches the full run's"
+exit $status
