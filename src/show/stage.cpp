@@ -10,8 +10,12 @@
 Stage::Stage(const DemoSettings& settings, Display& display, Music& music)
     : settings_(settings), display_(display), music_(music), console_(display.GetConsole()) {}
 
-int Stage::GetMusicOrder() const {
-    if (!settings_.noSound) return music_.GetOrder();
+std::optional<int> Stage::MusicOrder() const {
+    if (!settings_.noSound) {
+        const std::optional<Music::Position> position = music_.GetPosition();
+        if (!position) return std::nullopt;
+        return position->order;
+    }
     const double t = musicTimer_ ? musicTimer_->Time() : 0.0;
     return static_cast<int>(t / static_cast<double>(ORDER_SECONDS));
 }
