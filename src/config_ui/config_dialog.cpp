@@ -1,10 +1,12 @@
 #include "config_ui/config_dialog.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 #include <utility>
 
 #include "audio/sound_choice.h"
+#include "platform/audio_device.h"
 
 namespace {
 
@@ -15,25 +17,6 @@ constexpr float kTitleFontSize = 46.0f;
 
 // The About screen's content is 221 units high; it sits centred in the 231-unit window.
 constexpr float kAboutHeightUnits = 221.0f;
-
-// Names for SDL's audio back-ends as people know them; unknown names are shown as SDL has them.
-std::string DriverDisplayName(const std::string& driver) {
-    static const std::map<std::string, std::string> kNames = {
-        {"pulseaudio", "PulseAudio"},
-        {"pipewire", "PipeWire"},
-        {"alsa", "ALSA"},
-        {"jack", "JACK"},
-        {"dsp", "OSS"},
-        {"sndio", "sndio"},
-        {"nas", "NAS"},
-        {"esd", "EsounD"},
-        {"arts", "aRts"},
-        {"dummy", "Silent output"},
-        {"disk", "Disk file"},
-    };
-    const auto it = kNames.find(driver);
-    return it == kNames.end() ? driver : it->second;
-}
 
 ImU32 Rgb(int r, int g, int b) {
     return IM_COL32(r, g, b, 255);
@@ -86,22 +69,51 @@ ImFont* ConfigDialog::LoadFonts(ImGuiIO& io) {
 
 ConfigDialog::ConfigDialog(DemoSettings& settings, SoundChoice& sound,
                            std::vector<std::string> outputDrivers, std::vector<std::string> devices,
-                           DeviceLister lister)
+                           DeviceLister lister, std::vector<std::string> deviceless)
     : settings_(settings),
       sound_(sound),
       drivers_(std::move(outputDrivers)),
       devices_(std::move(devices)),
       lister_(std::move(lister)),
+      deviceless_(std::move(deviceless)),
       fullscreen_(settings.fullscreen),
       doublePixels_(settings.doublePixels),
       widescreen_(settings.widescreen),
       debug_(settings.debug),
       loopDemo_(settings.loopDemo) {
-    // The lists start on their first entries unless the command line asked for otherwise.
-    if (settings.noSound) output_ = static_cast<int>(drivers_.size());
+    // The lists start on the choices given (command line, remembered settings), else on the
+    // first output that can play and the first entries of the others.
+    const int count = static_cast<int>(drivers_.size());
+    int firstPlaying = count;
+    for (int i = count - 1; i >= 0; --i) {
+        if (HasDevice(drivers_[i])) firstPlaying = i;
+    }
+    output_ = firstPlaying;
+    if (firstPlaying == count) {
+        outputNote_ = drivers_.empty() ? "No sound output starts on this machine."
+                                       : "No output has a playback device.";
+    }
+    if (settings.noSound) {
+        output_ = count;
+    } else if (!sound.driver.empty()) {
+        for (int i = 0; i < count; ++i) {
+            if (drivers_[i] == sound.driver && HasDevice(drivers_[i])) output_ = i;
+        }
+    }
+    if (output_ > 0 && output_ < count && lister_) devices_ = lister_(drivers_[output_]);
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        if (devices_[i] == sound.device) device_ = static_cast<int>(i);
+    }
+    for (size_t i = 0; i < kMixingChoices.size(); ++i) {
+        if (kMixingChoices[i].value == sound.interpolation) mixing_ = static_cast<int>(i);
+    }
     for (size_t i = 0; i < kFrequencyChoices.size(); ++i) {
         if (kFrequencyChoices[i].value == settings.mixRate) frequency_ = static_cast<int>(i);
     }
+}
+
+bool ConfigDialog::HasDevice(const std::string& driver) const {
+    return std::find(deviceless_.begin(), deviceless_.end(), driver) == deviceless_.end();
 }
 
 void ConfigDialog::SetPictures(const DialogPicture& logo, const DialogPicture& about) {
@@ -120,7 +132,10 @@ void ConfigDialog::Close() {
 std::vector<std::string> ConfigDialog::OutputEntries() const {
     std::vector<std::string> entries;
     entries.reserve(drivers_.size() + 1);
-    for (const auto& driver : drivers_) entries.push_back(DriverDisplayName(driver));
+    for (const auto& driver : drivers_) {
+        entries.push_back(AudioDriverDisplayName(driver) +
+                          (HasDevice(driver) ? "" : " (no device)"));
+    }
     entries.emplace_back(kNoSoundEntry);
     return entries;
 }
@@ -176,6 +191,14 @@ void ConfigDialog::DrawConfiguration() {
             devices_ = lister_(drivers_[output_]);
             device_ = 0;
         }
+    }
+    if (!outputNote_.empty()) {
+        // Under the output list, in the space before the device list.
+        ImGui::SetCursorScreenPos(ToScreen(ImVec2(63, 132.5f)));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_CheckMark]);
+        ImGui::TextUnformatted(outputNote_.c_str());
+        ImGui::PopStyleColor();
+        Remember("Output note");
     }
     Label("Sound device", ImVec2(13, 143));
     List("Sound device", ImVec2(63, 143), 122, devices_, &device_);

@@ -69,9 +69,14 @@ class ConfigDialog {
     static ImFont* LoadFonts(ImGuiIO& io);
 
     // outputDrivers: SDL audio driver names, the default first ("No sound" is added last);
-    // devices: the playback devices of the first driver.
+    // devices: the playback devices of the first driver; deviceless: the drivers among them
+    // that have no playback device (listed, marked, and not chosen by themselves).
+    // The output driver starts on the one the settings name (sound.driver, or "No sound" for
+    // settings.noSound) when it has a device, else on the first one that has a device, else on
+    // "No sound" with a line saying why.
     ConfigDialog(DemoSettings& settings, SoundChoice& sound, std::vector<std::string> outputDrivers,
-                 std::vector<std::string> devices, DeviceLister lister = {});
+                 std::vector<std::string> devices, DeviceLister lister = {},
+                 std::vector<std::string> deviceless = {});
 
     void SetPictures(const DialogPicture& logo, const DialogPicture& about);
     // A large font for the placeholders' lettering; without one the current font is scaled.
@@ -98,6 +103,8 @@ class ConfigDialog {
     // The entries shown in the "Output driver" and "Sound device" lists.
     std::vector<std::string> OutputEntries() const;
     const std::vector<std::string>& DeviceEntries() const { return devices_; }
+    // The line under the output list when no output has a playback device; empty otherwise.
+    const std::string& OutputNote() const { return outputNote_; }
 
   private:
     void DrawConfiguration();
@@ -114,12 +121,15 @@ class ConfigDialog {
     ImVec2 ToScreen(ImVec2 unitPos) const;
     bool KeyPressed(ImGuiKey key) const;
     void ApplyRun();
+    bool HasDevice(const std::string& driver) const;
 
     DemoSettings& settings_;
     SoundChoice& sound_;
     std::vector<std::string> drivers_;
     std::vector<std::string> devices_;
     DeviceLister lister_;
+    std::vector<std::string> deviceless_;
+    std::string outputNote_;
     DialogPicture logo_;
     DialogPicture about_;
     ImFont* titleFont_ = nullptr;

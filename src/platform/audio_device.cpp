@@ -302,13 +302,29 @@ std::vector<AudioOutput> AudioOutputs() {
         for (int i = 0; i < count; ++i) {
             if (const char* name = SDL_GetAudioDeviceName(i, 0)) output.devices.emplace_back(name);
         }
-        // A negative count: the back-end cannot list its devices, but it started.
-        output.hasDevice = count != 0;
+        // Some back-ends start wherever their library is installed and claim one device
+        // without asking anyone (sndio), others cannot list their devices (a negative count):
+        // an output has a device when its default device opens.
+        if (count != 0) {
+            SDL_AudioSpec want{};
+            want.freq = 44100;
+            want.format = AUDIO_S16SYS;
+            want.channels = 2;
+            want.samples = 1024;
+            want.callback = [](void*, Uint8* stream, int length) {
+                std::memset(stream, 0, static_cast<size_t>(length));
+            };
+            const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+            output.hasDevice = id != 0;
+            if (id != 0) SDL_CloseAudioDevice(id);
+        }
         char* name = nullptr;
         SDL_AudioSpec spec{};
         if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
             output.defaultDevice = name;
             SDL_free(name);
+        } else if (output.devices.size() == 1) {
+            output.defaultDevice = output.devices.front();
         }
         SDL_AudioQuit();
         outputs.push_back(std::move(output));
