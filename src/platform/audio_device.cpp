@@ -20,14 +20,19 @@ int BufferFramesFor(int rate) {
     return frames;
 }
 
-// What a real output holds beyond our own buffer: SDL keeps one more buffer queued in the
-// driver (ALSA's second period, PulseAudio's target length), plus the server's and the
-// hardware's own delay, estimated at 10 ms. The dummy and disk drivers consume a buffer the
-// moment the callback returns.
+// How long the first frame of a callback's buffer waits before it is heard, by driver.
+//  - dummy, disk: they consume a buffer the moment the callback returns.
+//  - pulseaudio: SDL asks the server for a target length of one buffer and calls back as soon
+//    as a whole buffer fits, so the stream is nearly drained then and what waits is the
+//    server's own queue, which it sizes from that target: three quarters of a buffer,
+//    measured with tests/sync/sound_sync.sh (PulseAudio 16, buffers of 256 to 2048 frames).
+//  - the others (ALSA): one more buffer queued in the driver (the second period), plus the
+//    hardware's own delay, estimated at 10 ms.
 int QueueFramesFor(const char* driver, int bufferFrames, int rate) {
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
         return 0;
     }
+    if (driver && std::strcmp(driver, "pulseaudio") == 0) return bufferFrames * 3 / 4;
     return bufferFrames + rate / 100;
 }
 
