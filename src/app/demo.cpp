@@ -1,8 +1,10 @@
 #include "app/demo.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,28 @@ namespace {
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The intervals between presented frames (median and the 5th to 95th percentile) and the
+// process's CPU time per second of presenting.
+void PrintFramePacing(const std::vector<double>& presents) {
+    if (presents.size() < 3) return;
+    std::vector<double> intervals;
+    for (size_t i = 1; i < presents.size(); ++i) {
+        intervals.push_back((presents[i] - presents[i - 1]) * 1000.0);
+    }
+    std::sort(intervals.begin(), intervals.end());
+    auto at = [&](double q) { return intervals[static_cast<size_t>(q * (intervals.size() - 1))]; };
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    const double seconds = presents.back() - presents.front();
+    std::printf(
+        "Frame pacing: %zu frames in %.1f s (%.1f fps), interval median %.2f ms, "
+        "p5 %.2f ms, p95 %.2f ms; CPU %.2f s of a core per second (whole run)\n",
+        presents.size(), seconds, (presents.size() - 1) / seconds, at(0.5), at(0.05), at(0.95),
+        cpu / seconds);
 }
 
 // Lists every sound output with its devices; the output the Configuration screen starts on and
@@ -138,5 +162,17 @@ int DemoMain(int argc, char** argv) {
 
     SdlConsole console;
     Music music;
-    return RunDemo(cl.settings, cl.options, cl.sound, console, music);
+    // With --verbose: how evenly the frames came and what they cost.
+    std::vector<double> presents;
+    if (cl.options.verbose) {
+        presents.reserve(1 << 16);
+        console.SetPresentObserver([&](const Surface&) {
+            presents.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+        });
+    }
+    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music);
+    if (cl.options.verbose) PrintFramePacing(presents);
+    return exitCode;
 }
