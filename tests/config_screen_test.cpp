@@ -22,6 +22,10 @@ namespace {
 constexpr int kEscapeKey = 1;
 constexpr int kEnterKey = 2;
 constexpr int kKeypadEnterKey = 3;
+constexpr int kTabKey = 4;
+constexpr int kSpaceKey = 5;
+constexpr int kDownKey = 6;
+constexpr int kUpKey = 7;
 
 const std::vector<std::string> kDrivers = {"pulseaudio", "alsa"};
 const std::vector<std::string> kDevices = {"Speakers", "Headphones"};
@@ -37,6 +41,10 @@ class ConfigScreenTest : public ::testing::Test {
         io.KeyMap[ImGuiKey_Escape] = kEscapeKey;
         io.KeyMap[ImGuiKey_Enter] = kEnterKey;
         io.KeyMap[ImGuiKey_KeyPadEnter] = kKeypadEnterKey;
+        io.KeyMap[ImGuiKey_Tab] = kTabKey;
+        io.KeyMap[ImGuiKey_Space] = kSpaceKey;
+        io.KeyMap[ImGuiKey_DownArrow] = kDownKey;
+        io.KeyMap[ImGuiKey_UpArrow] = kUpKey;
         ConfigDialog::ApplyStyle(ImGui::GetStyle());
         titleFont_ = ConfigDialog::LoadFonts(io);
         unsigned char* pixels = nullptr;
@@ -298,6 +306,59 @@ TEST_F(ConfigScreenTest, AnOutputThatCanPlayIsPreselected) {
     Open();
     Press(kEnterKey);
     EXPECT_EQ(sound_.interpolation, 8);
+}
+
+// Without a mouse: Tab or the arrows move the focus, Space toggles, steps a list or presses a
+// button, Enter presses the focused button or else Run.
+TEST_F(ConfigScreenTest, EveryControlCanBeReachedByKeyboard) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        ConfigDialog::Result result;
+        std::string focused;
+    };
+    const Case cases[] = {
+        {"Tab to Double pixels, Space, Enter",
+         {kTabKey, kTabKey, kSpaceKey, kEnterKey},
+         ConfigDialog::Result::Run,
+         "Double pixels"},
+        {"Down to Double pixels, Space, Enter",
+         {kDownKey, kDownKey, kSpaceKey, kEnterKey},
+         ConfigDialog::Result::Run,
+         "Double pixels"},
+        {"Up from the start is Run; Up is About; Enter",
+         {kUpKey, kUpKey, kEnterKey},
+         ConfigDialog::Result::None,
+         "About"},
+        {"Up to Quit, Space",
+         {kUpKey, kUpKey, kUpKey, kSpaceKey},
+         ConfigDialog::Result::Quit,
+         "Quit"},
+        {"Output driver steps to ALSA",
+         {kTabKey, kTabKey, kTabKey, kTabKey, kTabKey, kTabKey, kSpaceKey, kEnterKey},
+         ConfigDialog::Result::Run,
+         "Output driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings_ = DemoSettings{};
+        sound_ = SoundChoice{};
+        Open();
+        EXPECT_EQ(Dialog().Focused(), "");
+        for (const int key : c.keys) Press(key);
+        EXPECT_EQ(Dialog().GetResult(), c.result);
+        EXPECT_EQ(Dialog().Focused(), c.focused);
+        if (c.result == ConfigDialog::Result::Run && c.focused == "Double pixels") {
+            EXPECT_TRUE(settings_.doublePixels);
+            EXPECT_TRUE(settings_.fullscreen);
+        }
+        if (c.focused == "Output driver") {
+            EXPECT_EQ(sound_.driver, "alsa");
+        }
+        if (c.focused == "About") {
+            EXPECT_EQ(Dialog().CurrentScreen(), ConfigDialog::Screen::About);
+        }
+    }
 }
 
 TEST_F(ConfigScreenTest, QuitEscapeAndCloseBoxLeaveTheSettingsUntouched) {

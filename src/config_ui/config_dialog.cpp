@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <filesystem>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "audio/sound_choice.h"
@@ -169,7 +171,78 @@ void ConfigDialog::Draw() {
     closeRequested_ = false;
 }
 
+namespace {
+
+// The controls in the order the keyboard focus visits them.
+constexpr const char* kFocusOrder[] = {
+    "Fullscreen",   "Double pixels", "Widescreen monitor (Brix-mode)",
+    "Debug",        "Loop demo",     "Output driver",
+    "Sound device", "Mixing driver", "Frequency",
+    "Quit",         "About",         "Run",
+};
+constexpr int kFocusCount = static_cast<int>(std::size(kFocusOrder));
+
+bool IsButton(const std::string& name) {
+    return name == "Quit" || name == "About" || name == "Run";
+}
+
+}  // namespace
+
+std::string ConfigDialog::Focused() const {
+    return focus_ >= 0 ? kFocusOrder[focus_] : "";
+}
+
+const char* ConfigDialog::HandleKeyboard() {
+    if (listWasOpen_) return nullptr;  // an open list has the keys
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool back = KeyPressed(ImGuiKey_UpArrow) || KeyPressed(ImGuiKey_LeftArrow) ||
+                      (io.KeyShift && KeyPressed(ImGuiKey_Tab));
+    const bool forward = KeyPressed(ImGuiKey_DownArrow) || KeyPressed(ImGuiKey_RightArrow) ||
+                         (!io.KeyShift && KeyPressed(ImGuiKey_Tab));
+    if (forward || back) {
+        // The device list has nothing to offer without devices: skipped.
+        do {
+            focus_ = focus_ < 0 ? (forward ? 0 : kFocusCount - 1)
+                                : (focus_ + (forward ? 1 : kFocusCount - 1)) % kFocusCount;
+        } while (std::string(kFocusOrder[focus_]) == "Sound device" && devices_.empty());
+    }
+    if (focus_ < 0) return nullptr;
+    const std::string name = kFocusOrder[focus_];
+    if (IsButton(name) && (KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter))) {
+        return kFocusOrder[focus_];
+    }
+    if (!KeyPressed(ImGuiKey_Space)) return nullptr;
+    if (IsButton(name)) return kFocusOrder[focus_];
+    bool* const checks[] = {&fullscreen_, &doublePixels_, &widescreen_, &debug_, &loopDemo_};
+    if (focus_ < 5) {
+        *checks[focus_] = !*checks[focus_];
+    } else if (name == "Output driver") {
+        output_ = (output_ + 1) % static_cast<int>(drivers_.size() + 1);
+        if (lister_ && output_ < static_cast<int>(drivers_.size())) {
+            devices_ = lister_(drivers_[output_]);
+            device_ = 0;
+        }
+    } else if (name == "Sound device" && !devices_.empty()) {
+        device_ = (device_ + 1) % static_cast<int>(devices_.size());
+    } else if (name == "Mixing driver") {
+        mixing_ = (mixing_ + 1) % static_cast<int>(kMixingChoices.size());
+    } else if (name == "Frequency") {
+        frequency_ = (frequency_ + 1) % static_cast<int>(kFrequencyChoices.size());
+    }
+    return nullptr;
+}
+
+void ConfigDialog::DrawFocus() const {
+    if (focus_ < 0) return;
+    const auto box = FindItem(kFocusOrder[focus_]);
+    if (!box) return;
+    ImGui::GetForegroundDrawList()->AddRect(ImVec2(box->min.x - 2, box->min.y - 2),
+                                            ImVec2(box->max.x + 2, box->max.y + 2),
+                                            ImGui::GetColorU32(ImGuiCol_CheckMark), 2.0f, 0, 1.5f);
+}
+
 void ConfigDialog::DrawConfiguration() {
+    const char* keyButton = HandleKeyboard();
     DrawPicture(logo_, ImVec2(7, 7), ImVec2(184, 35), false);
 
     GroupBox("Video options", ImVec2(7, 50), ImVec2(184, 57));
@@ -211,13 +284,20 @@ void ConfigDialog::DrawConfiguration() {
     Label("Frequency", ImVec2(13, 185));
     List("Frequency", ImVec2(63, 185), 122, entries, &frequency_);
 
-    bool quit = Button("Quit", ImVec2(7, 210), ImVec2(50, 14), false);
-    const bool about = Button("About", ImVec2(74, 210), ImVec2(50, 14), false);
-    bool run = Button("Run", ImVec2(141, 210), ImVec2(50, 14), true);
+    const auto byKey = [&](const char* name) {
+        return keyButton != nullptr && std::string(keyButton) == name;
+    };
+    bool quit = Button("Quit", ImVec2(7, 210), ImVec2(50, 14), false) || byKey("Quit");
+    const bool about = Button("About", ImVec2(74, 210), ImVec2(50, 14), false) || byKey("About");
+    bool run = Button("Run", ImVec2(141, 210), ImVec2(50, 14), true) || byKey("Run");
+    DrawFocus();
     // An open list keeps Enter and Escape for itself; otherwise Enter presses the default
     // button and Escape acts as Quit, like the close box.
+    const bool buttonFocused = focus_ >= 0 && IsButton(kFocusOrder[focus_]);
+    listWasOpen_ = listOpen_;
     if (!listOpen_) {
-        run = run || KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter);
+        run = run ||
+              (!buttonFocused && (KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter)));
         quit = quit || KeyPressed(ImGuiKey_Escape);
     }
     quit = quit || closeRequested_;

@@ -100,6 +100,10 @@ class ConfigDialog {
     };
     std::optional<ItemBox> FindItem(const std::string& name) const;
 
+    // The control that has the keyboard focus (by FindItem's name); empty before Tab or an
+    // arrow key gave it one.
+    std::string Focused() const;
+
     // The entries shown in the "Output driver" and "Sound device" lists.
     std::vector<std::string> OutputEntries() const;
     const std::vector<std::string>& DeviceEntries() const { return devices_; }
@@ -121,6 +125,12 @@ class ConfigDialog {
     ImVec2 ToScreen(ImVec2 unitPos) const;
     bool KeyPressed(ImGuiKey key) const;
     void ApplyRun();
+    // Keyboard use of the Configuration screen: Tab, Shift+Tab and the arrows move the focus
+    // from control to control; Space toggles a check box, steps a list to its next entry or
+    // presses a button; Enter presses the focused button, else Run. Returns the button that a
+    // key pressed, or nullptr.
+    const char* HandleKeyboard();
+    void DrawFocus() const;
     bool HasDevice(const std::string& driver) const;
 
     DemoSettings& settings_;
@@ -147,7 +157,9 @@ class ConfigDialog {
     Screen screen_ = Screen::Configuration;
     Result result_ = Result::None;
     bool closeRequested_ = false;
-    bool listOpen_ = false;  // a drop-down list is open this frame and owns Enter and Escape
-    ImVec2 origin_;          // screen position of the content's top-left corner
+    bool listOpen_ = false;     // a drop-down list is open this frame and owns Enter and Escape
+    bool listWasOpen_ = false;  // ... in the frame before
+    int focus_ = -1;            // index into the focus order; -1: no control has the focus
+    ImVec2 origin_;             // screen position of the content's top-left corner
     std::map<std::string, ItemBox> items_;
 };
