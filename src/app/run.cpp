@@ -74,9 +74,8 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     const bool soundUp = offline ? music.InitOffline(settings.mixRate)
                                  : music.Init(settings.mixRate, sound, settings.noSound);
     if (!soundUp) {
-        const std::string message = SoundErrorMessage(sound, music.LastError());
-        std::fprintf(stderr, "kablotz: %s\n", message.c_str());
-        ShowErrorBox(message.c_str());
+        // On stderr and, with a display, in a message box.
+        ShowErrorBox(SoundErrorMessage(sound, music.LastError()));
         LogSetTerminalMirror(false);
         return 1;
     }

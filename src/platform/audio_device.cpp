@@ -55,26 +55,23 @@ class StderrCatcher {
     StderrCatcher(const StderrCatcher&) = delete;
     StderrCatcher& operator=(const StderrCatcher&) = delete;
 
-    // The lines printed so far, joined with "; " (at most the first three, then a count).
+    // What was printed so far on one line: the first line, and how many followed it.
     std::string Take() {
         Restore();
         if (file_ == nullptr) return {};
         std::rewind(file_);
-        std::string text, line;
+        std::string text(64 * 1024, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), file_));
+        std::string first;
         int lines = 0;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, file_) != nullptr) {
-            line += buffer;
-            if (line.empty() || line.back() != '\n') continue;
-            line.pop_back();
-            if (!line.empty()) {
-                if (++lines <= 3) text += (text.empty() ? "" : "; ") + line;
-            }
-            line.clear();
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start && lines++ == 0) first = text.substr(start, end - start);
+            start = end + 1;
         }
-        if (!line.empty() && ++lines <= 3) text += (text.empty() ? "" : "; ") + line;
-        if (lines > 3) text += "; " + std::to_string(lines - 3) + " more lines";
-        return text;
+        if (lines > 1) first += " (and " + std::to_string(lines - 1) + " more lines)";
+        return first;
     }
 
   private:
