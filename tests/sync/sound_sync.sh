@@ -15,6 +15,11 @@ if ! command -v pulseaudio > /dev/null; then
     exit 77
 fi
 
+if [ "${1:-}" != "--run" ] && [ ! -x "${1:-}" ]; then
+    echo "sound_sync: the probe ${1:-} is not built here; skipped"
+    exit 77
+fi
+
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/kablotz-pulse.XXXXXX")
 pid=""
 recorder=""
