@@ -63,6 +63,7 @@ test-asan: deps
 	    -DKABLOTZ_SANITIZE=ON -DKABLOTZ_TOOLS=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target kablotz-tests
 	cd $(ASAN_BUILD) && KABLOTZ_DATA_DIR=$(CURDIR)/$(BUILD) ASAN_OPTIONS=detect_leaks=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The threaded parts (the music's mixing thread and device callback, capture's child

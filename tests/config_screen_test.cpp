@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ namespace {
 constexpr int kEscapeKey = 1;
 constexpr int kEnterKey = 2;
 constexpr int kKeypadEnterKey = 3;
+constexpr int kTabKey = 4;
+constexpr int kSpaceKey = 5;
+constexpr int kDownKey = 6;
+constexpr int kUpKey = 7;
 
 const std::vector<std::string> kDrivers = {"pulseaudio", "alsa"};
 const std::vector<std::string> kDevices = {"Speakers", "Headphones"};
@@ -36,6 +41,10 @@ class ConfigScreenTest : public ::testing::Test {
         io.KeyMap[ImGuiKey_Escape] = kEscapeKey;
         io.KeyMap[ImGuiKey_Enter] = kEnterKey;
         io.KeyMap[ImGuiKey_KeyPadEnter] = kKeypadEnterKey;
+        io.KeyMap[ImGuiKey_Tab] = kTabKey;
+        io.KeyMap[ImGuiKey_Space] = kSpaceKey;
+        io.KeyMap[ImGuiKey_DownArrow] = kDownKey;
+        io.KeyMap[ImGuiKey_UpArrow] = kUpKey;
         ConfigDialog::ApplyStyle(ImGui::GetStyle());
         titleFont_ = ConfigDialog::LoadFonts(io);
         unsigned char* pixels = nullptr;
@@ -50,9 +59,10 @@ class ConfigScreenTest : public ::testing::Test {
 
     ConfigDialog& Open(std::vector<std::string> drivers = kDrivers,
                        std::vector<std::string> devices = kDevices,
-                       ConfigDialog::DeviceLister lister = {}) {
+                       ConfigDialog::DeviceLister lister = {},
+                       std::vector<std::string> deviceless = {}) {
         dialog_.emplace(settings_, sound_, std::move(drivers), std::move(devices),
-                        std::move(lister));
+                        std::move(lister), std::move(deviceless));
         dialog_->SetTitleFont(titleFont_);
         Frame();
         return *dialog_;
@@ -240,6 +250,115 @@ TEST_F(ConfigScreenTest, NoSoundBackEndsLeavesOnlyNoSound) {
     EXPECT_EQ(Dialog().OutputEntries(), std::vector<std::string>{"No sound"});
     Click("Run");
     EXPECT_TRUE(settings_.noSound);
+}
+
+// The output the screen starts on: one that can play, the remembered one where it still can,
+// "No sound" with a line saying why when none can.
+TEST_F(ConfigScreenTest, AnOutputThatCanPlayIsPreselected) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> drivers;
+        std::vector<std::string> deviceless;
+        SoundChoice remembered;
+        std::string driver;  // what Run stores; empty: No sound
+        std::string device;
+        bool note;
+    };
+    const std::vector<std::string> three = {"pulseaudio", "alsa", "jack"};
+    const Case cases[] = {
+        {"all can play", three, {}, {}, "pulseaudio", "Speakers", false},
+        {"remembered", three, {}, {"alsa", "hw:1", 0}, "alsa", "hw:1", false},
+        {"remembered but silent now",
+         three,
+         {"alsa"},
+         {"alsa", "hw:1", 0},
+         "pulseaudio",
+         "Speakers",
+         false},
+        {"none can play", {"alsa"}, {"alsa"}, {}, "", "", true},
+        {"no back-end at all", {}, {}, {}, "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings_ = DemoSettings{};
+        sound_ = c.remembered;
+        Open(
+            c.drivers,
+            c.drivers.empty() || c.drivers == c.deviceless ? std::vector<std::string>{} : kDevices,
+            [](const std::string& driver) {
+                return driver == "alsa" ? std::vector<std::string>{"hw:0", "hw:1"} : kDevices;
+            },
+            c.deviceless);
+        EXPECT_EQ(Dialog().OutputNote().empty(), !c.note);
+        EXPECT_EQ(Dialog().FindItem("Output note").has_value(), c.note);
+        const std::vector<std::string> entries = Dialog().OutputEntries();
+        const bool marked =
+            std::find(entries.begin(), entries.end(), "ALSA (no device)") != entries.end();
+        EXPECT_EQ(marked, !c.deviceless.empty());
+        Press(kEnterKey);
+        ASSERT_EQ(Dialog().GetResult(), ConfigDialog::Result::Run);
+        EXPECT_EQ(settings_.noSound, c.driver.empty());
+        EXPECT_EQ(sound_.driver, c.driver);
+        EXPECT_EQ(sound_.device, c.device);
+    }
+    // The remembered mixing choice comes back too.
+    sound_ = SoundChoice{"", "", 8};
+    Open();
+    Press(kEnterKey);
+    EXPECT_EQ(sound_.interpolation, 8);
+}
+
+// Without a mouse: Tab or the arrows move the focus, Space toggles, steps a list or presses a
+// button, Enter presses the focused button or else Run.
+TEST_F(ConfigScreenTest, EveryControlCanBeReachedByKeyboard) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        ConfigDialog::Result result;
+        std::string focused;
+    };
+    const Case cases[] = {
+        {"Tab to Double pixels, Space, Enter",
+         {kTabKey, kTabKey, kSpaceKey, kEnterKey},
+         ConfigDialog::Result::Run,
+         "Double pixels"},
+        {"Down to Double pixels, Space, Enter",
+         {kDownKey, kDownKey, kSpaceKey, kEnterKey},
+         ConfigDialog::Result::Run,
+         "Double pixels"},
+        {"Up from the start is Run; Up is About; Enter",
+         {kUpKey, kUpKey, kEnterKey},
+         ConfigDialog::Result::None,
+         "About"},
+        {"Up to Quit, Space",
+         {kUpKey, kUpKey, kUpKey, kSpaceKey},
+         ConfigDialog::Result::Quit,
+         "Quit"},
+        {"Output driver steps to ALSA",
+         {kTabKey, kTabKey, kTabKey, kTabKey, kTabKey, kTabKey, kSpaceKey, kEnterKey},
+         ConfigDialog::Result::Run,
+         "Output driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings_ = DemoSettings{};
+        sound_ = SoundChoice{};
+        Open();
+        EXPECT_EQ(Dialog().Focused(), "");
+        for (const int key : c.keys) Press(key);
+        EXPECT_EQ(Dialog().GetResult(), c.result);
+        EXPECT_EQ(Dialog().Focused(), c.focused);
+        if (c.result == ConfigDialog::Result::Run && c.focused == "Double pixels") {
+            EXPECT_TRUE(settings_.doublePixels);
+            EXPECT_TRUE(settings_.fullscreen);
+        }
+        if (c.focused == "Output driver") {
+            EXPECT_EQ(sound_.driver, "alsa");
+        }
+        if (c.focused == "About") {
+            EXPECT_EQ(Dialog().CurrentScreen(), ConfigDialog::Screen::About);
+        }
+    }
 }
 
 TEST_F(ConfigScreenTest, QuitEscapeAndCloseBoxLeaveTheSettingsUntouched) {

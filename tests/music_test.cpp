@@ -194,7 +194,7 @@ TEST_F(MusicDevice, RowsAdvanceAt64PerOrderOf384Seconds) {
     music.PlaySong();
     auto start = Clock::now();
     auto absoluteRow = [&] {
-        Music::Position p = music.GetPosition();
+        Music::Position p = music.GetPosition().value_or(Music::Position{});
         return p.order * 64 + p.row;
     };
     // Time two row changes about a second apart, by the wall clock and by the frames the
@@ -270,7 +270,7 @@ TEST_F(MusicDevice, SetOrderJumpsAndTheLastOrderWrapsToZero) {
     int64_t jumpFrame = -1, wrapFrame = -1;
     while (SecondsSince(start) < 10.0 && wrapFrame < 0) {
         const int64_t heard = music.HeardFrame();
-        const Music::Position p = music.GetPosition();
+        const Music::Position p = music.GetPosition().value_or(Music::Position{});
         if (p.order == 3 && jumpFrame < 0) jumpFrame = heard - p.row * 441;
         if (p.order == 0 && jumpFrame >= 0) wrapFrame = heard - p.row * 441;
         ASSERT_TRUE(p.order == 0 || p.order == 3) << p.order;
@@ -327,6 +327,51 @@ TEST_F(MusicDevice, TheSongReachesTheDevice) {
     std::remove(file.c_str());
     EXPECT_GE(samples.size(), 2u * 4410);  // at least 0.1 s arrived
     EXPECT_GT(Peak(samples), 1000);
+}
+
+// Order 0 is the song's start and its wrap (the credits end on the wrap), so a position that
+// is not known yet must not read as order 0.
+TEST_F(MusicDevice, PositionIsUnknownUntilTheSongIsHeard) {
+    struct Case {
+        const char* what;
+        bool noSound;
+        bool load;
+        bool play;
+    };
+    const Case cases[] = {
+        {"device, no song", false, false, false},
+        {"device, song not played", false, true, false},
+        {"no sound, song played", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Music music;
+        ASSERT_TRUE(music.Init(44100, SoundChoice{}, c.noSound));
+        if (c.load) {
+            ASSERT_TRUE(music.LoadSong(BuildXm({})));
+        }
+        if (c.play) music.PlaySong();
+        EXPECT_FALSE(music.GetPosition().has_value());
+        EXPECT_EQ(music.GetOrder(), 0);  // the shorthand reads unknown as 0
+    }
+
+    // Played: unknown until the device has played the first frame, then known for good.
+    Music music;
+    ASSERT_TRUE(music.Init(44100, SoundChoice{}, false));
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    music.PlaySong();
+    EXPECT_TRUE(WaitUntil([&] { return music.GetPosition().has_value(); }));
+    EXPECT_EQ(music.GetPosition()->order, 0);
+    EXPECT_GE(music.HeardFrame(), 0);
+    music.FreeSong();
+    EXPECT_FALSE(music.GetPosition().has_value());
+
+    // Offline the position is that of the next frame rendered: known from the start.
+    Music offline;
+    ASSERT_TRUE(offline.InitOffline(44100));
+    ASSERT_TRUE(offline.LoadSong(BuildXm({})));
+    ASSERT_TRUE(offline.GetPosition().has_value());
+    EXPECT_EQ(offline.GetPosition()->order, 0);
 }
 
 TEST_F(MusicDevice, UnknownDriverFailsCleanly) {

@@ -48,7 +48,7 @@ TEST(ShowModuleOnTheDevice, SixtyFourRowsPerOrderAndOrderZeroAfterTheLast) {
 
     // Two row changes at least half a second of sound apart: rows per heard second.
     auto absoluteRow = [&] {
-        const Music::Position p = music.GetPosition();
+        const Music::Position p = music.GetPosition().value_or(Music::Position{});
         return p.order * 64 + p.row;
     };
     ASSERT_TRUE(WaitUntil([&] { return absoluteRow() >= 2; }, 10.0));

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "headless_show.h"
+#include "show/display.h"
 #include "show/log.h"
 #include "show/stage.h"
+#include "xm_builder.h"
 
 namespace {
 
@@ -240,4 +244,26 @@ TEST(Timeline, OneOrderCutsResetTheirTimerAfterTheLoopBeforeThem) {
     EXPECT_NE(first.at("Starting burn-part"), oneSecondIn);
     EXPECT_EQ(first.at("Starting Volvo 850-part"), oneSecondIn);
     EXPECT_EQ(first.at("Starting Nascar-part"), oneSecondIn);
+}
+
+// The parts read an unknown music position as order 0, but the credits end only on an order 0
+// that was heard: the stage keeps the two apart.
+TEST(Timeline, StageTellsAnUnknownMusicOrderFromOrderZero) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    HeadlessConsole console;
+    Display display(console);
+    DemoSettings settings;
+    settings.mixRate = 44100;
+    Music music;
+    ASSERT_TRUE(music.Init(44100, SoundChoice{}, false));
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    Stage stage(settings, display, music);
+    EXPECT_FALSE(stage.MusicOrder().has_value());  // not played yet
+    EXPECT_EQ(stage.GetMusicOrder(), 0);
+    EXPECT_TRUE(stage.PartRunning(4));
+
+    // The no-sound clock always knows: order 0 before it starts.
+    settings.noSound = true;
+    EXPECT_EQ(stage.MusicOrder(), std::optional<int>(0));
+    music.Close();
 }

@@ -15,6 +15,7 @@ struct XmLayout {
     int bpm = 250;
     int restart = 0;  // the module's own restart position
     int channels = 2;
+    bool clicks = false;  // instead: a short unlooped click struck on every row
 };
 
 inline std::vector<uint8_t> BuildXm(const XmLayout& layout) {
@@ -52,9 +53,10 @@ inline std::vector<uint8_t> BuildXm(const XmLayout& layout) {
         std::vector<uint8_t> data;
         for (int row = 0; row < 64; ++row) {
             for (int c = 0; c < layout.channels; ++c) {
-                if (c == 0 && (row == 0 || row == 32)) {
+                if (c == 0 && (layout.clicks || row == 0 || row == 32)) {
                     data.push_back(0x83);  // packed: note and instrument follow
-                    data.push_back(static_cast<uint8_t>(49 + p + (row ? 7 : 0)));
+                    data.push_back(
+                        static_cast<uint8_t>(layout.clicks ? 61 : 49 + p + (row ? 7 : 0)));
                     data.push_back(1);
                 } else {
                     data.push_back(0x80);  // packed, nothing
@@ -83,18 +85,18 @@ inline std::vector<uint8_t> BuildXm(const XmLayout& layout) {
 
     const int length = 32;
     put32(length);
-    put32(0);       // loop start
-    put32(length);  // loop length
-    put8(48);       // volume
-    put8(0);        // finetune
-    put8(1);        // forward loop, 8 bits
-    put8(128);      // panning
-    put8(0);        // relative note
+    put32(0);                           // loop start
+    put32(layout.clicks ? 0 : length);  // loop length
+    put8(layout.clicks ? 64 : 48);      // volume
+    put8(0);                            // finetune
+    put8(layout.clicks ? 0 : 1);        // forward loop or none, 8 bits
+    put8(128);                          // panning
+    put8(0);                            // relative note
     put8(0);
     putText("square", 22);
     int previous = 0;
     for (int i = 0; i < length; ++i) {
-        int value = i < length / 2 ? 100 : -100;
+        int value = layout.clicks ? 120 : i < length / 2 ? 100 : -100;
         put8((value - previous) & 0xFF);  // samples are stored as deltas
         previous = value;
     }

@@ -6,11 +6,15 @@
 #include "app/run_options.h"
 #include "show/timeline.h"
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
+CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLine* preset) {
     CommandLine cl;
+    cl.settings.mixRate = 44100;
+    if (preset) {
+        cl.settings = preset->settings;
+        cl.sound = preset->sound;
+    }
     DemoSettings& s = cl.settings;
     RunOptions& o = cl.options;
-    s.mixRate = 44100;
 
     CLI::App app{
         "Kablotz - a real-time demo: nineteen software-rendered scenes in sync with "
@@ -29,6 +33,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_flag("-n,--no-sound", s.noSound, "Output \"No sound\": the music clock is a timer");
     app.add_option("--rate", s.mixRate, "Mixing frequency in Hz")
         ->check(CLI::IsMember({44100, 22050, 11025, 8000}));
+    app.add_option("--audio-driver", cl.sound.driver,
+                   "Sound output: an SDL audio driver name as --list-audio shows them");
+    app.add_option("--audio-device", cl.sound.device,
+                   "Playback device of the sound output, as --list-audio shows them");
+    app.add_flag("--list-audio", o.listAudio,
+                 "Print the sound outputs and their devices (* = default) and exit");
     app.add_flag("-y,--run", o.run, "Skip the Configuration screen and run with these settings");
     app.add_flag("-v,--verbose", o.verbose, "Progress lines on stdout");
     app.add_option("--data-dir", o.dataDir,
@@ -124,7 +134,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             return cl;
         }
     }
-    s.fullscreen = !windowed;
+    if (windowed) s.fullscreen = false;
+    if (fullscreen) s.fullscreen = true;
+    // A sound output named on the command line outdoes a remembered "No sound", not --no-sound.
+    if (app.count("--audio-driver") > 0 && app.count("--no-sound") == 0) s.noSound = false;
     if (!o.capturePath.empty() || o.bench) o.run = true;
     return cl;
 }

@@ -15,4 +15,7 @@ struct CommandLine {
     int exitCode = -1;  // >= 0: stop with this code (help, version, bad usage)
 };
 
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+// preset: the values options that are not given keep (remembered settings); the defaults
+// without it.
+CommandLine ParseCommandLine(int argc, const char* const* argv,
+                             const CommandLine* preset = nullptr);

@@ -1,21 +1,110 @@
 #include "app/demo.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/bench.h"
 #include "app/capture_run.h"
 #include "app/command_line.h"
 #include "app/run.h"
+#include "app/settings_file.h"
 #include "audio/music.h"
 #include "config_ui/config_screen.h"
+#include "platform/audio_device.h"
 #include "platform/sdl_console.h"
+
+namespace {
+
+// The intervals between presented frames (median and the 5th to 95th percentile) and the
+// process's CPU time per second of presenting.
+void PrintFramePacing(const std::vector<double>& presents) {
+    if (presents.size() < 3) return;
+    std::vector<double> intervals;
+    for (size_t i = 1; i < presents.size(); ++i) {
+        intervals.push_back((presents[i] - presents[i - 1]) * 1000.0);
+    }
+    std::sort(intervals.begin(), intervals.end());
+    auto at = [&](double q) { return intervals[static_cast<size_t>(q * (intervals.size() - 1))]; };
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    const double seconds = presents.back() - presents.front();
+    std::printf(
+        "Frame pacing: %zu frames in %.1f s (%.1f fps), interval median %.2f ms, "
+        "p5 %.2f ms, p95 %.2f ms; CPU %.2f s of a core per second (whole run)\n",
+        presents.size(), seconds, (presents.size() - 1) / seconds, at(0.5), at(0.05), at(0.95),
+        cpu / seconds);
+}
+
+// Lists every sound output with its devices; the output the Configuration screen starts on and
+// each output's default device are marked with *.
+void PrintAudioOutputs(std::FILE* out) {
+    const std::vector<AudioOutput> outputs = AudioOutputs();
+    std::fprintf(out, "Sound outputs (--audio-driver) and their devices (--audio-device):\n");
+    bool first = true;
+    for (const AudioOutput& output : outputs) {
+        const bool isDefault = first && output.hasDevice;
+        first = false;
+        std::fprintf(out, "  %s%s  (%s)%s\n", output.driver.c_str(), isDefault ? " *" : "",
+                     AudioDriverDisplayName(output.driver).c_str(),
+                     output.hasDevice ? "" : ", no playback device");
+        bool marked = false;
+        for (const std::string& device : output.devices) {
+            const bool isDefaultDevice = !marked && device == output.defaultDevice;
+            marked = marked || isDefaultDevice;
+            std::fprintf(out, "      %s%s\n", device.c_str(), isDefaultDevice ? " *" : "");
+        }
+        if (output.hasDevice && !marked) std::fprintf(out, "      (default device) *\n");
+    }
+    const bool silent = outputs.empty() || !outputs.front().hasDevice;
+    std::fprintf(out, "  --no-sound%s  (No sound)\n", silent ? " *" : "");
+}
+
+// The output and device named on the command line must exist; the stand-ins "dummy" and
+// "disk" are accepted by name, with any device when they are not listed. Prints the list and
+// returns false otherwise.
+bool CheckSoundChoice(const SoundChoice& sound) {
+    if (sound.driver.empty() && sound.device.empty()) return true;
+    const std::vector<AudioOutput> outputs = AudioOutputs();
+    std::string driver = sound.driver;
+    if (driver.empty() && !outputs.empty()) driver = outputs.front().driver;
+    const auto output = std::find_if(outputs.begin(), outputs.end(),
+                                     [&](const AudioOutput& o) { return o.driver == driver; });
+    const bool standIn = IsStandInAudioDriver(driver);
+    if (output == outputs.end() && !standIn) {
+        std::fprintf(stderr, "kablotz: unknown sound output \"%s\"\n", driver.c_str());
+        PrintAudioOutputs(stderr);
+        return false;
+    }
+    if (!sound.device.empty() && output != outputs.end() &&
+        std::find(output->devices.begin(), output->devices.end(), sound.device) ==
+            output->devices.end()) {
+        std::fprintf(stderr, "kablotz: unknown device \"%s\" of the sound output %s\n",
+                     sound.device.c_str(), driver.c_str());
+        PrintAudioOutputs(stderr);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int DemoMain(int argc, char** argv) {
     CommandLine cl = ParseCommandLine(argc, argv);
     if (cl.exitCode >= 0) return cl.exitCode;
+    if (cl.options.listAudio) {
+        PrintAudioOutputs(stdout);
+        return 0;
+    }
+    if (!CheckSoundChoice(cl.sound)) return 2;
 
     if (!cl.options.dataDir.empty()) {
         struct stat st {};
@@ -50,16 +139,45 @@ int DemoMain(int argc, char** argv) {
         return result.exitCode;
     }
 
+    // The choices made on the Configuration screen last time, under those of the command line.
+    const std::string settingsPath = SettingsFilePath();
+    CommandLine remembered;
+    remembered.settings = cl.settings;
+    remembered.settings.mixRate = 44100;
+    std::string settingsError;
+    if (LoadSettingsFile(settingsPath, remembered.settings, remembered.sound, settingsError)) {
+        cl = ParseCommandLine(argc, argv, &remembered);
+    } else if (!settingsError.empty()) {
+        std::fprintf(stderr, "kablotz: ignoring the saved settings: %s\n", settingsError.c_str());
+    }
+
     // The Configuration screen first; Quit ends the program with nothing logged.
     if (!cl.options.run) {
         std::string dataDir = FindDataDir(cl.options.dataDir);
         if (dataDir.empty()) dataDir = ExecutableDirectory();
-        if (RunConfigScreen(cl.settings, cl.sound, dataDir) == 0) return 0;
+        const int chosen = RunConfigScreen(cl.settings, cl.sound, dataDir);
+        if (chosen == 0) return 0;
+        if (chosen == 1 && !SaveSettingsFile(settingsPath, cl.settings, cl.sound, settingsError)) {
+            std::fprintf(stderr, "kablotz: the settings are not saved: %s\n",
+                         settingsError.c_str());
+        }
     }
 
     SdlConsole console;
     console.Option(cl.options.filter == "nearest" ? "nearest filter" : "sharp filter");
     if (cl.settings.widescreen) console.Option("widescreen");
     Music music;
-    return RunDemo(cl.settings, cl.options, cl.sound, console, music);
+    // With --verbose: how evenly the frames came and what they cost.
+    std::vector<double> presents;
+    if (cl.options.verbose) {
+        presents.reserve(1 << 16);
+        console.SetPresentObserver([&](const Surface&) {
+            presents.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+        });
+    }
+    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music);
+    if (cl.options.verbose) PrintFramePacing(presents);
+    return exitCode;
 }

@@ -14,6 +14,7 @@
 #include "archive/file_load.h"
 #include "audio/music.h"
 #include "audio/sound_choice.h"
+#include "platform/audio_device.h"
 #include "show/display.h"
 #include "show/dynamic_error.h"
 #include "show/log.h"
@@ -28,6 +29,15 @@ std::string WithSlash(std::string dir) {
 }
 
 }  // namespace
+
+std::string SoundErrorMessage(const SoundChoice& sound, const std::string& reason) {
+    const std::string output =
+        sound.driver.empty() ? "the default sound output" : AudioDriverDisplayName(sound.driver);
+    const std::string device = sound.device.empty() ? "its default device" : sound.device;
+    std::string message = "Cannot play sound through " + output + " on " + device;
+    if (!reason.empty()) message += " (" + reason + ")";
+    return message + ".\nChoose No sound in the Configuration screen or start with --no-sound.";
+}
 
 std::string ExecutableDirectory() {
     char path[PATH_MAX];
@@ -119,10 +129,9 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     const bool soundUp = offline ? music.InitOffline(settings.mixRate)
                                  : music.Init(settings.mixRate, sound, settings.noSound);
     if (!soundUp) {
-        std::fprintf(stderr, "kablotz: no usable audio device (driver \"%s\"); try --no-sound\n",
-                     sound.driver.empty() ? "default" : sound.driver.c_str());
-        LogSetTerminalMirror(false);
-        ShowErrorBox("Error initializing sound");
+        LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
+        // On stderr and, with a display, in a message box.
+        ShowErrorBox(SoundErrorMessage(sound, music.LastError()));
         return 1;
     }
 

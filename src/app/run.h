@@ -16,6 +16,10 @@ class Music;
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
             Console& console, Music& music);
 
+// What the show says when its sound output does not open: the output and device that failed,
+// why, and the way round it.
+std::string SoundErrorMessage(const SoundChoice& sound, const std::string& reason);
+
 // The directory of the running executable (data is generated beside it).
 std::string ExecutableDirectory();
 

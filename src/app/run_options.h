@@ -6,6 +6,7 @@
 struct RunOptions {
     bool run = false;         // skip the Configuration screen
     bool verbose = false;     // print sink on
+    bool listAudio = false;   // print the sound outputs and their devices, then stop
     std::string dataDir;      // where Kablotz.ks and data/ are; empty = the executable's directory
     std::string capturePath;  // offline render target; empty = none
     int fps = 60;             // frames per second of capture and bench

@@ -278,16 +278,16 @@ int64_t Music::HeardFrame() const {
     return heard.valid ? heard.sinceStart : -1;
 }
 
-Music::Position Music::GetPosition() const {
-    if (!song_) return {};
+std::optional<Music::Position> Music::GetPosition() const {
+    if (!song_) return std::nullopt;
     if (mode_ == Mode::kOffline) {
         // The module has mixed one frame ahead (the carry), so its position is that of the
         // first frame not yet handed out. A fresh module stands at 0, 0.
         const openmpt::module& module = *song_->module;
-        return {module.get_current_order(), module.get_current_row()};
+        return Position{module.get_current_order(), module.get_current_row()};
     }
     Heard heard = HeardNow();
-    if (!heard.valid) return {};
+    if (!heard.valid) return std::nullopt;
     const uint64_t at = heard.playStart + static_cast<uint64_t>(heard.sinceStart);
-    return ring_.Lookup(at, heard.playStart).value_or(Position{});
+    return ring_.Lookup(at, heard.playStart);
 }

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "audio/position_ring.h"
@@ -44,6 +46,8 @@ class Music {
     // default), 16-bit stereo at mixRate. With noSound no device is opened and Init succeeds.
     // False when the driver or device cannot be opened; nothing is left open then.
     bool Init(int mixRate, const SoundChoice& choice, bool noSound);
+    // Why the latest Init failed to open the sound output, on one line.
+    const std::string& LastError() const { return device_.LastError(); }
     // No device at all; the caller pulls samples with Render.
     bool InitOffline(int mixRate);
     void Close();
@@ -66,11 +70,14 @@ class Music {
     void StopAllSongs() { StopSong(); }
     void FreeSong();
 
-    // The order and row heard now (see above); 0, 0 before PlaySong and without a song or
-    // device. GetPosition gives both from one lookup, so they cannot straddle a row change.
-    Position GetPosition() const;
-    int GetOrder() const { return GetPosition().order; }
-    int GetRow() const { return GetPosition().row; }
+    // The order and row heard now (see above), both from one lookup so that they cannot
+    // straddle a row change. Unknown (nullopt) without a song, before PlaySong, and while the
+    // device has not yet played the first frame of the song: order 0 means the song's start or
+    // its wrap, never "not yet heard". Offline the position is always known.
+    std::optional<Position> GetPosition() const;
+    // Shorthands that read an unknown position as 0, 0.
+    int GetOrder() const { return GetPosition().value_or(Position{}).order; }
+    int GetRow() const { return GetPosition().value_or(Position{}).row; }
 
     // Offline only: mixes `frames` stereo frames into interleavedStereo and advances the
     // position. Silence while stopped or without a song. Returns the frames written (0 when not

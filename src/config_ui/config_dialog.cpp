@@ -1,10 +1,14 @@
 #include "config_ui/config_dialog.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "audio/sound_choice.h"
+#include "platform/audio_device.h"
 
 namespace {
 
@@ -15,25 +19,6 @@ constexpr float kTitleFontSize = 46.0f;
 
 // The About screen's content is 221 units high; it sits centred in the 231-unit window.
 constexpr float kAboutHeightUnits = 221.0f;
-
-// Names for SDL's audio back-ends as people know them; unknown names are shown as SDL has them.
-std::string DriverDisplayName(const std::string& driver) {
-    static const std::map<std::string, std::string> kNames = {
-        {"pulseaudio", "PulseAudio"},
-        {"pipewire", "PipeWire"},
-        {"alsa", "ALSA"},
-        {"jack", "JACK"},
-        {"dsp", "OSS"},
-        {"sndio", "sndio"},
-        {"nas", "NAS"},
-        {"esd", "EsounD"},
-        {"arts", "aRts"},
-        {"dummy", "Silent output"},
-        {"disk", "Disk file"},
-    };
-    const auto it = kNames.find(driver);
-    return it == kNames.end() ? driver : it->second;
-}
 
 ImU32 Rgb(int r, int g, int b) {
     return IM_COL32(r, g, b, 255);
@@ -86,22 +71,51 @@ ImFont* ConfigDialog::LoadFonts(ImGuiIO& io) {
 
 ConfigDialog::ConfigDialog(DemoSettings& settings, SoundChoice& sound,
                            std::vector<std::string> outputDrivers, std::vector<std::string> devices,
-                           DeviceLister lister)
+                           DeviceLister lister, std::vector<std::string> deviceless)
     : settings_(settings),
       sound_(sound),
       drivers_(std::move(outputDrivers)),
       devices_(std::move(devices)),
       lister_(std::move(lister)),
+      deviceless_(std::move(deviceless)),
       fullscreen_(settings.fullscreen),
       doublePixels_(settings.doublePixels),
       widescreen_(settings.widescreen),
       debug_(settings.debug),
       loopDemo_(settings.loopDemo) {
-    // The lists start on their first entries unless the command line asked for otherwise.
-    if (settings.noSound) output_ = static_cast<int>(drivers_.size());
+    // The lists start on the choices given (command line, remembered settings), else on the
+    // first output that can play and the first entries of the others.
+    const int count = static_cast<int>(drivers_.size());
+    int firstPlaying = count;
+    for (int i = count - 1; i >= 0; --i) {
+        if (HasDevice(drivers_[i])) firstPlaying = i;
+    }
+    output_ = firstPlaying;
+    if (firstPlaying == count) {
+        outputNote_ = drivers_.empty() ? "No sound output starts on this machine."
+                                       : "No output has a playback device.";
+    }
+    if (settings.noSound) {
+        output_ = count;
+    } else if (!sound.driver.empty()) {
+        for (int i = 0; i < count; ++i) {
+            if (drivers_[i] == sound.driver && HasDevice(drivers_[i])) output_ = i;
+        }
+    }
+    if (output_ > 0 && output_ < count && lister_) devices_ = lister_(drivers_[output_]);
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        if (devices_[i] == sound.device) device_ = static_cast<int>(i);
+    }
+    for (size_t i = 0; i < kMixingChoices.size(); ++i) {
+        if (kMixingChoices[i].value == sound.interpolation) mixing_ = static_cast<int>(i);
+    }
     for (size_t i = 0; i < kFrequencyChoices.size(); ++i) {
         if (kFrequencyChoices[i].value == settings.mixRate) frequency_ = static_cast<int>(i);
     }
+}
+
+bool ConfigDialog::HasDevice(const std::string& driver) const {
+    return std::find(deviceless_.begin(), deviceless_.end(), driver) == deviceless_.end();
 }
 
 void ConfigDialog::SetPictures(const DialogPicture& logo, const DialogPicture& about) {
@@ -120,7 +134,10 @@ void ConfigDialog::Close() {
 std::vector<std::string> ConfigDialog::OutputEntries() const {
     std::vector<std::string> entries;
     entries.reserve(drivers_.size() + 1);
-    for (const auto& driver : drivers_) entries.push_back(DriverDisplayName(driver));
+    for (const auto& driver : drivers_) {
+        entries.push_back(AudioDriverDisplayName(driver) +
+                          (HasDevice(driver) ? "" : " (no device)"));
+    }
     entries.emplace_back(kNoSoundEntry);
     return entries;
 }
@@ -154,7 +171,78 @@ void ConfigDialog::Draw() {
     closeRequested_ = false;
 }
 
+namespace {
+
+// The controls in the order the keyboard focus visits them.
+constexpr const char* kFocusOrder[] = {
+    "Fullscreen",   "Double pixels", "Widescreen monitor (Brix-mode)",
+    "Debug",        "Loop demo",     "Output driver",
+    "Sound device", "Mixing driver", "Frequency",
+    "Quit",         "About",         "Run",
+};
+constexpr int kFocusCount = static_cast<int>(std::size(kFocusOrder));
+
+bool IsButton(const std::string& name) {
+    return name == "Quit" || name == "About" || name == "Run";
+}
+
+}  // namespace
+
+std::string ConfigDialog::Focused() const {
+    return focus_ >= 0 ? kFocusOrder[focus_] : "";
+}
+
+const char* ConfigDialog::HandleKeyboard() {
+    if (listWasOpen_) return nullptr;  // an open list has the keys
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool back = KeyPressed(ImGuiKey_UpArrow) || KeyPressed(ImGuiKey_LeftArrow) ||
+                      (io.KeyShift && KeyPressed(ImGuiKey_Tab));
+    const bool forward = KeyPressed(ImGuiKey_DownArrow) || KeyPressed(ImGuiKey_RightArrow) ||
+                         (!io.KeyShift && KeyPressed(ImGuiKey_Tab));
+    if (forward || back) {
+        // The device list has nothing to offer without devices: skipped.
+        do {
+            focus_ = focus_ < 0 ? (forward ? 0 : kFocusCount - 1)
+                                : (focus_ + (forward ? 1 : kFocusCount - 1)) % kFocusCount;
+        } while (std::string(kFocusOrder[focus_]) == "Sound device" && devices_.empty());
+    }
+    if (focus_ < 0) return nullptr;
+    const std::string name = kFocusOrder[focus_];
+    if (IsButton(name) && (KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter))) {
+        return kFocusOrder[focus_];
+    }
+    if (!KeyPressed(ImGuiKey_Space)) return nullptr;
+    if (IsButton(name)) return kFocusOrder[focus_];
+    bool* const checks[] = {&fullscreen_, &doublePixels_, &widescreen_, &debug_, &loopDemo_};
+    if (focus_ < 5) {
+        *checks[focus_] = !*checks[focus_];
+    } else if (name == "Output driver") {
+        output_ = (output_ + 1) % static_cast<int>(drivers_.size() + 1);
+        if (lister_ && output_ < static_cast<int>(drivers_.size())) {
+            devices_ = lister_(drivers_[output_]);
+            device_ = 0;
+        }
+    } else if (name == "Sound device" && !devices_.empty()) {
+        device_ = (device_ + 1) % static_cast<int>(devices_.size());
+    } else if (name == "Mixing driver") {
+        mixing_ = (mixing_ + 1) % static_cast<int>(kMixingChoices.size());
+    } else if (name == "Frequency") {
+        frequency_ = (frequency_ + 1) % static_cast<int>(kFrequencyChoices.size());
+    }
+    return nullptr;
+}
+
+void ConfigDialog::DrawFocus() const {
+    if (focus_ < 0) return;
+    const auto box = FindItem(kFocusOrder[focus_]);
+    if (!box) return;
+    ImGui::GetForegroundDrawList()->AddRect(ImVec2(box->min.x - 2, box->min.y - 2),
+                                            ImVec2(box->max.x + 2, box->max.y + 2),
+                                            ImGui::GetColorU32(ImGuiCol_CheckMark), 2.0f, 0, 1.5f);
+}
+
 void ConfigDialog::DrawConfiguration() {
+    const char* keyButton = HandleKeyboard();
     DrawPicture(logo_, ImVec2(7, 7), ImVec2(184, 35), false);
 
     GroupBox("Video options", ImVec2(7, 50), ImVec2(184, 57));
@@ -177,6 +265,14 @@ void ConfigDialog::DrawConfiguration() {
             device_ = 0;
         }
     }
+    if (!outputNote_.empty()) {
+        // Under the output list, in the space before the device list.
+        ImGui::SetCursorScreenPos(ToScreen(ImVec2(63, 132.5f)));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_CheckMark]);
+        ImGui::TextUnformatted(outputNote_.c_str());
+        ImGui::PopStyleColor();
+        Remember("Output note");
+    }
     Label("Sound device", ImVec2(13, 143));
     List("Sound device", ImVec2(63, 143), 122, devices_, &device_);
     std::vector<std::string> entries;
@@ -188,13 +284,20 @@ void ConfigDialog::DrawConfiguration() {
     Label("Frequency", ImVec2(13, 185));
     List("Frequency", ImVec2(63, 185), 122, entries, &frequency_);
 
-    bool quit = Button("Quit", ImVec2(7, 210), ImVec2(50, 14), false);
-    const bool about = Button("About", ImVec2(74, 210), ImVec2(50, 14), false);
-    bool run = Button("Run", ImVec2(141, 210), ImVec2(50, 14), true);
+    const auto byKey = [&](const char* name) {
+        return keyButton != nullptr && std::string(keyButton) == name;
+    };
+    bool quit = Button("Quit", ImVec2(7, 210), ImVec2(50, 14), false) || byKey("Quit");
+    const bool about = Button("About", ImVec2(74, 210), ImVec2(50, 14), false) || byKey("About");
+    bool run = Button("Run", ImVec2(141, 210), ImVec2(50, 14), true) || byKey("Run");
+    DrawFocus();
     // An open list keeps Enter and Escape for itself; otherwise Enter presses the default
     // button and Escape acts as Quit, like the close box.
+    const bool buttonFocused = focus_ >= 0 && IsButton(kFocusOrder[focus_]);
+    listWasOpen_ = listOpen_;
     if (!listOpen_) {
-        run = run || KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter);
+        run = run ||
+              (!buttonFocused && (KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter)));
         quit = quit || KeyPressed(ImGuiKey_Escape);
     }
     quit = quit || closeRequested_;

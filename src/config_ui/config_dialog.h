@@ -69,9 +69,14 @@ class ConfigDialog {
     static ImFont* LoadFonts(ImGuiIO& io);
 
     // outputDrivers: SDL audio driver names, the default first ("No sound" is added last);
-    // devices: the playback devices of the first driver.
+    // devices: the playback devices of the first driver; deviceless: the drivers among them
+    // that have no playback device (listed, marked, and not chosen by themselves).
+    // The output driver starts on the one the settings name (sound.driver, or "No sound" for
+    // settings.noSound) when it has a device, else on the first one that has a device, else on
+    // "No sound" with a line saying why.
     ConfigDialog(DemoSettings& settings, SoundChoice& sound, std::vector<std::string> outputDrivers,
-                 std::vector<std::string> devices, DeviceLister lister = {});
+                 std::vector<std::string> devices, DeviceLister lister = {},
+                 std::vector<std::string> deviceless = {});
 
     void SetPictures(const DialogPicture& logo, const DialogPicture& about);
     // A large font for the placeholders' lettering; without one the current font is scaled.
@@ -95,9 +100,15 @@ class ConfigDialog {
     };
     std::optional<ItemBox> FindItem(const std::string& name) const;
 
+    // The control that has the keyboard focus (by FindItem's name); empty before Tab or an
+    // arrow key gave it one.
+    std::string Focused() const;
+
     // The entries shown in the "Output driver" and "Sound device" lists.
     std::vector<std::string> OutputEntries() const;
     const std::vector<std::string>& DeviceEntries() const { return devices_; }
+    // The line under the output list when no output has a playback device; empty otherwise.
+    const std::string& OutputNote() const { return outputNote_; }
 
   private:
     void DrawConfiguration();
@@ -114,12 +125,21 @@ class ConfigDialog {
     ImVec2 ToScreen(ImVec2 unitPos) const;
     bool KeyPressed(ImGuiKey key) const;
     void ApplyRun();
+    // Keyboard use of the Configuration screen: Tab, Shift+Tab and the arrows move the focus
+    // from control to control; Space toggles a check box, steps a list to its next entry or
+    // presses a button; Enter presses the focused button, else Run. Returns the button that a
+    // key pressed, or nullptr.
+    const char* HandleKeyboard();
+    void DrawFocus() const;
+    bool HasDevice(const std::string& driver) const;
 
     DemoSettings& settings_;
     SoundChoice& sound_;
     std::vector<std::string> drivers_;
     std::vector<std::string> devices_;
     DeviceLister lister_;
+    std::vector<std::string> deviceless_;
+    std::string outputNote_;
     DialogPicture logo_;
     DialogPicture about_;
     ImFont* titleFont_ = nullptr;
@@ -137,7 +157,9 @@ class ConfigDialog {
     Screen screen_ = Screen::Configuration;
     Result result_ = Result::None;
     bool closeRequested_ = false;
-    bool listOpen_ = false;  // a drop-down list is open this frame and owns Enter and Escape
-    ImVec2 origin_;          // screen position of the content's top-left corner
+    bool listOpen_ = false;     // a drop-down list is open this frame and owns Enter and Escape
+    bool listWasOpen_ = false;  // ... in the frame before
+    int focus_ = -1;            // index into the focus order; -1: no control has the focus
+    ImVec2 origin_;             // screen position of the content's top-left corner
     std::map<std::string, ItemBox> items_;
 };

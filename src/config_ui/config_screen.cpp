@@ -200,14 +200,19 @@ class ScreenWindow {
 }  // namespace
 
 int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const std::string& dataDir) {
-    std::vector<std::string> drivers = AudioDrivers();
-    std::vector<std::string> devices;
-    if (!drivers.empty()) devices = AudioDevices(drivers.front());
+    // Outputs with a playback device first; the others stay listed, marked.
+    std::vector<std::string> drivers, devices, deviceless;
+    for (const AudioOutput& output : AudioOutputs()) {
+        if (drivers.empty()) devices = output.devices;
+        drivers.push_back(output.driver);
+        if (!output.hasDevice) deviceless.push_back(output.driver);
+    }
 
     ScreenWindow screen;
     if (!screen.Open()) return -1;
 
-    ConfigDialog dialog(settings, sound, std::move(drivers), std::move(devices), AudioDevices);
+    ConfigDialog dialog(settings, sound, std::move(drivers), std::move(devices), AudioDevices,
+                        std::move(deviceless));
     const std::filesystem::path data = std::filesystem::path(dataDir) / "data";
     dialog.SetPictures(screen.Picture(data / "config-logo.tga"),
                        screen.Picture(data / "config-about.tga"));

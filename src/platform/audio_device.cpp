@@ -1,10 +1,14 @@
 #include "platform/audio_device.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -16,28 +20,118 @@ int BufferFramesFor(int rate) {
     return frames;
 }
 
-// What a real output holds beyond our own buffer: SDL keeps one more buffer queued in the
-// driver (ALSA's second period, PulseAudio's target length), plus the server's and the
-// hardware's own delay, estimated at 10 ms. The dummy and disk drivers consume a buffer the
-// moment the callback returns.
+// How long the first frame of a callback's buffer waits before it is heard, by driver.
+//  - dummy, disk: they consume a buffer the moment the callback returns.
+//  - pulseaudio: SDL asks the server for a target length of one buffer and calls back as soon
+//    as a whole buffer fits, so the stream is nearly drained then and what waits is the
+//    server's own queue, which it sizes from that target: three quarters of a buffer,
+//    measured with tests/sync/sound_sync.sh (PulseAudio 16, buffers of 256 to 2048 frames).
+//  - the others (ALSA): one more buffer queued in the driver (the second period), plus the
+//    hardware's own delay, estimated at 10 ms.
 int QueueFramesFor(const char* driver, int bufferFrames, int rate) {
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
         return 0;
     }
+    if (driver && std::strcmp(driver, "pulseaudio") == 0) return bufferFrames * 3 / 4;
     return bufferFrames + rate / 100;
 }
 
-bool IsStandIn(const std::string& driver) {
-    return driver == "disk" || driver == "dummy";
-}
+// Holds stderr in a temporary file while it lives: the libraries behind SDL's back-ends (ALSA
+// above all) print their complaints there, several lines per device tried. Take gives back
+// what was printed, folded into one line.
+class StderrCatcher {
+  public:
+    StderrCatcher() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        if (file_ == nullptr) return;
+        saved_ = dup(STDERR_FILENO);
+        if (saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) Restore();
+    }
+    ~StderrCatcher() {
+        Restore();
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    StderrCatcher(const StderrCatcher&) = delete;
+    StderrCatcher& operator=(const StderrCatcher&) = delete;
+
+    // What was printed so far on one line: the first line, and how many followed it.
+    std::string Take() {
+        Restore();
+        if (file_ == nullptr) return {};
+        std::rewind(file_);
+        std::string text(64 * 1024, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), file_));
+        std::string first;
+        int lines = 0;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start && lines++ == 0) first = text.substr(start, end - start);
+            start = end + 1;
+        }
+        if (lines > 1) first += " (and " + std::to_string(lines - 1) + " more lines)";
+        return first;
+    }
+
+  private:
+    void Restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
 
 }  // namespace
+
+std::string AudioDriverDisplayName(const std::string& driver) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"pulseaudio", "PulseAudio"},
+        {"pipewire", "PipeWire"},
+        {"alsa", "ALSA"},
+        {"jack", "JACK"},
+        {"dsp", "OSS"},
+        {"sndio", "sndio"},
+        {"nas", "NAS"},
+        {"esd", "EsounD"},
+        {"arts", "aRts"},
+        {"dummy", "Silent output"},
+        {"disk", "Disk file"},
+    };
+    for (const auto& [name, shown] : kNames) {
+        if (driver == name) return shown;
+    }
+    return driver;
+}
+
+bool IsStandInAudioDriver(const std::string& driver) {
+    return driver == "disk" || driver == "dummy";
+}
 
 bool AudioDevice::Open(const std::string& driver, const std::string& device, int rate,
                        Source source) {
     Close();
-    if (rate <= 0 || !source) return false;
-    if (SDL_AudioInit(driver.empty() ? nullptr : driver.c_str()) != 0) return false;
+    lastError_.clear();
+    if (rate <= 0 || !source) {
+        lastError_ = "no rate or no source";
+        return false;
+    }
+    StderrCatcher chatter;
+    auto fail = [&](const char* what) {
+        lastError_ = std::string(what) + ": " + SDL_GetError();
+        const std::string printed = chatter.Take();
+        if (!printed.empty()) lastError_ += " (" + printed + ")";
+        return false;
+    };
+    if (SDL_AudioInit(driver.empty() ? nullptr : driver.c_str()) != 0) {
+        return fail("the output does not start");
+    }
 
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kablotz");
     SDL_AudioSpec want{};
@@ -52,6 +146,7 @@ bool AudioDevice::Open(const std::string& driver, const std::string& device, int
     if (!device.empty()) id = SDL_OpenAudioDevice(device.c_str(), 0, &want, &have, 0);
     if (id == 0) id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
+        fail("the device does not open");
         SDL_AudioQuit();
         return false;
     }
@@ -156,6 +251,7 @@ std::optional<int64_t> AudioDevice::HeardFrame() const {
 }
 
 std::vector<std::string> AudioDrivers() {
+    StderrCatcher quiet;  // probing is not worth a complaint
     std::vector<std::string> drivers;
     // Someone already has the audio subsystem: only its back-end can be offered.
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
@@ -168,7 +264,7 @@ std::vector<std::string> AudioDrivers() {
     }
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
         const char* name = SDL_GetAudioDriver(i);
-        if (name == nullptr || IsStandIn(name)) continue;
+        if (name == nullptr || IsStandInAudioDriver(name)) continue;
         if (std::find(drivers.begin(), drivers.end(), name) != drivers.end()) continue;
         if (SDL_AudioInit(name) == 0) {
             drivers.emplace_back(name);
@@ -179,6 +275,7 @@ std::vector<std::string> AudioDrivers() {
 }
 
 std::vector<std::string> AudioDevices(const std::string& driver) {
+    StderrCatcher quiet;
     std::vector<std::string> devices;
     const bool ownInit = SDL_WasInit(SDL_INIT_AUDIO) == 0;
     if (ownInit) {
@@ -194,4 +291,47 @@ std::vector<std::string> AudioDevices(const std::string& driver) {
     }
     if (ownInit) SDL_AudioQuit();
     return devices;
+}
+
+std::vector<AudioOutput> AudioOutputs() {
+    std::vector<AudioOutput> outputs;
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return outputs;
+    for (const std::string& driver : AudioDrivers()) {
+        StderrCatcher quiet;
+        AudioOutput output{driver, {}, {}, false};
+        if (SDL_AudioInit(driver.c_str()) != 0) continue;
+        const int count = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < count; ++i) {
+            if (const char* name = SDL_GetAudioDeviceName(i, 0)) output.devices.emplace_back(name);
+        }
+        // Some back-ends start wherever their library is installed and claim one device
+        // without asking anyone (sndio), others cannot list their devices (a negative count):
+        // an output has a device when its default device opens.
+        if (count != 0) {
+            SDL_AudioSpec want{};
+            want.freq = 44100;
+            want.format = AUDIO_S16SYS;
+            want.channels = 2;
+            want.samples = 1024;
+            want.callback = [](void*, Uint8* stream, int length) {
+                std::memset(stream, 0, static_cast<size_t>(length));
+            };
+            const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+            output.hasDevice = id != 0;
+            if (id != 0) SDL_CloseAudioDevice(id);
+        }
+        char* name = nullptr;
+        SDL_AudioSpec spec{};
+        if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
+            output.defaultDevice = name;
+            SDL_free(name);
+        } else if (output.devices.size() == 1) {
+            output.defaultDevice = output.devices.front();
+        }
+        SDL_AudioQuit();
+        outputs.push_back(std::move(output));
+    }
+    std::stable_partition(outputs.begin(), outputs.end(),
+                          [](const AudioOutput& o) { return o.hasDevice; });
+    return outputs;
 }

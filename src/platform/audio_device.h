@@ -33,8 +33,11 @@ class AudioDevice {
     // Starts SDL audio with the driver (empty: SDL's default, which SDL_AUDIODRIVER may name)
     // and the device (empty or not found: the driver's default) at `rate`, and starts playing
     // what the source gives. False when the driver or device cannot be opened; nothing is left
-    // open then.
+    // open then and LastError says why. What the back-end's own libraries print on stderr
+    // meanwhile is kept off the terminal and folded into LastError.
     bool Open(const std::string& driver, const std::string& device, int rate, Source source);
+    // Why the latest Open failed, on one line; empty after a successful Open.
+    const std::string& LastError() const { return lastError_; }
     // Stops the callback, then the mixing thread.
     void Close();
     bool IsOpen() const { return device_ != 0; }
@@ -55,6 +58,7 @@ class AudioDevice {
     void MixerLoop();
 
     uint32_t device_ = 0;
+    std::string lastError_;
     int rate_ = 0;
     int bufferFrames_ = 0;
     int latencyFrames_ = 0;
@@ -74,6 +78,24 @@ class AudioDevice {
     std::atomic<uint64_t> stampCounter_{0};  // performance counter at that callback
     std::atomic<uint64_t> underruns_{0};
 };
+
+// A back-end and what it offers: its playback devices, and whether it has any at all (a
+// back-end that cannot list its devices but starts is taken to have its default one).
+struct AudioOutput {
+    std::string driver;
+    std::vector<std::string> devices;
+    std::string defaultDevice;  // the device SDL plays on when none is named, where it says
+    bool hasDevice = false;
+};
+// Every back-end of AudioDrivers with its devices, those with a playback device first (in
+// AudioDrivers' order), then those without. Only when nobody holds the audio subsystem.
+std::vector<AudioOutput> AudioOutputs();
+// The stand-ins that AudioDrivers leaves out unless SDL chose them: "dummy" discards the sound,
+// "disk" writes it to a file.
+bool IsStandInAudioDriver(const std::string& driver);
+
+// The name people know a back-end by ("pulseaudio" is "PulseAudio"); unknown names as given.
+std::string AudioDriverDisplayName(const std::string& driver);
 
 // SDL's audio back-ends that start on this machine: SDL's own choice first (it honours
 // SDL_AUDIODRIVER), then the others in SDL's order. The file-writing and silent stand-ins

@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 std::runtime_error SdlFailure(const char* what) {
@@ -56,6 +58,11 @@ void SdlConsole::Open(const std::string& title, int width, int height, const For
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                width * windowScale, height * windowScale, flags);
     if (!window_) throw SdlFailure("cannot open window");
+    SDL_DisplayMode mode{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    pacer_ = FramePacer(SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                            ? mode.refresh_rate
+                            : 60.0);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) throw SdlFailure("cannot create renderer");
@@ -137,6 +144,10 @@ void SdlConsole::Update() {
     const SDL_FRect dest{fit.x, fit.y, fit.width, fit.height};
     SDL_RenderCopyF(renderer_, source, nullptr, &dest);
     SDL_RenderPresent(renderer_);
+    // Without vsync nothing else would keep the frame rate down to the display's.
+    const double wait = pacer_.AfterPresent(static_cast<double>(SDL_GetPerformanceCounter()) /
+                                            static_cast<double>(SDL_GetPerformanceFrequency()));
+    if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     NotifyPresent();
     PumpEvents();
 }

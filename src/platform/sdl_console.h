@@ -1,13 +1,15 @@
 // The console on a real display: an SDL2 window (or desktop full screen) with a renderer and
 // one streaming XRGB8888 texture of the console's logical size. The window opens at the
 // largest integer multiple of that size that fits comfortably on the desktop, keeps the aspect
-// ratio with black borders when resized, uses vsync; Alt+Enter toggles full screen and closing
-// the window reads as the quit key.
+// ratio with black borders when resized, uses vsync (or, where presenting does not wait for
+// it, holds the frame rate to the display's refresh rate); Alt+Enter toggles full screen and
+// closing the window reads as the quit key.
 #pragma once
 
 #include <deque>
 
 #include "platform/console.h"
+#include "platform/frame_pacer.h"
 #include "platform/screen_fit.h"
 
 struct SDL_Window;
@@ -52,4 +54,5 @@ class SdlConsole final : public Console {
     std::deque<Key> keys_;
     int desktopBits_ = 32;
     bool ownsVideo_ = false;
+    FramePacer pacer_;
 };

@@ -10,9 +10,13 @@
 Stage::Stage(const DemoSettings& settings, Display& display, Music& music)
     : settings_(settings), display_(display), music_(music), console_(display.GetConsole()) {}
 
-int Stage::GetMusicOrder() const {
+std::optional<int> Stage::MusicOrder() const {
     if (skipOrder_ >= 0) return skipOrder_;
-    if (!settings_.noSound) return music_.GetOrder();
+    if (!settings_.noSound) {
+        const std::optional<Music::Position> position = music_.GetPosition();
+        if (!position) return std::nullopt;
+        return position->order;
+    }
     const double t = musicTimer_ ? musicTimer_->Time() : 0.0;
     return static_cast<int>(t / static_cast<double>(ORDER_SECONDS));
 }

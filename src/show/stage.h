@@ -44,8 +44,11 @@ class Stage {
   public:
     Stage(const DemoSettings& settings, Display& display, Music& music);
 
-    // The music position the parts read: the module's, or with "No sound" musicTimer's.
-    int GetMusicOrder() const;
+    // The music order heard now: the module's, or with "No sound" musicTimer's. Unknown while
+    // the sound output has not yet played the song's first frame; the music timer always knows.
+    std::optional<int> MusicOrder() const;
+    // The music position the parts read, an unknown order read as 0 (the song's start).
+    int GetMusicOrder() const { return MusicOrder().value_or(0); }
     int GetMusicRow() const;
     // Reads r = GetMusicRow, then o = GetMusicOrder, into row and order.
     void ReadMusic();

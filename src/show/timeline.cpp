@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "anim/anim_draw.h"
@@ -329,7 +330,8 @@ void Credits(Stage& s, const TimelinePart& part) {
             s.StopMusic();
             break;
         }
-        if (s.GetMusicOrder() == 0) break;
+        // Only a heard order 0 is the wrap; a position not yet known does not end the part.
+        if (s.MusicOrder() == std::optional<int>(0)) break;
         if (s.PartTime() >= 2.0 * kOrder) break;
         p.wobtex8->DrawLit(s.work, static_cast<float>(s.PartTime()));
         p.credits->Draw(s.frame, static_cast<float>(s.PartTime()));

@@ -1,0 +1,168 @@
+#include "app/settings_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) return {};
+    const size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+bool ParseBool(const std::string& value, bool& out) {
+    if (value == "true") {
+        out = true;
+    } else if (value == "false") {
+        out = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParseInt(const std::string& value, std::initializer_list<int> allowed, int& out) {
+    for (const int candidate : allowed) {
+        if (value == std::to_string(candidate)) {
+            out = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A name that fits on one line of the file.
+bool PlainName(const std::string& value) {
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+    }
+    return true;
+}
+
+const char* Bool(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/kablotz/settings.ini";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.config/kablotz/settings.ini";
+    }
+    return {};
+}
+
+bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound,
+                      std::string& error) {
+    error.clear();
+    std::error_code code;
+    if (path.empty() || !std::filesystem::exists(path, code)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    DemoSettings s = settings;
+    SoundChoice c = sound;
+    std::string section, line;
+    int number = 0;
+    auto bad = [&](const std::string& why) {
+        error = path + " line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (number > 1000 || line.size() > 1000) return bad("not a settings file");
+        line = Trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return bad("unclosed section");
+            section = Trim(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) return bad("expected key = value");
+        const std::string key = Trim(line.substr(0, equals));
+        const std::string value = Trim(line.substr(equals + 1));
+        if (!PlainName(value)) return bad("control characters in " + key);
+        bool ok = true;
+        if (section == "video") {
+            if (key == "fullscreen") ok = ParseBool(value, s.fullscreen);
+            if (key == "double_pixels") ok = ParseBool(value, s.doublePixels);
+            if (key == "widescreen") ok = ParseBool(value, s.widescreen);
+        } else if (section == "show") {
+            if (key == "debug") ok = ParseBool(value, s.debug);
+            if (key == "loop") ok = ParseBool(value, s.loopDemo);
+        } else if (section == "sound") {
+            if (key == "output") {
+                s.noSound = value == "none";
+                c.driver = s.noSound ? "" : value;
+            }
+            if (key == "device") c.device = value;
+            if (key == "interpolation") ok = ParseInt(value, {0, 1, 2, 4, 8}, c.interpolation);
+            if (key == "rate") ok = ParseInt(value, {44100, 22050, 11025, 8000}, s.mixRate);
+        }
+        if (!ok) return bad("bad value for " + key + ": " + value);
+    }
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    settings = s;
+    sound = c;
+    return true;
+}
+
+bool SaveSettingsFile(const std::string& path, const DemoSettings& settings,
+                      const SoundChoice& sound, std::string& error) {
+    error.clear();
+    if (path.empty()) {
+        error = "no place for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
+        return false;
+    }
+    std::error_code code;
+    const std::filesystem::path file(path);
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), code);
+    std::ostringstream text;
+    text << "# Kablotz: the Configuration screen's choices, written when Run is pressed.\n"
+         << "[video]\n"
+         << "fullscreen = " << Bool(settings.fullscreen) << "\n"
+         << "double_pixels = " << Bool(settings.doublePixels) << "\n"
+         << "widescreen = " << Bool(settings.widescreen) << "\n"
+         << "[show]\n"
+         << "debug = " << Bool(settings.debug) << "\n"
+         << "loop = " << Bool(settings.loopDemo) << "\n"
+         << "[sound]\n"
+         << "output = " << (settings.noSound ? std::string("none") : sound.driver) << "\n";
+    text << "device = " << (PlainName(sound.device) ? sound.device : std::string()) << "\n";
+    text << "interpolation = " << sound.interpolation << "\n"
+         << "rate = " << settings.mixRate << "\n";
+    // Written beside the file and renamed over it, so that a crash leaves the old one whole.
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text.str();
+        out.flush();
+        if (!out) {
+            error = "cannot write " + temporary + ": " + std::strerror(errno);
+            std::filesystem::remove(temporary, code);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, file, code);
+    if (code) {
+        error = "cannot write " + path + ": " + code.message();
+        std::filesystem::remove(temporary, code);
+        return false;
+    }
+    return true;
+}

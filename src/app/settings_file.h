@@ -1,0 +1,29 @@
+// The Configuration screen's choices kept between starts: an INI-style file, by default
+// $XDG_CONFIG_HOME/kablotz/settings.ini (~/.config/kablotz/ when XDG_CONFIG_HOME is unset).
+//
+//   [video]   fullscreen, double_pixels, widescreen  (true / false)
+//   [show]    debug, loop                            (true / false)
+//   [sound]   output (an SDL audio driver name, or "none" for No sound), device,
+//             interpolation (0, 1, 2, 4, 8), rate (44100, 22050, 11025, 8000)
+//
+// Keys that are missing keep the value given; unknown sections and keys are skipped. A file
+// that cannot be read or holds anything else (a line that is not a section or key = value, a
+// value out of range) is ignored as a whole.
+#pragma once
+
+#include <string>
+
+#include "audio/sound_choice.h"
+#include "show/settings.h"
+
+// The file's place; empty when neither XDG_CONFIG_HOME nor HOME is set.
+std::string SettingsFilePath();
+
+// Reads the file into settings and sound. True when there was a good file; false when there
+// is none (error stays empty) or it is ignored (error says why, one line; nothing is changed).
+bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound,
+                      std::string& error);
+
+// Writes the file, creating its directory; false with error set when that fails.
+bool SaveSettingsFile(const std::string& path, const DemoSettings& settings,
+                      const SoundChoice& sound, std::string& error);

@@ -1,0 +1,195 @@
+// Choosing the sound output: the remembered settings, the command line's sound options, and
+// what the show says when the output does not open.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/demo.h"
+#include "app/run.h"
+#include "app/settings_file.h"
+#include "fixtures.h"
+#include "headless_show.h"
+
+namespace {
+
+void Write(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Runs the program's main with the arguments; returns the exit code and what went to stdout
+// and stderr.
+struct Outcome {
+    int exitCode;
+    std::string out, err;
+};
+Outcome Main(std::vector<const char*> args) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = DemoMain(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+    Outcome outcome{code, testing::internal::GetCapturedStdout(),
+                    testing::internal::GetCapturedStderr()};
+    return outcome;
+}
+
+}  // namespace
+
+TEST(SettingsFile, WhatRunSavesComesBack) {
+    fixtures::TempDir dir;
+    const std::string path = (dir.Path() / "deep" / "kablotz" / "settings.ini").string();
+    struct Case {
+        DemoSettings settings;
+        SoundChoice sound;
+    };
+    const Case cases[] = {
+        {{false, true, true, true, true, false, 22050}, {"pulseaudio", "Null Output", 4}},
+        {{true, false, false, false, false, true, 8000}, {"", "", 0}},
+        {{true, false, false, false, false, false, 44100}, {"alsa", "", 8}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(SaveSettingsFile(path, c.settings, c.sound, error)) << error;
+        DemoSettings settings;
+        SoundChoice sound{"stale", "stale", 2};
+        ASSERT_TRUE(LoadSettingsFile(path, settings, sound, error)) << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(settings.fullscreen, c.settings.fullscreen);
+        EXPECT_EQ(settings.doublePixels, c.settings.doublePixels);
+        EXPECT_EQ(settings.widescreen, c.settings.widescreen);
+        EXPECT_EQ(settings.debug, c.settings.debug);
+        EXPECT_EQ(settings.loopDemo, c.settings.loopDemo);
+        EXPECT_EQ(settings.noSound, c.settings.noSound);
+        EXPECT_EQ(settings.mixRate, c.settings.mixRate);
+        EXPECT_EQ(sound.driver, c.sound.driver);
+        EXPECT_EQ(sound.device, c.sound.device);
+        EXPECT_EQ(sound.interpolation, c.sound.interpolation);
+    }
+}
+
+TEST(SettingsFile, ADamagedFileIsIgnoredWholeWithOneLineSayingWhy) {
+    fixtures::TempDir dir;
+    const std::string path = (dir.Path() / "settings.ini").string();
+    const std::string good = "[video]\nfullscreen = false\n[sound]\noutput = alsa\n";
+    const std::string binary(
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+        20);
+    const std::string damaged[] = {
+        "[video]\nfullscreen = false\n[sound]\nrate = 12345\n",  // out of range
+        "[video]\nfullscreen = maybe\n",                         // not a boolean
+        "[video\nfullscreen = false\n",                          // broken section
+        "[video]\nfullscreen false\n",                           // no '='
+        binary,                                                  // not text at all
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        Write(path, text);
+        DemoSettings settings;
+        SoundChoice sound{"keep", "keep", 1};
+        std::string error;
+        EXPECT_FALSE(LoadSettingsFile(path, settings, sound, error));
+        EXPECT_NE(error, "");
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_TRUE(settings.fullscreen);  // nothing of it was taken
+        EXPECT_EQ(sound.driver, "keep");
+    }
+    // Unknown keys and sections are someone else's: skipped.
+    Write(path, good + "[later]\nshiny = yes\n[video]\nvsync = on\n");
+    DemoSettings settings;
+    SoundChoice sound;
+    std::string error;
+    EXPECT_TRUE(LoadSettingsFile(path, settings, sound, error)) << error;
+    EXPECT_FALSE(settings.fullscreen);
+    EXPECT_EQ(sound.driver, "alsa");
+    // No file: nothing to say. A directory in its place: cannot be read.
+    EXPECT_FALSE(LoadSettingsFile((dir.Path() / "none.ini").string(), settings, sound, error));
+    EXPECT_EQ(error, "");
+    std::filesystem::create_directory(dir.Path() / "dir.ini");
+    EXPECT_FALSE(LoadSettingsFile((dir.Path() / "dir.ini").string(), settings, sound, error));
+    EXPECT_NE(error, "");
+}
+
+TEST(SettingsFile, LivesUnderTheXdgConfigHome) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = xdg ? xdg : "";
+    setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
+    EXPECT_EQ(SettingsFilePath(), "/somewhere/config/kablotz/settings.ini");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/home/someone", 1);
+    EXPECT_EQ(SettingsFilePath(),
+              std::string(std::getenv("HOME")) + "/.config/kablotz/settings.ini");
+    if (xdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST(CommandLine, OptionsGivenOutdoTheRememberedSettings) {
+    CommandLine remembered;
+    remembered.settings = {false, true, false, true, false, true, 11025};
+    remembered.sound = {"alsa", "hw:1", 4};
+    {
+        const char* args[] = {"kablotz"};
+        const CommandLine cl = ParseCommandLine(1, args, &remembered);
+        EXPECT_FALSE(cl.settings.fullscreen);
+        EXPECT_TRUE(cl.settings.doublePixels);
+        EXPECT_TRUE(cl.settings.noSound);
+        EXPECT_EQ(cl.settings.mixRate, 11025);
+        EXPECT_EQ(cl.sound.device, "hw:1");
+        EXPECT_EQ(cl.sound.interpolation, 4);
+    }
+    {
+        const char* args[] = {"kablotz",        "-f",         "--rate",         "44100",
+                              "--audio-driver", "pulseaudio", "--audio-device", "Null Output"};
+        const CommandLine cl = ParseCommandLine(8, args, &remembered);
+        EXPECT_TRUE(cl.settings.fullscreen);
+        EXPECT_EQ(cl.settings.mixRate, 44100);
+        EXPECT_FALSE(cl.settings.noSound);  // an output named outdoes a remembered No sound
+        EXPECT_EQ(cl.sound.driver, "pulseaudio");
+        EXPECT_EQ(cl.sound.device, "Null Output");
+    }
+    {
+        const char* args[] = {"kablotz", "-n", "--audio-driver", "alsa"};
+        EXPECT_TRUE(ParseCommandLine(4, args, &remembered).settings.noSound);
+    }
+}
+
+// ctest pins SDL's audio to its dummy driver: one output with one device.
+TEST(CommandLine, SoundOutputsAreListedAndUnknownNamesRefused) {
+    const Outcome list = Main({"kablotz", "--list-audio"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_NE(list.out.find("dummy *"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("--no-sound"), std::string::npos) << list.out;
+
+    struct Case {
+        std::vector<const char*> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"kablotz", "--run", "--audio-driver", "no-such-output"}, "no-such-output"},
+        {{"kablotz", "--run", "--audio-device", "nowhere"}, "nowhere"},
+    };
+    for (const Case& c : cases) {
+        const Outcome refused = Main(c.args);
+        EXPECT_EQ(refused.exitCode, 2) << c.says;
+        EXPECT_NE(refused.err.find(c.says), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("dummy"), std::string::npos) << refused.err;  // the list
+    }
+}
+
+TEST(Driver, AnOutputThatDoesNotOpenSaysWhichAndWhatToDo) {
+    fixtures::HeadlessShow show;
+    show.settings.noSound = false;
+    show.sound.driver = "no-such-output";
+    show.sound.device = "Front Speakers";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show.Run(), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const char* part :
+         {"no-such-output", "Front Speakers",
+          "Choose No sound in the Configuration screen or start with --no-sound"}) {
+        EXPECT_NE(err.find(part), std::string::npos) << part << " in " << err;
+    }
+}
