@@ -1,5 +1,5 @@
 // The soundtrack as a listener hears it: the module rendered by libopenmpt at the show's
-// settings and measured per part of the show (src/driver/timeline.cpp) - loudness after
+// settings and measured per part of the show (src/show/timeline.cpp) - loudness after
 // ITU-R BS.1770 (K-weighting, 400 ms blocks, gates at -70 LUFS and -10 LU), peaks, the energy
 // above 10 kHz, the side/mid balance and the ending - and the voices that shape those figures.
 // tools/showdata/music/measure-song.sh gives the same figures with sox and ffmpeg.
@@ -15,20 +15,14 @@
 #include "music/score_parser.h"
 #include "music/soundtrack.h"
 #include "music/synth.h"
+#include "song_fixture.h"
+
+using namespace songtest;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kOrderSeconds = 3.84;
 constexpr int kRate = 44100;
-constexpr int kSongOrders = 44;
-
-std::string ReadScore() {
-    std::ifstream in(KABLOTZ_CONTENT_DIR "/score.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Song {
     std::vector<float> left, right;

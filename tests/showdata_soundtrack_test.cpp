@@ -10,18 +10,11 @@
 #include "music/soundtrack.h"
 #include "music/synth.h"
 #include "music/xm_writer.h"
+#include "song_fixture.h"
+
+using namespace songtest;
 
 namespace {
-
-constexpr double kOrderSeconds = 3.84;
-constexpr int kSongOrders = 44;
-
-std::string ReadScore() {
-    std::ifstream in(KABLOTZ_CONTENT_DIR "/score.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The real soundtrack, compiled once for all tests.
 const std::vector<uint8_t>& Soundtrack() {

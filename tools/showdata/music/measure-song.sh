@@ -21,7 +21,7 @@ ffmpeg -nostats -hide_banner -i "$wav" -af ebur128=peak=true -f null - 2>&1 |
 echo "== whole song: sox song.wav -n stats"
 sox "$wav" -n stats 2>&1 | grep -E "^(Pk lev|RMS lev) dB" | sed 's/^/  /'
 
-# The show's parts (src/driver/timeline.cpp): first order, orders, name.
+# The show's parts (src/show/timeline.cpp): first order, orders, name.
 parts=(
     "0 4 intro"         "4 4 beat"          "8 1 title"        "9 2 bluecrash"
     "11 2 mig1"         "13 2 mig2"         "15 3 breakdown"   "18 2 build"
