@@ -122,13 +122,16 @@ try {
 
   // --- what the page says when the data is missing or damaged ---------------------------------
   const damaged = new Uint8Array(4096).fill(0x5a)
-  for (const [what, reply, expected] of [
-    ['missing data file', { status: 404, body: 'not found' }, /could not be loaded.*404/],
-    ['damaged archive', { status: 200, body: Buffer.from(damaged) }, /Kistel|archive/i],
+  for (const [what, query, reply, expected] of [
+    ['missing data file', '', { status: 404, body: 'not found' }, /could not be loaded.*404/],
+    ['damaged archive', '', { status: 200, body: Buffer.from(damaged) }, /Kistel file system/],
+    ['damaged archive in the bench', '?bench', { status: 200, body: Buffer.from(damaged) }, /cannot open the archive/],
   ]) {
     const page = await browser.newPage()
     await page.route('**/Kablotz.ks', (route) => route.fulfill(reply))
-    await page.goto(base + '?bench')
+    await page.goto(base + query)
+    await page.waitForFunction(() => ['ready', 'ended', 'error'].includes(window.kablotz.phase), null, { timeout: 30000 })
+    if (!query && await page.evaluate(() => window.kablotz.phase === 'ready')) await page.click('#play-silent')
     await page.waitForFunction(() => ['ended', 'error'].includes(window.kablotz.phase), null, { timeout: 30000 })
     const shown = await page.isVisible('#error') ? await page.textContent('#error-text') : ''
     check(expected.test(shown), `errors: a ${what} is reported on the page ("${shown}")`)

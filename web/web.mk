@@ -22,7 +22,7 @@ WEB := $(wildcard src/web/*.cpp)
 ZLIB_DIR := $(WORK)/zlib
 ZLIB_SRC := adler32 crc32 deflate inflate inftrees inffast trees zutil compress uncompr
 ZLIB_OBJ := $(patsubst %,$(WORK)/obj/zlib/%.o,$(ZLIB_SRC))
-OBJ := $(patsubst src/%.cpp,$(WORK)/obj/%.o,$(CORE) $(WEB))
+OBJ := $(patsubst src/%.cpp,$(WORK)/obj/%.o,$(CORE) $(WEB)) $(WORK)/obj/main.o
 
 CXXFLAGS := -std=c++20 -O3 -msimd128 -msse2 -Wall -Wextra -Werror -fexceptions \
     -Isrc -I$(ZLIB_DIR) -include src/web/compat_bit_cast.h -MMD -MP
@@ -56,6 +56,11 @@ $(OUT)/Kablotz.ks: $(DATA)/Kablotz.ks
 	cp $< $@
 
 $(WORK)/obj/%.o: src/%.cpp | $(ZLIB_DIR)/zlib.h
+	@mkdir -p $(dir $@)
+	$(EMXX) $(CXXFLAGS) -c $< -o $@
+
+# The program: the page's options to the show or the bench.
+$(WORK)/obj/main.o: web/main.cpp | $(ZLIB_DIR)/zlib.h
 	@mkdir -p $(dir $@)
 	$(EMXX) $(CXXFLAGS) -c $< -o $@
 

@@ -8,7 +8,7 @@ const $ = (id) => document.getElementById(id)
 const query = new URLSearchParams(location.search)
 const state = window.kablotz = {
   phase: 'loading',  // loading, ready, running, ended, error
-  frames: 0, heard: null, exitCode: null, output: '',
+  frames: 0, heard: null, exitCode: null, output: '', errors: [],
 }
 
 function showError(message) {
@@ -173,8 +173,10 @@ async function run(args) {
   state.phase = 'running'
   state.frames = 0
   state.exitCode = null
+  state.errors = []
   const module = await KablotzModule({
-    print, printErr: (line) => console.warn(line),
+    print,
+    printErr: (line) => { state.errors.push(line); console.warn(line) },
     kablotzPage: page,
     kablotzAudio: audio,
     kablotzShowError: showError,
@@ -192,6 +194,11 @@ async function run(args) {
 function ended(code) {
   state.exitCode = code
   if (state.phase === 'error') return
+  if (code !== 0) {
+    // The show has already put its own report on the page unless it ran without one (bench).
+    showError(state.errors.join('\n') || `The show ended with exit code ${code}.`)
+    return
+  }
   state.phase = 'ended'
   if (audio && audio.player) audio.player.stop()
   $('fullscreen').classList.add('hidden')

@@ -1,4 +1,4 @@
-// The show in the browser. The page passes its address's options as arguments:
+// The show in the browser (the program; src/web/ is its platform layer). The page passes its address's options as arguments:
 //   --bench      the whole show on the virtual clock, printing each part's frames/s and the hash
 //   --no-sound   the show on its music clock, without Web Audio
 //   --debug      any key skips to the next part
