@@ -1,12 +1,17 @@
-// The show in the browser (the program; src/web/ is its platform layer). The page passes its address's options as arguments:
+// The show in the browser (the program; src/web/ is its platform layer). The page passes its
+// address's options as arguments:
 //   --bench      the whole show on the virtual clock, printing each part's frames/s and the hash
 //   --no-sound   the show on its music clock, without Web Audio
 //   --debug      any key skips to the next part
 //   --loop       the show starts again at its end
+//   --part N     start at part N (1-19) or the part of that name
+//   --frames N   with --bench: stop after N frames of the parts
+//   --snapshots  with --bench: each part's picture half an order into it, handed to the page
 // The data (Kablotz.ks, data/) is in the virtual file system's root.
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/bench.h"
@@ -15,6 +20,7 @@
 #include "audio/music.h"
 #include "audio/sound_choice.h"
 #include "show/settings.h"
+#include "show/timeline.h"
 #include "web/web_console.h"
 
 // Tells the page the show has ended, with its exit code.
@@ -37,6 +43,15 @@ int Run(int argc, char** argv) {
         if (std::strcmp(a, "--no-sound") == 0) settings.noSound = true;
         if (std::strcmp(a, "--debug") == 0) settings.debug = true;
         if (std::strcmp(a, "--loop") == 0) settings.loopDemo = true;
+        if (std::strcmp(a, "--part") == 0 && i + 1 < argc) {
+            options.firstPart = FindPart(argv[++i]);
+            if (options.firstPart < 0) {
+                std::fprintf(stderr, "kablotz: no part %s\n", argv[i]);
+                return 1;
+            }
+        }
+        if (std::strcmp(a, "--snapshots") == 0) options.snapshotDir = "/snapshots";
+        if (std::strcmp(a, "--frames") == 0 && i + 1 < argc) options.frames = std::atoi(argv[++i]);
     }
     if (bench) {
         options.bench = true;

@@ -8,7 +8,7 @@ const $ = (id) => document.getElementById(id)
 const query = new URLSearchParams(location.search)
 const state = window.kablotz = {
   phase: 'loading',  // loading, ready, running, ended, error
-  frames: 0, heard: null, exitCode: null, output: '', errors: [],
+  frames: 0, heard: null, exitCode: null, output: '', errors: [], pictures: {},
 }
 
 function showError(message) {
@@ -151,6 +151,21 @@ const page = {
     if (audio) audio.heard()
     return new Promise((resolve) => requestAnimationFrame(() => resolve()))
   },
+  // A picture the show hands over (bench snapshots): kept as a PNG data URL under its name.
+  picture(name, pixels, width, height) {
+    const c = document.createElement('canvas')
+    c.width = width
+    c.height = height
+    const g = c.getContext('2d')
+    const im = g.createImageData(width, height)
+    const out = new Uint32Array(im.data.buffer)
+    for (let i = 0; i < width * height; ++i) {
+      const p = pixels[i]
+      out[i] = 0xff000000 | (p & 0xff) << 16 | (p & 0xff00) | (p >> 16) & 0xff
+    }
+    g.putImageData(im, 0, 0)
+    state.pictures[name.split('/').pop()] = c.toDataURL('image/png')
+  },
   nextKey(take) {
     if (!keys.length) return -1
     return take ? keys.shift() : keys[0]
@@ -211,6 +226,9 @@ function argsFromQuery(withSound) {
   if (!withSound) args.push('--no-sound')
   if (query.has('debug')) args.push('--debug')
   if (query.has('loop')) args.push('--loop')
+  if (query.get('part')) args.push('--part', query.get('part'))
+  if (query.get('frames')) args.push('--frames', query.get('frames'))
+  if (query.has('snapshots')) args.push('--snapshots')
   return args
 }
 
