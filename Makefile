@@ -91,7 +91,7 @@ check-layers:
 test: check-layers test-unit test-deb test-asan test-tsan fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WEB_BUILD)-work
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
