@@ -88,7 +88,7 @@ fuzz: deps
 check-layers:
 	scripts/check-layers
 
-test: check-layers test-unit test-deb test-asan test-tsan fuzz
+test: check-layers test-unit test-deb test-asan test-tsan fuzz test-web
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WEB_BUILD)-work
