@@ -16,6 +16,9 @@ const [webDir = 'build-web', nativeDir = 'build'] = process.argv.slice(2)
 const shotsAt = process.argv.indexOf('--shots')
 const shotsDir = shotsAt > 0 ? process.argv[shotsAt + 1] : ''
 const browserPath = process.env.CHROMIUM || '/usr/lib/chromium/chromium'
+// Extra browser switches, e.g. KABLOTZ_BROWSER_FLAGS=--js-flags=--no-liftoff for the optimizing
+// WebAssembly compiler from the first frame.
+const extraFlags = (process.env.KABLOTZ_BROWSER_FLAGS || '').split(' ').filter(Boolean)
 
 let failures = 0
 function check(ok, what) {
@@ -30,7 +33,8 @@ function parseBench(text) {
     if (m && m[1] !== 'part') parts.push({ name: m[1], frames: Number(m[2]), fps: Number(m[3]) })
   }
   const hash = /hash: ([0-9a-f]{16})/.exec(text)
-  return { parts, hash: hash ? hash[1] : null }
+  const total = /total: .* ([\d.]+) frames\/s$/m.exec(text)
+  return { parts, hash: hash ? hash[1] : null, fps: total ? Number(total[1]) : 0 }
 }
 
 // Samples the canvas: whether any pixel is lit, and a digest to tell pictures apart.
@@ -76,7 +80,7 @@ const server = await serve(webDir, 0)
 const base = `http://127.0.0.1:${server.address().port}/`
 const browser = await chromium.launch({
   executablePath: browserPath,
-  args: ['--autoplay-policy=no-user-gesture-required', '--no-sandbox'],
+  args: ['--autoplay-policy=no-user-gesture-required', '--no-sandbox', ...extraFlags],
 })
 const started = Date.now()
 try {
@@ -94,6 +98,8 @@ try {
       console.log(`${n.name.padEnd(28)} ${String(w.frames).padStart(7)} ${n.fps.toFixed(1).padStart(11)} ` +
         `${w.fps.toFixed(1).padStart(12)} ${(n.fps / (w.fps || 1)).toFixed(2)}`)
     }
+    console.log(`${'whole show'.padEnd(28)} ${String(web.parts.reduce((n, p) => n + p.frames, 0)).padStart(7)} ` +
+      `${native.fps.toFixed(1).padStart(11)} ${web.fps.toFixed(1).padStart(12)} ${(native.fps / (web.fps || 1)).toFixed(2)}`)
     console.log(`hash: native ${native.hash}, browser ${web.hash}`)
     check(web.parts.length === native.parts.length &&
       web.parts.every((p, i) => p.name === native.parts[i].name && p.frames === native.parts[i].frames),
@@ -139,14 +145,14 @@ try {
     await page.click('#play')
     await page.waitForFunction(() => window.kablotz.heard !== null, null, { timeout: 30000 })
     await page.waitForTimeout(1500)
-    const a = await page.evaluate(() => ({ heard: window.kablotz.heard, frames: window.kablotz.frames }))
+    const a = await page.evaluate(() => ({ heard: window.kablotz.heard, frames: window.kablotz.frames, latency: window.kablotz.latency }))
     const pictureA = await page.evaluate(sampleCanvas)
     await page.waitForTimeout(2500)
     const b = await page.evaluate(() => ({ heard: window.kablotz.heard, frames: window.kablotz.frames }))
     const pictureB = await page.evaluate(sampleCanvas)
     const rows = (p) => p.order * 64 + p.row
     console.log(`heard ${a.heard.order}/${a.heard.row} then ${b.heard.order}/${b.heard.row} 2.5 s later; ` +
-      `${b.frames - a.frames} frames presented`)
+      `${b.frames - a.frames} frames presented; output latency subtracted ${(a.latency * 1000).toFixed(1)} ms`)
     check(pictureA.lit > 1000 && pictureB.lit > 1000, 'play: the canvas shows the show, not black')
     check(pictureA.digest !== pictureB.digest, 'play: the picture changes')
     // 2.5 s of a song at 3.84 s per 64-row order is about 42 rows.

@@ -105,7 +105,8 @@ class Audio {
     }
   }
   heard() {
-    const at = this.player.context.currentTime - this.latency()
+    state.latency = this.latency()
+    const at = this.player.context.currentTime - state.latency
     let heard = -1
     for (let i = this.reports.length - 1; i >= 0; --i) {
       if (this.reports[i][0] <= at) { heard = this.reports[i][1]; break }
