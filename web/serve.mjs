@@ -17,7 +17,7 @@ export function serve(root, port = 0) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1')
     let file = path.normalize(path.join(base, decodeURIComponent(url.pathname)))
-    if (!file.startsWith(base)) { res.writeHead(403).end(); return }
+    if (file !== base && !file.startsWith(base + path.sep)) { res.writeHead(403).end(); return }
     if (file.endsWith(path.sep)) file = path.join(file, 'index.html')
     fs.stat(file, (err, st) => {
       if (err || !st.isFile()) { res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found'); return }
