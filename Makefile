@@ -3,12 +3,14 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
 JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build build-show data run test test-unit test-asan fuzz golden clean \
-	format check-layers install deb test-deb test-tsan
+	format check-layers install deb test-deb test-tsan web web-serve test-web
 
 all: build
 
@@ -86,10 +88,23 @@ fuzz: deps
 check-layers:
 	scripts/check-layers
 
-test: check-layers test-unit test-deb test-asan test-tsan fuzz
+test: check-layers test-unit test-deb test-asan test-tsan fuzz test-web
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WEB_BUILD)-work
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The show in the browser: $(WEB_BUILD)/ is a static folder (page, WebAssembly, data) for any
+# web server. Built with Debian's emscripten from the same sources as the native show.
+web: data
+	$(MAKE) -f web/web.mk OUT=$(WEB_BUILD) DATA=$(BUILD) -j $(JOBS)
+
+web-serve: web
+	node web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
+# Headless Chromium over 127.0.0.1: the page plays, the canvas and the music position move,
+# Escape ends the show, and the browser's bench hash equals the native one.
+test-web: web
+	node web/test-web.mjs $(WEB_BUILD) $(BUILD)

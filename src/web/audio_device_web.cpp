@@ -1,0 +1,35 @@
+// The browser has no SDL sound output: the show's music plays in Web Audio (see music_web.cpp),
+// so this device never opens and lists no drivers.
+#include "platform/audio_device.h"
+
+bool AudioDevice::Open(const std::string& /*driver*/, const std::string& /*device*/, int /*rate*/,
+                       Source /*source*/) {
+    lastError_ = "the browser plays the music through Web Audio";
+    return false;
+}
+
+void AudioDevice::Close() {}
+
+std::optional<int64_t> AudioDevice::HeardFrame() const {
+    return std::nullopt;
+}
+
+std::vector<AudioOutput> AudioOutputs() {
+    return {};
+}
+
+bool IsStandInAudioDriver(const std::string& /*driver*/) {
+    return false;
+}
+
+std::string AudioDriverDisplayName(const std::string& driver) {
+    return driver.empty() ? "Web Audio" : driver;
+}
+
+std::vector<std::string> AudioDrivers() {
+    return {};
+}
+
+std::vector<std::string> AudioDevices(const std::string& /*driver*/) {
+    return {};
+}

@@ -1,0 +1,18 @@
+// The console in the browser: the picture goes to the page's <canvas> after every frame, and
+// the frame loop waits there for the browser's next animation frame, so the page stays live.
+// Keys come from the page's key queue.
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+
+class WebConsole final : public Console {
+  public:
+    void Open(const std::string& title, int width, int height, const Format& format,
+              int pages) override;
+    void Close() override;
+    void Update() override;
+    bool KeyPressed() override;
+    Key ReadKey() override;
+};

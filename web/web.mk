@@ -1,0 +1,83 @@
+# The browser build: the show's core compiled to WebAssembly with emscripten, beside a web
+# platform layer (src/web/). Output: $(OUT)/ holds index.html, kablotz.js, kablotz.wasm,
+# Kablotz.ks (the show's data) and the page's scripts, ready for any static web server.
+#   make -f web/web.mk OUT=build-web DATA=build
+OUT ?= build-web
+WORK ?= $(OUT)-work
+DATA ?= build
+EMXX ?= em++
+EMCC ?= emcc
+NODE_PATH ?= /usr/share/nodejs
+export NODE_PATH
+
+CORE := \
+    src/image/surface.cpp src/image/scale_table.cpp src/image/targa.cpp \
+    src/platform/console.cpp src/platform/timer.cpp src/platform/frame_pacer.cpp \
+    src/platform/screen_fit.cpp \
+    src/archive/archive.cpp src/archive/file_load.cpp src/archive/krel_codec.cpp \
+    $(wildcard src/anim/anim.cpp src/anim/anim_draw.cpp src/anim/ycrcb.cpp) \
+    $(wildcard src/effects/*.cpp) $(wildcard src/show/*.cpp) \
+    src/app/run.cpp src/app/offline_run.cpp src/app/bench.cpp
+WEB := $(wildcard src/web/*.cpp)
+ZLIB_DIR := $(WORK)/zlib
+ZLIB_SRC := adler32 crc32 deflate inflate inftrees inffast trees zutil compress uncompr
+ZLIB_OBJ := $(patsubst %,$(WORK)/obj/zlib/%.o,$(ZLIB_SRC))
+OBJ := $(patsubst src/%.cpp,$(WORK)/obj/%.o,$(CORE) $(WEB)) $(WORK)/obj/main.o
+
+CXXFLAGS := -std=c++20 -O3 -msimd128 -msse2 -Wall -Wextra -Werror -fexceptions \
+    -Isrc -I$(ZLIB_DIR) -include src/web/compat_bit_cast.h -MMD -MP
+LDFLAGS := -O3 -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 \
+    -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sFORCE_FILESYSTEM=1 \
+    -sMODULARIZE=1 -sEXPORT_NAME=KablotzModule -sENVIRONMENT=web \
+    -sEXPORTED_RUNTIME_METHODS=callMain,FS
+
+PAGE := $(wildcard web/page/*)
+CHIPTUNE := chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js
+
+all: $(OUT)/kablotz.js $(OUT)/Kablotz.ks $(patsubst web/page/%,$(OUT)/%,$(PAGE)) \
+    $(patsubst %,$(OUT)/chiptune3/%,$(CHIPTUNE)) $(OUT)/NOTICES.txt
+
+# The music player: chiptune3 (MIT) with libopenmpt compiled to WebAssembly (BSD), from npm.
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+web/node_modules/chiptune3/%: web/node_modules/.package-lock.json ;
+$(OUT)/chiptune3/%: web/node_modules/chiptune3/% web/node_modules/.package-lock.json
+	@mkdir -p $(dir $@)
+	cp web/node_modules/chiptune3/$* $@
+$(OUT)/NOTICES.txt: web/NOTICES.txt web/node_modules/chiptune3/LICENSE
+	cat $^ > $@
+
+$(OUT)/kablotz.js: $(OBJ) $(ZLIB_OBJ)
+	$(EMXX) $(LDFLAGS) -o $@ $^
+
+# The show's data; the page fetches it (with a progress bar) into the file system's root.
+$(OUT)/Kablotz.ks: $(DATA)/Kablotz.ks
+	@mkdir -p $(OUT)
+	cp $< $@
+
+$(WORK)/obj/%.o: src/%.cpp | $(ZLIB_DIR)/zlib.h
+	@mkdir -p $(dir $@)
+	$(EMXX) $(CXXFLAGS) -c $< -o $@
+
+# The program: the page's options to the show or the bench.
+$(WORK)/obj/main.o: web/main.cpp | $(ZLIB_DIR)/zlib.h
+	@mkdir -p $(dir $@)
+	$(EMXX) $(CXXFLAGS) -c $< -o $@
+
+$(WORK)/obj/zlib/%.o: $(ZLIB_DIR)/%.c | $(ZLIB_DIR)/zlib.h
+	@mkdir -p $(dir $@)
+	$(EMCC) -O3 -c $< -o $@
+
+# zlib from Debian's source package (a deb-src entry: scripts/install-deps).
+$(ZLIB_DIR)/zlib.h:
+	@mkdir -p $(WORK)/src
+	cd $(WORK)/src && apt-get source -qq --download-only zlib && dpkg-source -x --skip-patches zlib_*.dsc zlib
+	rm -rf $(ZLIB_DIR) && mv $(WORK)/src/zlib $(ZLIB_DIR)
+$(ZLIB_DIR)/%.c: | $(ZLIB_DIR)/zlib.h ;
+
+$(OUT)/%: web/page/%
+	@mkdir -p $(OUT)
+	cp $< $@
+
+.PHONY: all
+-include $(OBJ:.o=.d)
