@@ -10,7 +10,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build build-show data run test test-unit test-asan fuzz golden clean \
-	format check-layers install deb test-deb test-tsan web web-serve test-web
+	format check-layers install deb test-deb test-tsan web web-serve test-web test-serve
 
 all: build
 
@@ -88,7 +88,7 @@ fuzz: deps
 check-layers:
 	scripts/check-layers
 
-test: check-layers test-unit test-deb test-asan test-tsan fuzz test-web
+test: check-layers test-serve test-unit test-deb test-asan test-tsan fuzz test-web
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WEB_BUILD)-work
@@ -103,6 +103,11 @@ web: data
 
 web-serve: web
 	node web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
+# The local web server against malformed paths, links out of its folder, other methods,
+# validators and precompressed files (Node.js only: no browser build needed).
+test-serve: deps
+	node --test web/test-serve.mjs
 
 # Headless Chromium over 127.0.0.1: the page plays, the canvas and the music position move,
 # Escape ends the show, and the browser's bench hash equals the native one.

@@ -35,7 +35,19 @@ PAGE := $(wildcard web/page/*)
 CHIPTUNE := chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js
 
 all: $(OUT)/kablotz.js $(OUT)/Kablotz.ks $(patsubst web/page/%,$(OUT)/%,$(PAGE)) \
-    $(patsubst %,$(OUT)/chiptune3/%,$(CHIPTUNE)) $(OUT)/NOTICES.txt
+    $(patsubst %,$(OUT)/chiptune3/%,$(CHIPTUNE)) $(OUT)/NOTICES.txt $(OUT)/favicon.png \
+    $(OUT)/.precompressed
+
+# Brotli and gzip twins of the large text and program files, for servers that send them.
+PACKED := kablotz.js kablotz.wasm Kablotz.ks index.html kablotz-page.js kablotz.css \
+    $(patsubst %,chiptune3/%,$(CHIPTUNE))
+$(OUT)/.precompressed: $(patsubst %,$(OUT)/%,$(PACKED)) web/precompress.mjs
+	node web/precompress.mjs $(patsubst %,$(OUT)/%,$(PACKED))
+	@touch $@
+
+$(OUT)/favicon.png: $(DATA)/kablotz.png
+	@mkdir -p $(OUT)
+	cp $< $@
 
 # The music player: chiptune3 (MIT) with libopenmpt compiled to WebAssembly (BSD), from npm.
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json
@@ -49,6 +61,7 @@ $(OUT)/NOTICES.txt: web/NOTICES.txt web/node_modules/chiptune3/LICENSE
 
 $(OUT)/kablotz.js: $(OBJ) $(ZLIB_OBJ)
 	$(EMXX) $(LDFLAGS) -o $@ $^
+$(OUT)/kablotz.wasm: $(OUT)/kablotz.js ;
 
 # The show's data; the page fetches it (with a progress bar) into the file system's root.
 $(OUT)/Kablotz.ks: $(DATA)/Kablotz.ks

@@ -64,10 +64,19 @@ class Audio {
     this.module = null
     this.playing = false
   }
-  start() {
+  async start() {
+    // The player swallows a worklet that fails to load and then never reports ready: look for
+    // its files first so a missing one is said at once.
+    for (const file of ['chiptune3/chiptune3.worklet.js', 'chiptune3/libopenmpt.worklet.js']) {
+      const r = await fetch(file, { method: 'HEAD' })
+      if (!r.ok) throw new Error(`${file}: ${r.status} ${r.statusText}`)
+    }
+    if (typeof AudioContext !== 'function' || !('audioWorklet' in AudioContext.prototype)) {
+      throw new Error('this browser has no Web Audio worklets')
+    }
     return new Promise((resolve, reject) => {
       this.player = new ChiptuneJsPlayer({ repeatCount: -1 })
-      const timer = setTimeout(() => reject(new Error('Web Audio did not start')), 10000)
+      const timer = setTimeout(() => reject(new Error('Web Audio did not start within 5 s')), 5000)
       this.player.onInitialized(() => { clearTimeout(timer); resolve() })
       this.player.onProgress((p) => {
         if (!this.playing) return
@@ -117,9 +126,33 @@ class Audio {
 }
 
 // --- the canvas and keys -------------------------------------------------------------------
+// The show's picture goes into a hidden canvas of its own size; the visible canvas holds it
+// enlarged by whole pixels to the next multiple at or above the size it is shown at, and the
+// browser scales that smoothly the rest of the way, so every pixel row is equally tall.
 const canvas = $('screen')
 const context2d = canvas.getContext('2d', { alpha: false })
+const source = document.createElement('canvas')
+const source2d = source.getContext('2d', { alpha: false })
 let image = null
+
+function prescale() {
+  const w = source.width || 320
+  const h = source.height || 200
+  const ratio = window.devicePixelRatio || 1
+  const fit = Math.min(window.innerWidth * ratio / w, window.innerHeight * ratio / h)
+  return Math.max(1, Math.min(8, Math.ceil(fit - 1e-6)))
+}
+
+function fitCanvas() {
+  const k = prescale()
+  if (canvas.width !== source.width * k || canvas.height !== source.height * k) {
+    canvas.width = source.width * k
+    canvas.height = source.height * k
+  }
+  context2d.imageSmoothingEnabled = false
+  state.prescale = k
+}
+window.addEventListener('resize', fitCanvas)
 const keys = []
 
 const namedKeys = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9, ' ': 32 }
@@ -135,9 +168,10 @@ window.addEventListener('keydown', (e) => {
 const page = {
   open(title, width, height) {
     document.title = title || 'Kablotz'
-    canvas.width = width
-    canvas.height = height
-    image = context2d.createImageData(width, height)
+    source.width = width
+    source.height = height
+    image = source2d.createImageData(width, height)
+    fitCanvas()
   },
   close() {},
   present(pixels, width, height) {
@@ -147,7 +181,8 @@ const page = {
       const p = pixels[i]
       out[i] = 0xff000000 | (p & 0xff) << 16 | (p & 0xff00) | (p >> 16) & 0xff
     }
-    context2d.putImageData(image, 0, 0)
+    source2d.putImageData(image, 0, 0)
+    context2d.drawImage(source, 0, 0, canvas.width, canvas.height)
     ++state.frames
     if (audio) audio.heard()
     return new Promise((resolve) => requestAnimationFrame(() => resolve()))
@@ -184,8 +219,17 @@ function print(line) {
   console.log(line)
 }
 
+let wasmBinary = null
+
+async function fetchProgram() {
+  const r = await fetch('kablotz.wasm')
+  if (!r.ok) throw new Error(`kablotz.wasm: ${r.status} ${r.statusText}`)
+  return r.arrayBuffer()
+}
+
 async function run(args) {
   if (typeof KablotzModule !== 'function') await loadScript('kablotz.js')
+  if (!wasmBinary) wasmBinary = await fetchProgram()
   state.phase = 'running'
   state.frames = 0
   state.exitCode = null
@@ -198,6 +242,7 @@ async function run(args) {
     kablotzShowError: showError,
     kablotzEnded: (code) => ended(code),
     noInitialRun: true,
+    wasmBinary,
   })
   module.FS.writeFile('/Kablotz.ks', showData)
   try {
@@ -236,8 +281,17 @@ function argsFromQuery(withSound) {
 async function play(withSound) {
   $('play').disabled = $('play-silent').disabled = true
   if (withSound && !audio) {
-    audio = new Audio()
-    await audio.start()
+    try {
+      audio = new Audio()
+      await audio.start()
+    } catch (e) {
+      audio = null
+      $('progress-text').textContent = `The sound could not start (${e.message || e}). ` +
+        'The show can play without it.'
+      $('play-silent').disabled = false
+      $('play-silent').focus()
+      return
+    }
   }
   $('start').classList.add('fading')
   setTimeout(() => $('start').classList.add('hidden'), 600)
@@ -251,23 +305,41 @@ async function main() {
     showError('This browser does not run WebAssembly, which the show needs.')
     return
   }
-  $('fullscreen').onclick = () => document.documentElement.requestFullscreen()
+  $('fullscreen').onclick = () => {
+    // Where elements cannot go full screen (iPhone Safari) the canvas already fills the
+    // viewport; the button then only hides itself.
+    const el = document.documentElement
+    const request = el.requestFullscreen || el.webkitRequestFullscreen
+    if (request) Promise.resolve(request.call(el)).catch(() => {})
+    else $('fullscreen').classList.add('hidden')
+  }
   $('again').onclick = () => {
     $('end').classList.add('hidden')
     $('fullscreen').classList.remove('hidden')
     run(argsFromQuery(state.sound)).catch((e) => showError(String(e.message || e)))
   }
+  if ('serviceWorker' in navigator && !query.has('bench')) {
+    // Keeps a copy of the show for visits without a network; the page works without it.
+    navigator.serviceWorker.register('sw.js').catch(() => {})
+  }
+  // The player's worklet is large: ask for it now so it is cached when Play is clicked.
+  const warmPlayer = Promise.all(['chiptune3/chiptune3.worklet.js', 'chiptune3/libopenmpt.worklet.js']
+    .map((f) => fetch(f).then((r) => r.arrayBuffer()).catch(() => null)))
   try {
+    const program = fetchProgram()
+    const script = loadScript('kablotz.js')
     showData = await fetchWithProgress('Kablotz.ks', (f) => {
-      $('progress-bar').style.width = `${Math.round(f * 100)}%`
+      $('progress-bar').style.width = `${Math.round(Math.min(f, 1) * 100)}%`
     })
     $('progress-bar').style.width = '100%'
-    await loadScript('kablotz.js')
+    await script
+    wasmBinary = await program
   } catch (e) {
-    showError(`The show's data could not be loaded: ${e.message}`)
+    showError(`The show could not be loaded: ${e.message}`)
     return
   }
-  $('progress-text').textContent = `${(showData.length / 1048576).toFixed(1)} MB loaded.`
+  state.warmPlayer = warmPlayer
+  $('progress-text').textContent = `${(showData.length / 1048576).toFixed(1)} MiB loaded.`
   state.phase = 'ready'
   if (query.has('bench')) {
     $('start').classList.add('hidden')
