@@ -352,8 +352,8 @@ TEST(SoundtrackVoices, TheKickIsTight) {
 }
 
 // The climax (orders 33-36) is new material, not the theme (20-23) again: its pads, lead and
-// drums differ from the theme's on most rows. No pattern serves two parts of the show, and no
-// two orders of different parts are near-copies.
+// drums differ from the theme's on most rows. No pattern plays twice (the greetings' second
+// time included), and no two orders of different parts are near-copies.
 TEST(SoundtrackScore, NoPartIsACopyOfAnother) {
     score::Score s;
     std::string error;
@@ -381,11 +381,12 @@ TEST(SoundtrackScore, NoPartIsACopyOfAnother) {
         EXPECT_NE(s.orders[20 + i], s.orders[33 + i]);
     }
     for (int a = 0; a < kSongOrders - 1; ++a)
-        for (int b = a + 1; b < kSongOrders - 1; ++b)
+        for (int b = a + 1; b < kSongOrders - 1; ++b) {
+            EXPECT_NE(s.orders[a], s.orders[b]) << "orders " << a << " and " << b;
             if (std::string(partOf(a)) != partOf(b)) {
-                EXPECT_NE(s.orders[a], s.orders[b]) << "orders " << a << " and " << b;
                 EXPECT_LT(same(a, b), 0.8) << "orders " << a << " and " << b;
             }
+        }
 }
 
 // Sustained voices (pads, bass, lead) hold until their channel plays another note or a key
