@@ -137,9 +137,10 @@ if [ -n "$plot" ]; then
             draw+=(-stroke "#222222" -fill none -draw "rectangle $x,$(y "$l") $((x + 17)),250")
         done <"$earlier"
     fi
+    title="kablotz.xm: loudness of every order (ebur128 I, LUFS), order number below; climax red"
+    if [ -n "$earlier" ]; then title="$title; outlines: $(basename "$earlier")"; fi
     convert -size 940x290 xc:white -font DejaVu-Sans -pointsize 12 "${draw[@]}" \
-        -stroke none -fill black -draw "text 50,22 'kablotz.xm: loudness of every order (ebur128 I, LUFS), order number below; climax red'" \
-        "$plot"
+        -stroke none -fill black -draw "text 50,22 '$title'" "$plot"
     echo "== loudness plot: $plot"
 fi
 
