@@ -10,6 +10,7 @@
 #include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "music/score_parser.h"
@@ -107,10 +108,10 @@ std::vector<Biquad> KWeighting() {
     return {shelf, highPass};
 }
 
-// Integrated loudness in LUFS of frames [begin, end) with BS.1770's gating.
-double Loudness(const Song& s, size_t begin, size_t end) {
+// K-weighted power of every 100 ms of frames [begin, end).
+std::vector<double> PowerSteps(const Song& s, size_t begin, size_t end) {
     auto kl = KWeighting(), kr = KWeighting();
-    std::vector<double> power;  // per 100 ms step
+    std::vector<double> power;
     const size_t step = kRate / 10;
     double sum = 0;
     for (size_t i = begin; i < end; ++i) {
@@ -123,19 +124,56 @@ double Loudness(const Song& s, size_t begin, size_t end) {
             sum = 0;
         }
     }
-    std::vector<double> blocks;  // 400 ms, overlapping by 75 %
-    for (size_t i = 3; i < power.size(); ++i)
-        blocks.push_back((power[i - 3] + power[i - 2] + power[i - 1] + power[i]) / 4);
-    auto lufs = [](double p) { return -0.691 + 10 * std::log10(std::max(p, 1e-20)); };
+    return power;
+}
+
+double Lufs(double power) {
+    return -0.691 + 10 * std::log10(std::max(power, 1e-20));
+}
+
+// Blocks of n steps of 100 ms, overlapping by all but one step.
+std::vector<double> Blocks(const std::vector<double>& power, size_t n) {
+    std::vector<double> blocks;
+    for (size_t i = n - 1; i < power.size(); ++i) {
+        double sum = 0;
+        for (size_t k = 0; k < n; ++k) sum += power[i - k];
+        blocks.push_back(sum / static_cast<double>(n));
+    }
+    return blocks;
+}
+
+// Integrated loudness in LUFS of frames [begin, end) with BS.1770's gating.
+double Loudness(const Song& s, size_t begin, size_t end) {
+    std::vector<double> blocks = Blocks(PowerSteps(s, begin, end), 4);  // 400 ms
     auto gatedMean = [&](double gate) {
         double total = 0;
         int n = 0;
         for (double b : blocks)
-            if (lufs(b) > gate) total += b, ++n;
+            if (Lufs(b) > gate) total += b, ++n;
         return n ? total / n : 0.0;
     };
-    double relativeGate = lufs(gatedMean(-70)) - 10;
-    return lufs(gatedMean(relativeGate));
+    double relativeGate = Lufs(gatedMean(-70)) - 10;
+    return Lufs(gatedMean(relativeGate));
+}
+
+// Loudness range in LU (EBU Tech 3342): the spread between the 10th and the 95th percentile
+// of the 3 s short-term loudness, gated at -70 LUFS and 20 LU under their mean.
+double LoudnessRange(const Song& s) {
+    std::vector<double> blocks = Blocks(PowerSteps(s, 0, s.left.size()), 30);
+    double total = 0;
+    int n = 0;
+    for (double b : blocks)
+        if (Lufs(b) > -70) total += b, ++n;
+    const double gate = Lufs(total / std::max(n, 1)) - 20;
+    std::vector<double> kept;
+    for (double b : blocks)
+        if (Lufs(b) > gate) kept.push_back(Lufs(b));
+    if (kept.empty()) return 0;
+    std::sort(kept.begin(), kept.end());
+    auto at = [&](double q) {
+        return kept[static_cast<size_t>(std::lround(q * static_cast<double>(kept.size() - 1)))];
+    };
+    return at(0.95) - at(0.10);
 }
 
 double Db(double power) {
@@ -148,9 +186,9 @@ TEST(SoundtrackMix, RendersTheWholeSong) {
     EXPECT_GE(Rendered().left.size(), Frame(kSongOrders * kOrderSeconds) - 512);
 }
 
-// -12 LUFS +-1 over the song, no sample within 1 dB of full scale, and the level follows the
-// show: a quiet intro, the title hit above the beat, a softer breakdown, the climax loudest,
-// the outro below it.
+// -12 LUFS +-1 over the song, no sample within 1 dB of full scale, a loudness range of 7 LU
+// or more, and the level follows the show: a quiet intro, the title hit above the beat, a
+// much softer breakdown and outro, the climax the loudest, 1.5 LU above the theme.
 TEST(SoundtrackMix, LoudnessFollowsTheShow) {
     const Song& s = Rendered();
     ASSERT_FALSE(s.left.empty());
@@ -168,7 +206,10 @@ TEST(SoundtrackMix, LoudnessFollowsTheShow) {
         std::printf("  %-10s orders %2d-%2d  %6.1f LUFS\n", p.name, p.first, p.first + p.orders - 1,
                     level[p.name]);
     }
-    std::printf("  song %.1f LUFS, sample peak %.2f dBFS\n", integrated, 20 * std::log10(peak));
+    const double range = LoudnessRange(s);
+    std::printf("  song %.1f LUFS, sample peak %.2f dBFS, loudness range %.1f LU\n", integrated,
+                20 * std::log10(peak), range);
+    EXPECT_GE(range, 7.0);
     for (const Part& p : kParts) {
         if (std::string(p.name) != "climax") {
             EXPECT_LT(level[p.name], level["climax"]) << p.name;
@@ -176,12 +217,16 @@ TEST(SoundtrackMix, LoudnessFollowsTheShow) {
     }
     EXPECT_LT(level["intro"], level["beat"] - 2);
     EXPECT_LT(level["beat"], level["title"] - 1);
-    EXPECT_LT(level["breakdown"], level["theme"] - 2);
+    EXPECT_GT(level["climax"], level["theme"] + 1.5);
+    for (const char* quiet : {"intro", "breakdown", "outro"}) {
+        EXPECT_LT(level[quiet], level["theme"] - 4) << quiet;
+    }
     EXPECT_LT(level["outro"], level["cuts"] - 1);
 }
 
 // Wherever the drums play, the octave above 10 kHz (an eighth-order high-pass) stays 20 dB
-// under the whole band, and the pads and arpeggios keep the side within 10 dB of the mid.
+// under the whole band, but no more than 34 dB (the hats and cymbals still sparkle), and the
+// pads and arpeggios keep the side within 10 dB of the mid.
 TEST(SoundtrackMix, DrumsAreNotFizzyAndThePadsAreWide) {
     const Song& s = Rendered();
     ASSERT_FALSE(s.left.empty());
@@ -204,31 +249,82 @@ TEST(SoundtrackMix, DrumsAreNotFizzyAndThePadsAreWide) {
                     p.name, highBelow, sideBelow);
         if (p.drums) {
             EXPECT_GT(highBelow, 20.0) << p.name;
+            EXPECT_LT(highBelow, 34.0) << p.name;
         }
         EXPECT_LT(sideBelow, 10.0) << p.name;
     }
 }
 
-// The song ends with a tail: the last chord (order 42, row 0) dies away over more than two
-// seconds and is silent before order 43.
+// The song ends with a tail: the last chord (order 41, row 32) falls 27 dB from its loudest
+// over more than four seconds and is silent before order 43.
 TEST(SoundtrackMix, TheOutroDiesAwayOverSeconds) {
     const Song& s = Rendered();
     ASSERT_FALSE(s.left.empty());
-    const size_t start = Frame(42 * kOrderSeconds), window = kRate / 20;  // 50 ms
-    double loudest = 0;
-    double lastAudible = 0;  // seconds after the last chord, above -60 dBFS RMS
+    const double chordAt = (41 + 0.5) * kOrderSeconds;
+    const size_t start = Frame(chordAt), window = kRate / 20;  // 50 ms
+    std::vector<double> db;  // 50 ms RMS from the chord to order 43
     for (size_t i = start; i + window <= Frame(43 * kOrderSeconds); i += window) {
         double power = 0;
         for (size_t k = i; k < i + window; ++k)
             power += (s.left[k] * s.left[k] + s.right[k] * s.right[k]) / 2;
-        double db = Db(power / window);
-        loudest = std::max(loudest, power / window);
-        if (db > -60) lastAudible = static_cast<double>(i + window - start) / kRate;
+        db.push_back(Db(power / window));
     }
-    std::printf("  the last chord is heard for %.2f s\n", lastAudible);
-    EXPECT_GT(Db(loudest), -25.0);
-    EXPECT_GT(lastAudible, 2.0);
-    EXPECT_LT(lastAudible, kOrderSeconds - 0.2);
+    ASSERT_FALSE(db.empty());
+    const size_t loudest = std::max_element(db.begin(), db.end()) - db.begin();
+    size_t fallen = loudest, lastAudible = 0;
+    while (fallen < db.size() && db[fallen] > db[loudest] - 27) ++fallen;
+    for (size_t i = 0; i < db.size(); ++i)
+        if (db[i] > -60) lastAudible = i + 1;
+    const double fall = static_cast<double>(fallen - loudest) / 20, heard = lastAudible / 20.0;
+    std::printf("  the last chord: loudest %.1f dBFS, 27 dB down after %.2f s, heard for %.2f s\n",
+                db[loudest], fall, heard);
+    EXPECT_GT(db[loudest], -25.0);
+    EXPECT_GT(fall, 4.0);
+    EXPECT_LT(heard, 43 * kOrderSeconds - chordAt - 0.1);
+}
+
+// The kick punches: below 150 Hz, where the bass's roots sit, the 40 ms after each kick stand
+// 6 dB above the bass between the hits (200-440 ms after each) wherever the kick plays.
+TEST(SoundtrackMix, TheKickStandsAboveTheBass) {
+    const Song& s = Rendered();
+    ASSERT_FALSE(s.left.empty());
+    score::Score score;
+    std::string error;
+    ASSERT_TRUE(score::ParseScore(ReadScore(), &score, &error)) << error;
+    std::vector<double> low(s.left.size());  // the mono mix through a 4th-order low-pass
+    Biquad a = LowPass(150, 0.5412), b = LowPass(150, 1.3066);
+    for (size_t i = 0; i < low.size(); ++i)
+        low[i] = b.Process(a.Process((s.left[i] + s.right[i]) / 2));
+    auto rms = [&](double from, double to) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = Frame(from); i < Frame(to) && i < low.size(); ++i, ++n)
+            sum += low[i] * low[i];
+        return Db(sum / std::max<size_t>(n, 1));
+    };
+    const double row = kOrderSeconds / 64;
+    const size_t channels = score.channels.size();
+    for (const Part& p : kParts) {
+        if (!p.drums) continue;
+        std::vector<double> kicks;
+        for (int o = p.first; o < p.first + p.orders; ++o)
+            for (int r = 0; r < 64; ++r) {
+                const xm::Cell& c = score.patterns[score.orders[o]].cells[r * channels];
+                if (c.note && c.instrument && score.instruments[c.instrument - 1u].voice == "kick")
+                    kicks.push_back((o * 64 + r) * row);
+            }
+        std::vector<double> above;
+        for (size_t k = 0; k + 1 < kicks.size(); ++k)
+            if (kicks[k + 1] - kicks[k] > 0.45)
+                above.push_back(rms(kicks[k], kicks[k] + 0.04) -
+                                rms(kicks[k] + 0.2, kicks[k] + 0.44));
+        if (above.size() < 4) continue;
+        std::sort(above.begin(), above.end());
+        const double median = above[above.size() / 2];
+        std::printf("  %-10s the kick %.1f dB above the bass (%zu hits)\n", p.name, median,
+                    above.size());
+        EXPECT_GT(median, 6.0) << p.name;
+    }
 }
 
 // A tight kick: its body below 60 Hz peaks within 50 ms of the hit and has fallen 20 dB by
@@ -256,8 +352,8 @@ TEST(SoundtrackVoices, TheKickIsTight) {
 }
 
 // The climax (orders 33-36) is new material, not the theme (20-23) again: its pads, lead and
-// drums differ from the theme's on most rows. No pattern serves two parts of the show, and no
-// two orders of different parts are near-copies.
+// drums differ from the theme's on most rows. No pattern plays twice (the greetings' second
+// time included), and no two orders of different parts are near-copies.
 TEST(SoundtrackScore, NoPartIsACopyOfAnother) {
     score::Score s;
     std::string error;
@@ -285,11 +381,12 @@ TEST(SoundtrackScore, NoPartIsACopyOfAnother) {
         EXPECT_NE(s.orders[20 + i], s.orders[33 + i]);
     }
     for (int a = 0; a < kSongOrders - 1; ++a)
-        for (int b = a + 1; b < kSongOrders - 1; ++b)
+        for (int b = a + 1; b < kSongOrders - 1; ++b) {
+            EXPECT_NE(s.orders[a], s.orders[b]) << "orders " << a << " and " << b;
             if (std::string(partOf(a)) != partOf(b)) {
-                EXPECT_NE(s.orders[a], s.orders[b]) << "orders " << a << " and " << b;
                 EXPECT_LT(same(a, b), 0.8) << "orders " << a << " and " << b;
             }
+        }
 }
 
 // Sustained voices (pads, bass, lead) hold until their channel plays another note or a key
@@ -326,5 +423,107 @@ TEST(SoundtrackScore, NoNoteIsLeftHanging) {
                 }
             }
         }
+    }
+}
+
+// Sections have textures of their own and the harmony moves: the arpeggio rests in the
+// breakdown, the first jet, the rally car, the speedboat's reprise and the first greetings;
+// the bars play at least four kick and snare grooves (half time and breakbeat among them);
+// somewhere the chords change every half bar; the climax is in another key (B minor: its pads
+// hold F sharps and C sharps, which A minor has not); the greetings' second time is not their
+// first again; at most 16 orders open with a crash; a lead plays the call in the first minute
+// (orders 6-7 and 9-10); three lead timbres; and the module uses the tracker's arpeggio, tone
+// portamento, vibrato and volume slide effects.
+TEST(SoundtrackScore, SectionsHaveTexturesAndTheHarmonyMoves) {
+    score::Score s;
+    std::string error;
+    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    const size_t channels = s.channels.size();
+    auto voiceOf = [&s](const xm::Cell& c) {
+        return c.instrument ? s.instruments[c.instrument - 1u].voice : std::string();
+    };
+    auto cell = [&](int order, int row, size_t ch) -> const xm::Cell& {
+        return s.patterns[s.orders[order]].cells[static_cast<size_t>(row) * channels + ch];
+    };
+    auto count = [&](int order, const std::string& voice) {
+        int n = 0;
+        for (int row = 0; row < 64; ++row)
+            for (size_t ch = 0; ch < channels; ++ch)
+                n += cell(order, row, ch).note && voiceOf(cell(order, row, ch)) == voice;
+        return n;
+    };
+    for (int o : {15, 16, 17, 11, 12, 24, 25, 26, 27, 28, 29}) {
+        EXPECT_LT(count(o, "pluck"), 20) << "order " << o;  // sixteenths are 32 an order
+    }
+
+    std::set<std::string> grooves;  // kick and snare/clap rows of a bar
+    for (int o = 0; o < songtest::kSongOrders; ++o)
+        for (int bar = 0; bar < 64; bar += 32) {
+            std::string g;
+            for (int row = bar; row < bar + 32; ++row)
+                for (size_t ch = 0; ch < channels; ++ch) {
+                    const std::string v = voiceOf(cell(o, row, ch));
+                    if (cell(o, row, ch).note && (v == "kick" || v == "snare" || v == "clap"))
+                        g += std::to_string(row - bar) + (v == "kick" ? "k " : "s ");
+                }
+            if (g.find('k') != std::string::npos) grooves.insert(g);
+        }
+    EXPECT_GE(grooves.size(), 4u);
+
+    // The pads' pitch classes on every half bar; a change within a bar is a faster harmony.
+    auto padChord = [&](int order, int row) {
+        std::set<int> pcs;
+        for (int r = row; r >= 0; --r) {
+            bool any = false;
+            for (size_t ch = 0; ch < channels; ++ch) {
+                const xm::Cell& c = cell(order, r, ch);
+                const std::string v = voiceOf(c);
+                if (c.note && c.note != xm::kNoteOff && (v == "pad" || v == "padb")) {
+                    pcs.insert((c.note - 1) % 12);
+                    any = true;
+                }
+            }
+            if (any) break;
+        }
+        return pcs;
+    };
+    bool halfBar = false;
+    for (int o = 0; o < songtest::kSongOrders && !halfBar; ++o)
+        halfBar = padChord(o, 0) != padChord(o, 16) && !padChord(o, 16).empty();
+    EXPECT_TRUE(halfBar);
+    for (int o = 33; o <= 36; ++o) {
+        bool sharps = false;
+        for (int row : {0, 32})
+            for (int pc : padChord(o, row)) sharps |= pc == 6 || pc == 1;  // F#, C#
+        EXPECT_TRUE(sharps) << "order " << o;
+    }
+    EXPECT_NE(s.orders[28], s.orders[30]);
+    EXPECT_NE(s.orders[29], s.orders[31]);
+
+    int crashes = 0;
+    for (int o = 0; o < songtest::kSongOrders; ++o)
+        for (size_t ch = 0; ch < channels; ++ch)
+            crashes += cell(o, 0, ch).note && voiceOf(cell(o, 0, ch)) == "crash";
+    EXPECT_LE(crashes, 16);
+
+    std::set<std::string> leads;
+    std::set<int> effects;
+    for (int o = 0; o < songtest::kSongOrders; ++o)
+        for (int row = 0; row < 64; ++row)
+            for (size_t ch = 0; ch < channels; ++ch) {
+                const xm::Cell& c = cell(o, row, ch);
+                const std::string v = voiceOf(c);
+                if (c.note && (v == "lead" || v == "chip" || v == "bell")) leads.insert(v);
+                if (c.effect != 8 && (c.effect || c.param)) effects.insert(c.effect);
+            }
+    EXPECT_EQ(leads.size(), 3u);
+    for (int e : {0x0, 0x3, 0x4, 0xA}) {
+        EXPECT_EQ(effects.count(e), 1u) << "effect " << e;
+    }
+    for (int e : {0xB, 0xD, 0xF, 0xE}) {  // nothing that moves the song's timing
+        EXPECT_EQ(effects.count(e), 0u) << "effect " << e;
+    }
+    for (int o : {6, 7, 9, 10}) {
+        EXPECT_GT(count(o, "chip"), 4) << "order " << o;
     }
 }

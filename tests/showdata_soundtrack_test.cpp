@@ -337,7 +337,9 @@ TEST(ScoreParser, SurvivesDamagedScores) {
 }
 
 // The song follows the show's script: no drums in the intro (orders 0-3), the kick on every
-// 8th row wherever the beat runs, and a silent last order after the outro.
+// 8th row wherever the beat runs straight (the parts that flash on row groups among them; the
+// rally car's half time and the speedboat's breakbeat, orders 24-27, flash on nothing), and a
+// silent last order after the outro.
 TEST(SoundtrackScore, ArrangementFollowsTheScript) {
     score::Score s;
     std::string error;
@@ -351,7 +353,8 @@ TEST(SoundtrackScore, ArrangementFollowsTheScript) {
     for (int o = 0; o < 4; ++o)
         for (const auto& c : pattern(o).cells)
             EXPECT_EQ(std::count(drums.begin(), drums.end(), instrumentOf(c)), 0) << "order " << o;
-    const int withBeat[] = {4, 5, 6, 7, 8, 9, 14, 20, 27, 28, 31, 33, 36, 37, 38, 39, 40};
+    const int withBeat[] = {4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 20, 21,
+                            22, 23, 28, 31, 33, 34, 35, 36, 37, 38, 39, 40};
     for (int o : withBeat)
         for (int row = 0; row < 64; row += 8)
             EXPECT_EQ(instrumentOf(pattern(o).cells[static_cast<size_t>(row) * s.channels.size()]),

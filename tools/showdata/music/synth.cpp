@@ -113,8 +113,9 @@ std::vector<double> OscStack(const std::vector<Osc>& oscs, int frames, int rate,
     return out;
 }
 
-// A tight kick: the pitch drops from a click through the punch to a 52 Hz body within 40 ms,
-// and the body dies away more than 20 dB within 150 ms, so it thumps instead of booming.
+// A tight kick: the pitch drops from a click through the punch to a 52 Hz body within 40 ms;
+// the body holds for 35 ms and dies away more than 20 dB within 150 ms, so it thumps instead
+// of booming.
 void Kick(Voice* v) {
     v->rate = 22050;
     const double seconds = 0.26;
@@ -125,7 +126,7 @@ void Kick(Voice* v) {
         double t = static_cast<double>(i) / v->rate;
         double freq = 52 + 110 * std::exp(-t / 0.014) + 500 * std::exp(-t / 0.0025);
         phase += kTwoPi * freq / v->rate;
-        double amp = t < 0.02 ? 1.0 : std::exp(-(t - 0.02) / 0.03);
+        double amp = t < 0.035 ? 1.0 : std::exp(-(t - 0.035) / 0.03);
         amp *= std::min(1.0, (seconds - t) / 0.02);  // fade the tail to zero
         out[static_cast<size_t>(i)] = std::tanh(2.0 * std::sin(phase) * amp);
     }
@@ -273,7 +274,10 @@ void LoopedTone(Voice* v, const std::vector<Osc>& oscs, double loopStartSec, dou
     Normalise(out, v);
 }
 
-void Bass(Voice* v) {
+// One period of a saw/square mix, looped, through a low-pass that closes after the pluck:
+// cutoff from cutoffHigh down to cutoffLow with time constant sweep, settled by the loop.
+void BassTone(Voice* v, double sawMix, double cutoffLow, double cutoffHigh, double sweep,
+              double resonance, double drive) {
     v->rate = 22050;
     v->pitchHz = 110.25;  // 200 frames per period: an exact loop of one period
     int period = 200;
@@ -284,17 +288,34 @@ void Bass(Voice* v) {
     for (int i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / v->rate;
         double phase = kTwoPi * i / period;
-        double x = Saw(phase, v->pitchHz, v->rate) * 0.7 + Square(phase, v->pitchHz, v->rate) * 0.3;
-        // Cutoff sweeps down after the pluck and is still by the loop.
-        double settle = std::min(t, 0.25);
-        double cutoff = 700 + 2600 * std::exp(-settle / 0.05);
-        out[static_cast<size_t>(i)] = std::tanh(1.4 * lp.Process(x, cutoff, v->rate, 0.35).low);
+        double x = Saw(phase, v->pitchHz, v->rate) * sawMix +
+                   Square(phase, v->pitchHz, v->rate) * (1 - sawMix);
+        double settle = std::min(t, 5 * sweep);
+        double cutoff = cutoffLow + (cutoffHigh - cutoffLow) * std::exp(-settle / sweep);
+        out[static_cast<size_t>(i)] =
+            std::tanh(drive * lp.Process(x, cutoff, v->rate, resonance).low);
     }
     v->loopStart = static_cast<uint32_t>(attack);
     v->loopLength = static_cast<uint32_t>(period);
     Normalise(out, v);
     v->envelope = {{{0, 64}, {4, 56}, {20, 44}, {30, 0}}, 2};
     v->fadeout = 0x400;
+}
+
+// The rolling bass: a bright pluck settling at 700 Hz.
+void Bass(Voice* v) {
+    BassTone(v, 0.7, 700, 3300, 0.05, 0.35, 1.4);
+}
+
+// The same bass darker and rounder: most of its energy in the fundamental and the first
+// harmonics, for the half-time groove, the breakdown and the outro.
+void BassDark(Voice* v) {
+    BassTone(v, 0.85, 260, 1400, 0.04, 0.2, 1.8);
+}
+
+// A resonant pluck whose filter snaps shut: the climax's squelch.
+void Acid(Voice* v) {
+    BassTone(v, 1.0, 420, 4200, 0.07, 0.82, 2.2);
 }
 
 void Pad(Voice* v) {
@@ -337,11 +358,54 @@ void PadB(Voice* v) {
 void Lead(Voice* v) {
     v->rate = 44100;
     v->pitchHz = 440;
-    LoopedTone(v, {{439.5, 1.0, false}, {440.5, 1.0, false}, {440, 0.45, true}}, 0.2, 2.0, 8000,
+    LoopedTone(v, {{439.5, 1.0, false}, {440.5, 1.0, false}, {440, 0.45, true}}, 0.2, 2.0, 5500,
                0.2, 0x1EAD, 2.4);
     v->envelope = {{{0, 54}, {2, 64}, {24, 50}, {40, 0}}, 2};
     v->vibrato = {0, 50, 3, 14};  // a gentle vibrato that sets in over half a second
     v->fadeout = 0x300;
+}
+
+// A chip lead: one 25 % pulse (two band-limited saws a quarter period apart), no detune, so
+// the module's arpeggio and vibrato effects sound crisp on it. The loop holds 110 periods.
+void Chip(Voice* v) {
+    v->rate = 44100;
+    v->pitchHz = 440;
+    const double loop = 0.25;
+    int start = Frames(0.05, v->rate), length = Frames(loop, v->rate);
+    std::vector<double> out(static_cast<size_t>(start + length));
+    Svf lp;
+    for (size_t i = 0; i < out.size(); ++i) {
+        double phase = kTwoPi * v->pitchHz * static_cast<double>(i) / v->rate;
+        double x = Saw(phase, v->pitchHz, v->rate) - Saw(phase + kPi / 2, v->pitchHz, v->rate);
+        out[i] = lp.Process(x, 6000, v->rate, 0.1).low;
+    }
+    v->loopStart = static_cast<uint32_t>(start);
+    v->loopLength = static_cast<uint32_t>(length);
+    Normalise(out, v);
+    v->envelope = {{{0, 64}, {3, 56}, {30, 44}, {40, 0}}, 2};
+    v->fadeout = 0x400;
+}
+
+// A bell: two-operator FM (modulator at twice the carrier) whose index and level die away;
+// not looped, every note rings out by itself.
+void Bell(Voice* v) {
+    v->rate = 44100;
+    v->pitchHz = 440;
+    const double seconds = 1.6;
+    int frames = Frames(seconds, v->rate);
+    std::vector<double> out(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        double t = static_cast<double>(i) / v->rate;
+        double index = 0.4 + 2.2 * std::exp(-t / 0.15);
+        double mod = std::sin(kTwoPi * 2 * v->pitchHz * t) * index;
+        double amp =
+            std::min(1.0, t / 0.002) * std::exp(-t / 0.45) * std::min(1.0, (seconds - t) / 0.05);
+        out[static_cast<size_t>(i)] =
+            (std::sin(kTwoPi * v->pitchHz * t + mod) +
+             0.2 * std::sin(kTwoPi * 4 * v->pitchHz * t) * std::exp(-t / 0.05)) *
+            amp;
+    }
+    Normalise(out, v);
 }
 
 // Decaying voice through a closing low-pass: pluck (single) and stab (power chord).
@@ -383,9 +447,11 @@ void Stab(Voice* v) {
 
 const std::map<std::string, std::function<void(Voice*)>>& Registry() {
     static const std::map<std::string, std::function<void(Voice*)>> registry = {
-        {"kick", Kick},   {"snare", Snare}, {"clap", Clap},   {"hat", Hat},   {"openhat", OpenHat},
-        {"crash", Crash}, {"bass", Bass},   {"pad", Pad},     {"padb", PadB}, {"lead", Lead},
-        {"pluck", Pluck}, {"stab", Stab},   {"riser", Riser}, {"boom", Boom},
+        {"kick", Kick},       {"snare", Snare}, {"clap", Clap},         {"hat", Hat},
+        {"openhat", OpenHat}, {"crash", Crash}, {"bass", Bass},         {"pad", Pad},
+        {"padb", PadB},       {"lead", Lead},   {"pluck", Pluck},       {"stab", Stab},
+        {"riser", Riser},     {"boom", Boom},   {"bassdark", BassDark}, {"acid", Acid},
+        {"chip", Chip},       {"bell", Bell},
     };
     return registry;
 }

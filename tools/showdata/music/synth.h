@@ -1,7 +1,7 @@
-// The module's instruments, synthesized: drums, bass, pad, lead, pluck, stab, riser, crash and
-// boom. Every voice is rendered from fixed formulas and fixed noise seeds, so the same code gives
-// the same samples bit for bit. Pitched voices are looped at an exact whole number of periods
-// of their (detuned) oscillators so the loop point does not click.
+// The module's instruments, synthesized: drums, three basses, pad, three leads, pluck, stab,
+// riser, crash and boom. Every voice is rendered from fixed formulas and fixed noise seeds, so the
+// same code gives the same samples bit for bit. Pitched voices are looped at an exact whole number
+// of periods of their (detuned) oscillators so the loop point does not click.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,8 @@ struct Voice {
 };
 
 // The names the score may give after "instrument <name>": kick, snare, clap, hat, openhat,
-// crash, bass, pad, padb (the pad's second take, for doubling), lead, pluck, stab, riser, boom.
+// crash, bass, bassdark (rounder), acid (resonant), pad, padb (the pad's second take, for
+// doubling), lead, chip (pulse), bell (FM), pluck, stab, riser, boom.
 const std::vector<std::string>& VoiceNames();
 
 // Renders the named voice; false for an unknown name.
