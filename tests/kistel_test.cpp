@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -159,6 +160,33 @@ TEST_F(KistelTool, VerifyFindsADamagedEntry) {
     EXPECT_NE(verify.err.find("text.txt"), std::string::npos);
 }
 
+// The man page names every option the help of each command shows.
+TEST_F(KistelTool, TheManPageNamesEveryOption) {
+    const std::string page = Slurp(fs::path(KABLOTZ_SOURCE_DIR) / "docs" / "man" / "kistel.1");
+    ASSERT_FALSE(page.empty());
+    int options = 0;
+    for (const char* command : {"", "list", "add", "remove", "extract", "cat", "verify"}) {
+        const Result help = Run(std::string(command) + " --help");
+        ASSERT_EQ(help.status, 0) << command;
+        for (size_t at = help.out.find("--"); at != std::string::npos;
+             at = help.out.find("--", at + 2)) {
+            size_t end = at + 2;
+            while (
+                end < help.out.size() &&
+                (std::isalnum(static_cast<unsigned char>(help.out[end])) || help.out[end] == '-'))
+                ++end;
+            // The page writes option names with escaped hyphens: --replace as \-\-replace.
+            std::string escaped;
+            for (char c : help.out.substr(at, end - at))
+                escaped += c == '-' ? "\\-" : std::string(1, c);
+            EXPECT_NE(page.find(escaped), std::string::npos)
+                << help.out.substr(at, end - at) << " (kistel " << command << ")";
+            ++options;
+        }
+    }
+    EXPECT_GT(options, 10);
+}
+
 TEST_F(KistelTool, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(Run("").status, 2);
     EXPECT_EQ(Run("frobnicate a.ks").status, 2);
@@ -275,7 +303,7 @@ TEST_F(KistelTool, KilledWritersLeaveNothingBehind) {
             ::kill(child, SIGKILL);
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
-            EXPECT_TRUE(Others({"a.ks", "big", "small"}).empty()) << command;
+            EXPECT_TRUE(Others({"a.ks", "big", "small", "x"}).empty()) << command;
             const std::set<std::string> names = Names("a.ks");
             EXPECT_TRUE(names == std::set<std::string>{"small"} ||
                         names == (std::set<std::string>{"big", "small"}));
@@ -304,7 +332,7 @@ TEST_F(KistelTool, VerifyReportsCountMismatchesAndTrailingData) {
     Write("a.ks", archive);
     Result verify = Run("verify a.ks");
     EXPECT_EQ(verify.status, 1);
-    EXPECT_NE(verify.err.find("a.ks: the header counts 1 entries, but 1 more follow"),
+    EXPECT_NE(verify.err.find("a.ks: the header counts 1 entry, but the file holds 1 more"),
               std::string::npos)
         << verify.err;
     Write("a.ks", sound + "junk");

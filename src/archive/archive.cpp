@@ -858,7 +858,8 @@ std::vector<std::string> KistelArchive::Verify() {
     }
     if (extra > 0)
         faults.push_back(path_ + ": the header counts " + std::to_string(entries.size()) +
-                         " entries, but " + std::to_string(extra) + " more follow");
+                         (entries.size() == 1 ? " entry" : " entries") + ", but the file holds " +
+                         std::to_string(extra) + " more");
     if (position < fileSize)
         faults.push_back(path_ + ": " + std::to_string(fileSize - position) +
                          " bytes of trailing data after the last entry");

@@ -220,17 +220,19 @@ int Verify(const std::string& path) {
     const std::vector<std::string> faults = archive.Verify();
     for (const std::string& fault : faults) Complain(fault);
     const auto& entries = archive.GetDirectory()->entries;
+    const auto count = [](size_t n, const char* one, const char* more) {
+        return std::to_string(n) + " " + (n == 1 ? one : more);
+    };
     if (!faults.empty()) {
-        Complain(path + ": not sound: " + std::to_string(faults.size()) +
-                 (faults.size() == 1 ? " fault" : " faults") + " in " +
-                 std::to_string(entries.size()) + " entries");
+        Complain(path + ": not sound: " + count(faults.size(), "fault", "faults") + " in " +
+                 count(entries.size(), "entry", "entries"));
         return kFailed;
     }
     const auto checked = std::count_if(entries.begin(), entries.end(), [](const ArchiveEntry& e) {
         return NoteChecksum(e.note).has_value();
     });
-    std::printf("%s: %zu entries, all sound (%zu with checksums)\n", path.c_str(), entries.size(),
-                static_cast<size_t>(checked));
+    std::printf("%s: %s, all sound (%zu with checksums)\n", path.c_str(),
+                count(entries.size(), "entry", "entries").c_str(), static_cast<size_t>(checked));
     return kOk;
 }
 
@@ -249,11 +251,11 @@ int main(int argc, char** argv) {
     auto* list = app.add_subcommand("list", "List every entry: name, method, sizes and note");
     list->add_option("archive", archive, "Archive file")->required();
 
-    auto* add = app.add_subcommand(
-        "add",
-        "Append files as new entries (creates the archive). Each entry's note ends with a "
-        "CRC-32 of its contents. A PNG added under a name ending .tga is converted into the "
-        "show's TGA form (24 bits, bottom-up rows)");
+    auto* add = app.add_subcommand("add", "Append files as new entries (creates the archive)");
+    add->footer(
+        "Each entry's note ends with the CRC-32 of its contents, which verify checks. A PNG added "
+        "under a name ending .tga is converted into the show's TGA form (24 bits, rows "
+        "bottom-up). Another kistel changing the archive is waited for.");
     add->add_option("archive", archive, "Archive file")->required();
     add->add_option("files", items, "Files to add; each entry is named after its base name")
         ->required();
@@ -282,10 +284,12 @@ int main(int argc, char** argv) {
     cat->add_option("archive", archive, "Archive file")->required();
     cat->add_option("name", name, "Entry name")->required();
 
-    auto* verify = app.add_subcommand(
-        "verify",
-        "Decode every entry to the end of its stream and check its size and checksum; report "
-        "repeated names, a wrong entry count and bytes after the last entry");
+    auto* verify =
+        app.add_subcommand("verify", "Decode every entry and check its size and checksum");
+    verify->footer(
+        "Every entry is decoded to the end of its stream, repeated names included; also reported: "
+        "names that cannot be extracted safely, a header that counts fewer entries than the file "
+        "holds, and bytes after the last entry.");
     verify->add_option("archive", archive, "Archive file")->required();
 
     try {
