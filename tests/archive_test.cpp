@@ -838,6 +838,25 @@ TEST_F(ArchiveTest, SecondWriterWaitsAndSeesTheFirstWritersChange) {
     }
 }
 
+TEST_F(ArchiveTest, AnArchiveBehindALinkIsChangedWhereTheLinkPoints) {
+    fs::create_directories(dir_ / "real");
+    const fs::path real = dir_ / "real" / "data.ks";
+    ASSERT_TRUE(archive_.Open(real.string()));
+    ASSERT_TRUE(archive_.AddMemory("a", {1}, "") && archive_.AddMemory("b", {2}, ""));
+    archive_.Close();
+    fs::create_symlink(real, path_);
+    ASSERT_TRUE(archive_.Open(path_));
+    ASSERT_TRUE(archive_.Remove("a"));
+    archive_.SetReplacing(true);
+    ASSERT_TRUE(archive_.AddMemory("b", {3}, ""));
+    archive_.Close();
+    EXPECT_TRUE(fs::is_symlink(path_));
+    KistelArchive direct;
+    ASSERT_TRUE(direct.OpenReadOnly(real.string()));
+    EXPECT_EQ(direct.GetDirectory()->Count(), 1);
+    EXPECT_EQ(direct.Read("b"), Bytes{3});
+}
+
 TEST_F(ArchiveTest, StaleTemporariesGoWithTheNextWriterOnly) {
     ASSERT_TRUE(archive_.Open(path_));
     archive_.Close();

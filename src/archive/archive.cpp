@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -185,6 +186,17 @@ int LinkTempAs(TempFile* temp, const std::string& target) {
     return 1;
 }
 
+// The file a path names: an archive reached through a symbolic link is replaced where the link
+// points, so the link stays a link.
+std::string FileBehind(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    const std::string target = resolved ? resolved : path;
+    std::free(resolved);
+    return target;
+}
+
 // Deletes the named temporaries a killed writer of this archive left behind. Called only by
 // the holder of the archive's lock, when no change of the archive can be under way.
 void DeleteStaleTemporaries(const std::string& path) {
@@ -296,7 +308,7 @@ bool KistelArchive::Open(const std::string& path, Mode mode) {
     }
     // Only a writer holding the lock on the archive reaches here: no temporary of this archive
     // can belong to a running change.
-    if (!readOnly_) DeleteStaleTemporaries(path);
+    if (!readOnly_) DeleteStaleTemporaries(FileBehind(path));
     return true;
 }
 
@@ -741,8 +753,9 @@ bool KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) 
     uint8_t headerBytes[kArchiveHeaderSize];
     archive_format::Encode(header, headerBytes);
 
+    const std::string target = FileBehind(path_);
     TempFile temp;
-    if (FaultAt("create") || !CreateTemp(path_, 0600, &temp))
+    if (FaultAt("create") || !CreateTemp(target, 0600, &temp))
         return Fail(name + ": cannot create a temporary archive beside " + path_);
     struct stat st {};
     bool ok = ::fstat(fd_, &st) == 0 && ::fchmod(temp.fd, st.st_mode & 07777) == 0;
@@ -754,8 +767,8 @@ bool KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) 
     // Locked before it gets the archive's name: a writer waiting for the old file finds the
     // new one taken until this object lets it go.
     if (ok) ::flock(temp.fd, LOCK_EX | LOCK_NB);
-    ok = ok && !FaultAt("rename") && NameTemp(&temp, path_) &&
-         ::rename(temp.name.c_str(), path_.c_str()) == 0;
+    ok = ok && !FaultAt("rename") && NameTemp(&temp, target) &&
+         ::rename(temp.name.c_str(), target.c_str()) == 0;
     if (!ok) {
         const std::string reason = std::strerror(errno);
         DropTemp(&temp);
@@ -764,7 +777,7 @@ bool KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) 
                                  : ": cannot write the archive without it (") +
                     reason + ")");
     }
-    SyncDirectoryOf(path_);
+    SyncDirectoryOf(target);
     // The new file is the archive now; closing the old one lets waiting writers find it.
     ::close(fd_);
     fd_ = temp.fd;
