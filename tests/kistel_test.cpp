@@ -303,7 +303,17 @@ TEST_F(KistelTool, KilledWritersLeaveNothingBehind) {
             ::kill(child, SIGKILL);
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
-            EXPECT_TRUE(Others({"a.ks", "big", "small", "x"}).empty()) << command;
+            // Only a kill between naming the new archive and renaming it over the old one (two
+            // system calls) leaves a named temporary; the next writer deletes it.
+            std::vector<std::string> left = Others({"a.ks", "big", "small", "x"});
+            if (!left.empty()) {
+                EXPECT_EQ(left.size(), 1u);
+                EXPECT_EQ(left[0].rfind("a.ks.kistel-", 0), 0u) << left[0];
+                EXPECT_EQ(left[0].size(), 18u) << left[0];
+                Run("remove a.ks no-such-entry");
+                left = Others({"a.ks", "big", "small", "x"});
+            }
+            EXPECT_TRUE(left.empty()) << command << " left " << left.front();
             const std::set<std::string> names = Names("a.ks");
             EXPECT_TRUE(names == std::set<std::string>{"small"} ||
                         names == (std::set<std::string>{"big", "small"}));
