@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/file_load.h"
+#include "archive/krel_codec.h"
 
 namespace {
 
@@ -367,6 +370,7 @@ TEST_F(ArchiveTest, InterruptedRemovalLeavesTheArchiveWhole) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << step;
         expectWhole(std::string("death at ") + step);
+        EXPECT_TRUE(noTemporaries()) << "death at " << step;
     }
 }
 
@@ -550,7 +554,7 @@ TEST_F(ArchiveTest, OpenDataArchiveSetsTheBaseDirectoryOnlyOnSuccess) {
     WriteFile(path_, Text(100));
     EXPECT_FALSE(OpenDataArchive(path_, "elsewhere/"));
     EXPECT_STREQ(g_baseDir, "data/");
-    EXPECT_FALSE(OpenDataArchive((dir_ / "new.ks").string(), std::string(1024, 'x')));
+    EXPECT_FALSE(OpenDataArchive((dir_ / "new.ks").string(), std::string(4096, 'x')));
     EXPECT_FALSE(fs::exists(dir_ / "new.ks"));
     // A missing archive is an empty one: every file comes from the base directory, and
     // reading never creates a file.
@@ -601,14 +605,329 @@ TEST_F(FileLoadTest, ArchiveFirstThenTheBaseDirectoryWithOneLogLine) {
     EXPECT_EQ(lines_.size(), 3u);
 }
 
-TEST_F(FileLoadTest, WorksWithoutAnyArchiveAndRefusesOverlongNames) {
+TEST_F(FileLoadTest, WorksWithoutAnyArchiveAndWithLongPaths) {
     WriteFile(dir_ / "data" / "x.bin", {7});
     EXPECT_EQ(FileLoad("x.bin"), Bytes{7});
-    // The log line would pass 127 characters: refused before the disk is tried.
+    // Base directories and names too long for the 127-character log line load all the same;
+    // only the log line is shortened, keeping the end of the directory.
+    const fs::path deep = dir_ / std::string(70, 'd') / std::string(200, 'e');
+    fs::create_directories(deep);
     const std::string longName(130, 'n');
-    WriteFile(dir_ / "data" / longName, {8});
+    WriteFile(deep / longName, {8});
+    WriteFile(deep / "cred-pixtrel.tga", {9});
+    std::strcpy(g_baseDir, (deep.string() + "/").c_str());
     lines_.clear();
-    EXPECT_FALSE(FileLoad(longName).has_value());
-    EXPECT_TRUE(lines_.empty());
+    EXPECT_EQ(FileLoad("cred-pixtrel.tga"), Bytes{9});
+    EXPECT_EQ(FileLoad(longName), Bytes{8});
+    ASSERT_EQ(lines_.size(), 2u);
+    for (const std::string& line : lines_) EXPECT_LE(line.size(), 127u) << line;
+    EXPECT_EQ(lines_[0].rfind("FileLoad() - cred-pixtrel.tga not found in archive, loading from "
+                              "...",
+                              0),
+              0u)
+        << lines_[0];
+    EXPECT_EQ(lines_[0].substr(lines_[0].size() - 6), "eeeee/");
     EXPECT_FALSE(FileLoad(std::string("x.bin\0y", 7)).has_value());
+}
+
+// What FileLoad says when it has nothing: where it looked, or what was wrong with what it found.
+TEST_F(FileLoadTest, ReasonsNameTheFilesAndTheCause) {
+    const std::string base = g_baseDir;
+    ASSERT_EQ(::mkfifo((dir_ / "data" / "fifo.tga").c_str(), 0644), 0);
+    fs::create_directories(dir_ / "data" / "dir.tga");
+    WriteFile(dir_ / "data" / "junk.tga", Text(40));
+    EXPECT_FALSE(FileLoad("gone.tga"));
+    EXPECT_EQ(FileLoadError(), "not at " + base + "gone.tga (and no archive)");
+    ASSERT_TRUE(OpenDataArchive(path_, base));  // no archive file: an empty archive
+    ASSERT_TRUE(g_archive.Open(path_));
+    ASSERT_TRUE(g_archive.AddMemory("other", {1}, ""));
+    const struct {
+        const char* name;
+        std::string says;
+    } cases[] = {
+        {"gone.tga", "not in " + path_ + ", nor at " + base + "gone.tga"},
+        {"fifo.tga", base + "fifo.tga is not a regular file"},
+        {"dir.tga", base + "dir.tga is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(FileLoad(c.name)) << c.name;
+        EXPECT_EQ(FileLoadError(), c.says);
+        EXPECT_EQ(CannotLoad(c.name), "cannot load " + std::string(c.name) + ": " + c.says);
+    }
+    EXPECT_EQ(LoadTarga("junk.tga"), nullptr);
+    EXPECT_EQ(FileLoadError(),
+              "not a picture the show reads (an uncompressed 24- or 32-bit TGA, 40 bytes)");
+}
+
+// Whatever the damage, Verify names it; readers keep reading what they can.
+TEST_F(ArchiveTest, VerifyFindsEveryDamageAndPassesSoundArchives) {
+    const Bytes text = Text(5000);
+    const Bytes krel = KrelCompress(text.data(), text.size());
+    // A flipped bit in a krel stream that still decodes to the right length: only a checksum
+    // can tell.
+    Bytes flipped;
+    for (size_t at = 12; at < krel.size() && flipped.empty(); ++at) {
+        Bytes candidate = krel;
+        candidate[at] ^= 1;
+        const auto decoded = KrelDecompress(candidate.data(), candidate.size());
+        if (decoded && decoded->size() == text.size() && *decoded != text) flipped = candidate;
+    }
+    ASSERT_FALSE(flipped.empty());
+    uLongf zlibSize = compressBound(text.size());
+    Bytes zlib(zlibSize);
+    ASSERT_EQ(compress(zlib.data(), &zlibSize, text.data(), text.size()), Z_OK);
+    zlib.resize(zlibSize);
+    const std::string crc = NoteWithChecksum("", ArchiveCrc32(text));
+    const RawEntry good{"good.txt", crc, text};
+    auto withTail = [](Bytes b, const Bytes& tail) {
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
+    Bytes storedFlip = text;
+    storedFlip[100] ^= 0x20;
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> says;  // one fault each, in order; none for a sound archive
+    };
+    const std::vector<Case> cases = {
+        {"sound, with checksums", RawArchive({good, {"k.txt", crc, krel, METHOD_KREL, 5000}}), {}},
+        {"sound, an old archive without checksums",
+         RawArchive({{"a", "a note", text}, {"z", "", zlib, METHOD_ZLIB, 5000}}),
+         {}},
+        {"repeated name, the second one damaged",
+         RawArchive({good, {"good.txt", "", {'K', 'R', 'E', 'L'}, METHOD_KREL, 1}}),
+         {"entry 1 \"good.txt\" repeats the name of entry 0", "good.txt: damaged krel stream"}},
+        {"entry count one lower than the entries present",
+         RawArchive({good, {"b", "", {1, 2}}}, 1),
+         {"the header counts 1 entry, but the file holds 1 more"}},
+        {"trailing bytes",
+         withTail(RawArchive({good}), Bytes(21, 7)),
+         {"21 bytes of trailing data after the last entry"}},
+        {"count too low and a cut entry after",
+         withTail(RawArchive({good, {"b", "", {1, 2}}}, 1), Bytes(70, 0)),
+         {"the file holds 1 more", "70 bytes of trailing data"}},
+        {"flipped bit in a krel stream",
+         RawArchive({{"k.txt", crc, flipped, METHOD_KREL, 5000}}),
+         {"k.txt: checksum mismatch (the note says"}},
+        {"flipped byte in stored data",
+         RawArchive({{"s.txt", crc, storedFlip}}),
+         {"s.txt: checksum mismatch"}},
+        {"bytes after the end of a krel stream",
+         RawArchive({{"k.txt", "", withTail(krel, {0, 0, 0}), METHOD_KREL, 5000}}),
+         {"k.txt: krel stream ends after"}},
+        {"bytes after the end of a zlib stream",
+         RawArchive({{"z.txt", "", withTail(zlib, {9, 9}), METHOD_ZLIB, 5000}}),
+         {"z.txt: zlib stream ends after"}},
+        {"zlib entry one byte short of its size",
+         RawArchive({{"z.txt", "", zlib, METHOD_ZLIB, 4999}}),
+         {"z.txt: damaged zlib data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path_, c.file);
+        ASSERT_TRUE(archive_.Open(path_)) << archive_.LastError();
+        const auto faults = archive_.Verify();
+        ASSERT_EQ(faults.size(), c.says.size()) << (faults.empty() ? "" : faults[0]);
+        for (size_t i = 0; i < faults.size(); ++i) {
+            EXPECT_NE(faults[i].find(c.says[i]), std::string::npos) << faults[i];
+            EXPECT_EQ(faults[i].rfind(path_, 0), 0u) << faults[i];
+        }
+        archive_.Close();
+    }
+}
+
+TEST_F(ArchiveTest, ChecksumsGoAtTheEndOfTheNote) {
+    EXPECT_EQ(NoteWithChecksum("", 0x1a2b3c4d), "[crc32:1a2b3c4d]");
+    EXPECT_EQ(NoteWithChecksum("made by hand", 0), "made by hand [crc32:00000000]");
+    EXPECT_EQ(NoteChecksum("made by hand [crc32:00000000]"), 0u);
+    EXPECT_EQ(NoteChecksum("[crc32:1a2b3c4d]"), 0x1a2b3c4du);
+    for (const char* note : {"", "plain", "[crc32:1a2b3c4]", "[crc32:1A2B3C4D]", "crc32:1a2b3c4d]",
+                             "[crc32:1a2b3c4d] and more"})
+        EXPECT_FALSE(NoteChecksum(note).has_value()) << note;
+    EXPECT_EQ(ArchiveCrc32(Bytes{'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u);
+
+    ASSERT_TRUE(archive_.Open(path_));
+    archive_.SetChecksums(true);
+    ASSERT_TRUE(archive_.AddMemory("a.txt", Text(300), "hand made"));
+    const ArchiveEntry* e = archive_.GetDirectory()->At(0);
+    EXPECT_EQ(NoteChecksum(e->note), ArchiveCrc32(Text(300)));
+    EXPECT_EQ(e->note.rfind("hand made [crc32:", 0), 0u);
+    EXPECT_TRUE(archive_.Verify().empty());
+}
+
+TEST_F(ArchiveTest, ReplacingRewritesTheEntryInItsPlaceInOneStep) {
+    ASSERT_TRUE(archive_.Open(path_));
+    ASSERT_TRUE(archive_.AddMemory("a", Text(100), ""));
+    ASSERT_TRUE(archive_.AddMemory("b", Text(200), "old"));
+    ASSERT_TRUE(archive_.AddMemory("c", Noise(300, 1), ""));
+    EXPECT_FALSE(archive_.AddMemory("b", Text(20), "new"));
+    archive_.SetReplacing(true);
+    bool replaced = false;
+    const std::string said =
+        Quiet([&] { return archive_.AddMemory("b", Noise(5000, 2), "new"); }, &replaced);
+    ASSERT_TRUE(replaced) << archive_.LastError();
+    EXPECT_EQ(said, "");  // no removal report
+    const auto& entries = archive_.GetDirectory()->entries;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].name, "b");
+    EXPECT_EQ(entries[1].note, "new");
+    EXPECT_EQ(archive_.Read("b"), Noise(5000, 2));
+    EXPECT_EQ(archive_.Read("c"), Noise(300, 1));
+    archive_.Close();
+    KistelArchive reopened;
+    ASSERT_TRUE(reopened.Open(path_));
+    EXPECT_EQ(reopened.GetDirectory()->Count(), 3);
+    EXPECT_EQ(reopened.Read("b"), Noise(5000, 2));
+    EXPECT_TRUE(reopened.Verify().empty());
+}
+
+// A writer that finds the archive locked waits; what the first writer did is never lost, also
+// when it replaced the file the second one was waiting on.
+TEST_F(ArchiveTest, SecondWriterWaitsAndSeesTheFirstWritersChange) {
+    struct Step {
+        const char* what;
+        std::function<bool(KistelArchive&)> first;
+        std::vector<std::string> names;  // after both writers
+    };
+    const Step steps[] = {
+        {"add",
+         [](KistelArchive& a) { return a.AddMemory("first", {1}, ""); },
+         {"old", "gone", "first", "second"}},
+        {"remove", [](KistelArchive& a) { return a.Remove("gone"); }, {"old", "second"}},
+        {"replace",
+         [](KistelArchive& a) {
+             a.SetReplacing(true);
+             return a.AddMemory("gone", {9}, "");
+         },
+         {"old", "gone", "second"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        fs::remove(path_);
+        ASSERT_TRUE(archive_.Open(path_));
+        ASSERT_TRUE(archive_.AddMemory("old", {1}, "") && archive_.AddMemory("gone", {2}, ""));
+        int toParent[2];
+        ASSERT_EQ(::pipe(toParent), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(toParent[0]);
+            archive_.Close();  // the inherited descriptor would hold the parent's lock
+            KistelArchive second;
+            second.SetWaitReport([&](const std::string&) { (void)!::write(toParent[1], "w", 1); });
+            const bool ok = second.Open(path_) && second.AddMemory("second", {3}, "");
+            ::_exit(ok ? 0 : 1);
+        }
+        ::close(toParent[1]);
+        char said = 0;
+        ASSERT_EQ(::read(toParent[0], &said, 1), 1);  // the child waits for our lock
+        ::close(toParent[0]);
+        EXPECT_TRUE(step.first(archive_)) << archive_.LastError();
+        archive_.Close();
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        KistelArchive after;
+        ASSERT_TRUE(after.OpenReadOnly(path_));
+        std::vector<std::string> names;
+        for (const auto& e : after.GetDirectory()->entries) names.push_back(e.name);
+        EXPECT_EQ(names, step.names);
+        EXPECT_TRUE(after.Verify().empty());
+    }
+}
+
+TEST_F(ArchiveTest, AnArchiveBehindALinkIsChangedWhereTheLinkPoints) {
+    fs::create_directories(dir_ / "real");
+    const fs::path real = dir_ / "real" / "data.ks";
+    ASSERT_TRUE(archive_.Open(real.string()));
+    ASSERT_TRUE(archive_.AddMemory("a", {1}, "") && archive_.AddMemory("b", {2}, ""));
+    archive_.Close();
+    fs::create_symlink(real, path_);
+    ASSERT_TRUE(archive_.Open(path_));
+    ASSERT_TRUE(archive_.Remove("a"));
+    archive_.SetReplacing(true);
+    ASSERT_TRUE(archive_.AddMemory("b", {3}, ""));
+    archive_.Close();
+    EXPECT_TRUE(fs::is_symlink(path_));
+    KistelArchive direct;
+    ASSERT_TRUE(direct.OpenReadOnly(real.string()));
+    EXPECT_EQ(direct.GetDirectory()->Count(), 1);
+    EXPECT_EQ(direct.Read("b"), Bytes{3});
+}
+
+TEST_F(ArchiveTest, StaleTemporariesGoWithTheNextWriterOnly) {
+    ASSERT_TRUE(archive_.Open(path_));
+    archive_.Close();
+    const fs::path stale = dir_ / "test.ks.kistel-Ab12Cd";
+    const fs::path other = dir_ / "test.ks.kistel-keep";  // not the pattern: left alone
+    WriteFile(stale, Text(100));
+    WriteFile(other, Text(100));
+    ASSERT_TRUE(archive_.OpenReadOnly(path_));
+    archive_.Close();
+    EXPECT_TRUE(fs::exists(stale));  // readers never delete
+    ASSERT_TRUE(archive_.Open(path_));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+// An addition killed half-way leaves bytes after the last entry: Verify reports them, readers
+// ignore them and the next change drops them.
+TEST_F(ArchiveTest, TrailingBytesAreReportedAndDroppedByTheNextChange) {
+    const Bytes sound = RawArchive({{"a", "", Text(50)}, {"b", "", Text(60)}});
+    for (const bool removal : {false, true}) {
+        Bytes file = sound;
+        file.resize(file.size() + 4000, 0xEE);
+        WriteFile(path_, file);
+        ASSERT_TRUE(archive_.Open(path_));
+        EXPECT_EQ(archive_.TrailingBytes(), 4000);
+        EXPECT_EQ(archive_.Read("b"), Text(60));
+        ASSERT_TRUE(removal ? archive_.Remove("a") : archive_.AddMemory("c", {1}, ""));
+        EXPECT_EQ(archive_.TrailingBytes(), 0);
+        EXPECT_TRUE(archive_.Verify().empty());
+        archive_.Close();
+    }
+}
+
+TEST_F(ArchiveTest, PathsThatAreNotRegularFilesAreRefusedWithoutReading) {
+    fs::create_directories(dir_ / "adir");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {(dir_ / "adir").string(), "not an archive (a directory)"},
+        {(dir_ / "fifo").string(), "not an archive (a FIFO)"},
+        {"/dev/zero", "not an archive (a character device)"},
+        {"/dev/null", "not an archive (a character device)"},
+    };
+    for (const auto& c : cases) {
+        for (const bool readOnly : {false, true}) {
+            KistelArchive archive;
+            EXPECT_FALSE(readOnly ? archive.OpenReadOnly(c.path) : archive.Open(c.path));
+            EXPECT_EQ(archive.LastError(), c.path + ": " + c.says);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+}
+
+TEST_F(ArchiveTest, ArchivePathsAsLongAsTheSystemTakes) {
+    // A path of about 1500 bytes: nested directories of 200 characters each.
+    fs::path deep = dir_;
+    while (deep.string().size() < 1500) deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    const std::string path = (deep / "Kablotz.ks").string();
+    ASSERT_GT(path.size(), 1023u);
+    {
+        KistelArchive archive;
+        ASSERT_TRUE(archive.Open(path)) << archive.LastError();
+        ASSERT_TRUE(archive.AddMemory("x", Text(10), ""));
+        ASSERT_TRUE(archive.Remove("x"));
+    }
+    fs::create_directories(deep / "data");
+    WriteFile(deep / "data" / "y.bin", {5});
+    ASSERT_TRUE(OpenDataArchive(path, (deep / "data").string() + "/"));
+    EXPECT_EQ(FileLoad("y.bin"), Bytes{5});
+    ResetDataSource();
 }

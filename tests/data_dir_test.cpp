@@ -1,14 +1,18 @@
 // Where the show finds its data, and what it says when no place has it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
+#include "archive/archive.h"
 #include "fixtures.h"
 #include "headless_show.h"
 
@@ -97,7 +101,10 @@ TEST(DataDir, WithoutDataTheRunNamesThePlacesTriedAndCreatesNothing) {
     EXPECT_EQ(show.Run(), 1);
     const std::string again = testing::internal::GetCapturedStderr();
     EXPECT_NE(again.find("Kablotz.ks not found in " + show.dir.Str()), std::string::npos) << again;
-    EXPECT_TRUE(show.log.Contains("An exception occured : error loading loading.tga"));
+    EXPECT_NE(
+        again.find("error loading loading.tga: not at " + show.dir.Str() + "/data/loading.tga"),
+        std::string::npos)
+        << again;
     EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
 }
 
@@ -105,4 +112,50 @@ TEST(DataDir, ADataFolderWithoutArchiveIsEnoughAndTheArchiveIsNeverCreated) {
     fixtures::HeadlessShow show;
     EXPECT_EQ(show.Run(), 0);
     EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
+}
+
+// An archive that lacks the loading picture is there: the message says what is missing.
+TEST(DataDir, AnArchiveWithoutTheLoadingPictureIsNamedAsSuch) {
+    fixtures::HeadlessShow show;
+    fs::remove_all(show.dir.Path() / "data");
+    KistelArchive archive;
+    ASSERT_TRUE(archive.Open((show.dir.Path() / "Kablotz.ks").string()));
+    ASSERT_TRUE(archive.AddMemory("kablotz.xm", {1, 2, 3}, ""));
+    archive.Close();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show.Run(), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string archivePath = show.dir.Str() + "/Kablotz.ks";
+    EXPECT_NE(said.find(archivePath + " holds no loading.tga, nor is there " + show.dir.Str() +
+                        "/data/loading.tga"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Kablotz.ks not found"), std::string::npos) << said;
+    EXPECT_NE(said.find("error loading loading.tga: not in " + archivePath + ", nor at "),
+              std::string::npos)
+        << said;
+}
+
+// Kablotz.ks as a FIFO, a directory or a device: refused at once with the reason, never read.
+TEST(DataDir, AnArchiveThatIsNotAFileIsRefusedWithTheReason) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a directory", [](const fs::path& p) { fs::create_directories(p); }},
+        {"a character device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const auto& c : cases) {
+        fixtures::HeadlessShow show;
+        c.make(show.dir.Path() / "Kablotz.ks");
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(show.Run(), 1) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(show.dir.Str() + "/Kablotz.ks: not an archive (" + c.what + ")"),
+                  std::string::npos)
+            << said;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,8 +74,15 @@ TEST(Driver, MissingLoadingPictureFails) {
     std::filesystem::remove(show.dir.Path() / "data" / "loading.tga");
     testing::internal::CaptureStderr();
     EXPECT_EQ(show.Run(), 1);
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(show.log.Contains("An exception occured : error loading loading.tga"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    // The show's own text, then where the picture was looked for.
+    const std::string path = (show.dir.Path() / "data" / "loading.tga").string();
+    EXPECT_NE(err.find("error loading loading.tga: not "), std::string::npos) << err;
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    const auto& lines = show.log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("An exception occured : error loading loading.tga: not ", 0) == 0;
+    }));
 }
 
 TEST(Driver, LoopDemoLoadsAgainWithoutReopeningTheConsole) {

@@ -111,25 +111,30 @@ TEST_F(TexWob, NegativeBumpMovesTheLightOneColumnLeft) {
                       AddSaturate(Texel(j, i), LightPixel((j + 117) & 511, (i + 60) & 255)));
 }
 
-TEST_F(TexWob, InitFailuresLeaveTheObjectEmpty) {
+TEST_F(TexWob, InitFailuresLeaveTheObjectEmptyAndNameThePicture) {
     struct Case {
         const char *tex, *bump, *a, *b, *light;
+        const char* problem;  // how Problem begins
     } cases[] = {
-        {"tex.tga", nullptr, "flat.tga", "small.tga", nullptr},  // map B 128 x 128
-        {"tex.tga", nullptr, "small.tga", "flat.tga", nullptr},
-        {"small.tga", nullptr, "flat.tga", "flat.tga", nullptr},  // texture not 256 x 256
-        {"missing.tga", nullptr, "flat.tga", "flat.tga", nullptr},
-        {"tex.tga", nullptr, "missing.tga", "flat.tga", nullptr},
-        {"tex.tga", "small.tga", "flat.tga", "flat.tga", "light.tga"},  // bump size differs
-        {"tex.tga", "missing.tga", "flat.tga", "flat.tga", "light.tga"},
-        {"tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "light256.tga"},
-        {"tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "missing.tga"},
-        {nullptr, nullptr, "flat.tga", "flat.tga", nullptr},
+        {"tex.tga", nullptr, "flat.tga", "small.tga", nullptr,
+         "small.tga is 128x128, needs 256x256"},
+        {"tex.tga", nullptr, "small.tga", "flat.tga", nullptr, "small.tga is 128x128"},
+        {"small.tga", nullptr, "flat.tga", "flat.tga", nullptr, "small.tga is 128x128"},
+        {"missing.tga", nullptr, "flat.tga", "flat.tga", nullptr, "cannot load missing.tga: not "},
+        {"tex.tga", nullptr, "missing.tga", "flat.tga", nullptr, "cannot load missing.tga"},
+        {"tex.tga", "small.tga", "flat.tga", "flat.tga", "light.tga", "small.tga is 128x128"},
+        {"tex.tga", "missing.tga", "flat.tga", "flat.tga", "light.tga", "cannot load missing.tga"},
+        {"tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "light256.tga",
+         "light256.tga is 256x256, needs 512x256"},
+        {"tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "missing.tga", "cannot load missing"},
+        {nullptr, nullptr, "flat.tga", "flat.tga", nullptr, "no picture named"},
     };
     for (const Case& c : cases) {
         CTexWob wob;
         ASSERT_TRUE(wob.Init("tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "light.tga"));
+        EXPECT_TRUE(wob.Problem().empty());
         EXPECT_FALSE(wob.Init(c.tex, c.bump, c.a, c.b, c.light));
+        EXPECT_EQ(wob.Problem().rfind(c.problem, 0), 0u) << wob.Problem();
         EXPECT_FALSE(wob.HasTexture());
         Prefill(target);
         wob.Draw(target, 0.0f);

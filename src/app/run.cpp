@@ -118,10 +118,16 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         struct stat st {};
         if (stat((dataDir + "data/loading.tga").c_str(), &st) != 0) {
             // The show stops at its loading picture; say where it was looked for.
-            std::fprintf(stderr,
-                         "kablotz: Kablotz.ks not found in %s, nor data/loading.tga; give the "
-                         "show's data directory with --data-dir DIR\n",
-                         found.c_str());
+            if (g_archive.IsOpen())
+                std::fprintf(stderr,
+                             "kablotz: %s holds no loading.tga, nor is there %sdata/loading.tga; "
+                             "give the show's data directory with --data-dir DIR\n",
+                             archivePath.c_str(), dataDir.c_str());
+            else
+                std::fprintf(stderr,
+                             "kablotz: Kablotz.ks not found in %s, nor data/loading.tga; give the "
+                             "show's data directory with --data-dir DIR\n",
+                             found.c_str());
         }
     }
 

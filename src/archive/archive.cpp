@@ -1,13 +1,18 @@
 #include "archive/archive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -75,13 +80,144 @@ bool CopyRange(int in, int64_t from, int64_t to, int out) {
     return true;
 }
 
+// Why a path that is not a regular file cannot be an archive.
+std::string NotAFile(mode_t mode) {
+    const char* kind = S_ISDIR(mode)    ? "a directory"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a regular file";
+    return std::string("not an archive (") + kind + ")";
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Named temporaries are the archive's path, this, and six letters or digits.
+constexpr char kTempMark[] = ".kistel-";
+constexpr size_t kTempLetters = 6;
+
+std::string TempName(const std::string& path) {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t x =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15u);
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = path + kTempMark;
+    for (size_t i = 0; i < kTempLetters; ++i) {
+        x ^= x >> 31;
+        x *= 0xBF58476D1CE4E5B9u;
+        x ^= x >> 29;
+        name += kLetters[x % (sizeof kLetters - 1)];
+    }
+    return name;
+}
+
+// A new file beside an archive: unnamed (O_TMPFILE, linked in through /proc/self/fd) where the
+// system offers that, so that a killed process leaves nothing; else under a fresh TempName.
+struct TempFile {
+    int fd = -1;
+    std::string name;  // empty while the file has no name
+};
+
+std::string ProcPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool CreateTemp(const std::string& path, mode_t mode, TempFile* temp) {
+#ifdef O_TMPFILE
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        temp->fd = ::open(DirectoryOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (temp->fd >= 0) return true;
+    }
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp->name = TempName(path);
+        temp->fd =
+            ::open(temp->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (temp->fd >= 0) return true;
+        if (errno != EEXIST) break;
+    }
+    temp->name.clear();
+    return false;
+}
+
+void DropTemp(TempFile* temp) {
+    const int saved = errno;
+    if (temp->fd >= 0) ::close(temp->fd);
+    if (!temp->name.empty()) ::unlink(temp->name.c_str());
+    temp->fd = -1;
+    temp->name.clear();
+    errno = saved;
+}
+
+// Gives an unnamed temporary a TempName, so it can be renamed over the archive.
+bool NameTemp(TempFile* temp, const std::string& path) {
+    if (!temp->name.empty()) return true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TempName(path);
+        if (::linkat(AT_FDCWD, ProcPath(temp->fd).c_str(), AT_FDCWD, name.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            temp->name = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Links the temporary in under `target` unless that exists. 1: linked (the temporary's own
+// name is gone); 0: the target exists; -1: failed (errno says why).
+int LinkTempAs(TempFile* temp, const std::string& target) {
+    const int linked = temp->name.empty() ? ::linkat(AT_FDCWD, ProcPath(temp->fd).c_str(), AT_FDCWD,
+                                                     target.c_str(), AT_SYMLINK_FOLLOW)
+                                          : ::link(temp->name.c_str(), target.c_str());
+    if (linked != 0) return errno == EEXIST ? 0 : -1;
+    if (!temp->name.empty()) ::unlink(temp->name.c_str());
+    temp->name.clear();
+    return 1;
+}
+
+// The file a path names: an archive reached through a symbolic link is replaced where the link
+// points, so the link stays a link.
+std::string FileBehind(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    const std::string target = resolved ? resolved : path;
+    std::free(resolved);
+    return target;
+}
+
+// Deletes the named temporaries a killed writer of this archive left behind. Called only by
+// the holder of the archive's lock, when no change of the archive can be under way.
+void DeleteStaleTemporaries(const std::string& path) {
+    const std::string dir = DirectoryOf(path);
+    const std::string prefix = BaseNameOf(path) + kTempMark;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + kTempLetters || name.compare(0, prefix.size(), prefix))
+            continue;
+        const std::string full = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+    }
+    ::closedir(d);
+}
+
 // Makes a rename in the file's directory durable.
 void SyncDirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -151,124 +287,201 @@ int64_t KistelArchive::EndOfEntries() const {
 }
 
 bool KistelArchive::Open(const std::string& path) {
-    return Open(path, false);
+    return Open(path, Mode::kWrite);
 }
 
-bool KistelArchive::OpenReadOnly(const std::string& path) {
-    return Open(path, true);
+bool KistelArchive::OpenReadOnly(const std::string& path, Lock lock) {
+    return Open(path, lock == Lock::kShared ? Mode::kReadShared : Mode::kRead);
 }
 
-bool KistelArchive::Open(const std::string& path, bool readOnly) {
+bool KistelArchive::Open(const std::string& path, Mode mode) {
     Close();
     error_.clear();
     created_ = false;
     readOnly_ = false;
     path_ = path;
-
-    int fd = readOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) readOnly_ = true;
-    }
-    if (fd < 0 && !readOnly) {
-        // Only ever a new file: an existing one that merely failed to open is not truncated.
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) created_ = true;
-    }
-    if (fd < 0) {
-        const std::string reason = std::strerror(errno);
-        path_.clear();
-        error_ = path + ": cannot open or create: " + reason;
-        return false;
-    }
-    fd_ = fd;
-    directory_ = std::make_unique<ArchiveDirectory>();
-
-    if (created_) {
-        header_ = ArchiveHeader{};
-        std::memcpy(header_.magic, kArchiveMagic, 8);
-        header_.version = kArchiveVersion;
-        header_.created = Today();
-        header_.modified = header_.created;
-        header_.entries = 0;
-        uint8_t bytes[kArchiveHeaderSize];
-        archive_format::Encode(header_, bytes);
-        if (!WriteAll(bytes, sizeof bytes, 0)) {
-            Close();
-            ::unlink(path.c_str());
-            error_ = path + ": cannot write a new archive";
-            return false;
-        }
-        return true;
-    }
-
-    uint8_t bytes[kArchiveHeaderSize];
-    if (!ReadAll(bytes, sizeof bytes, 0)) {
-        Close();
-        error_ = path + ": not an archive (shorter than its header)";
-        return false;
-    }
-    header_ = archive_format::DecodeArchiveHeader(bytes);
-    if (std::memcmp(header_.magic, kArchiveMagic, 8) != 0 || header_.version != kArchiveVersion) {
-        Close();
-        error_ = path + ": not an archive";
-        return false;
-    }
-    const int64_t fileSize = FileSize();
-    if (fileSize < 0 || fileSize > kMaxArchiveSize) {
-        Close();
-        error_ = path + ": too large for an archive";
-        return false;
-    }
-    if (!WalkDirectory(fileSize)) {
+    if (!OpenFile(path, mode) || !LoadDirectory()) {
         const std::string message = error_;
         Close();
         error_ = message;
         return false;
     }
+    // Only a writer holding the lock on the archive reaches here: no temporary of this archive
+    // can belong to a running change.
+    if (!readOnly_) DeleteStaleTemporaries(FileBehind(path));
     return true;
 }
 
-// Reads the chain of entries. Every size is checked against the file before it is used,
-// so a damaged directory is refused instead of being read past its end.
+bool KistelArchive::TakeLock(int fd, int operation) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+    // A file system without locks: go on unlocked rather than refuse the archive.
+    if (errno != EWOULDBLOCK) return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP;
+    if (waitReport_)
+        waitReport_(path_ + " is being changed by another process; waiting for it to finish");
+    while (::flock(fd, operation) != 0)
+        if (errno != EINTR) return Fail(std::string("cannot lock: ") + std::strerror(errno));
+    return true;
+}
+
+// Finds and opens the file, locked as the mode asks. Sets fd_ and readOnly_, or error_.
+bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
+    const bool write = mode == Mode::kWrite;
+    // A writer that replaces the archive while we wait for its lock leaves us holding the old
+    // file: then the name is looked up again.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            const int err = errno;
+            if (err != ENOENT || !write)
+                return Fail(std::string(write ? "cannot open or create: " : "cannot open: ") +
+                            std::strerror(err));
+            const int created = CreateArchive(path);
+            if (created != 0) return created > 0;
+            continue;  // someone else created it meanwhile
+        }
+        // A directory, FIFO or device is refused before it is opened for reading.
+        if (!S_ISREG(st.st_mode)) return Fail(NotAFile(st.st_mode));
+        int fd = write ? ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+        bool readOnly = false;
+        if (fd < 0) {
+            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            readOnly = true;
+        }
+        if (fd < 0) {
+            if (errno == ENOENT) continue;
+            return Fail(std::string("cannot open: ") + std::strerror(errno));
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return Fail(NotAFile(opened.st_mode));
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        const int lock = write && !readOnly ? LOCK_EX : mode == Mode::kReadShared ? LOCK_SH : 0;
+        if (lock != 0) {
+            if (!TakeLock(fd, lock)) {
+                ::close(fd);
+                return false;
+            }
+            if (::stat(path.c_str(), &st) != 0 || st.st_ino != opened.st_ino ||
+                st.st_dev != opened.st_dev) {
+                ::close(fd);
+                continue;
+            }
+        }
+        fd_ = fd;
+        readOnly_ = readOnly;
+        return true;
+    }
+    return Fail("keeps being replaced while it is opened");
+}
+
+// Writes a new empty archive into a temporary and links it in under the path, never over an
+// existing file. 1: created, opened and locked; 0: the path exists now; -1: failed.
+int KistelArchive::CreateArchive(const std::string& path) {
+    TempFile temp;
+    if (!CreateTemp(path, 0644, &temp)) {
+        Fail(std::string("cannot open or create: ") + std::strerror(errno));
+        return -1;
+    }
+    header_ = ArchiveHeader{};
+    std::memcpy(header_.magic, kArchiveMagic, 8);
+    header_.version = kArchiveVersion;
+    header_.created = Today();
+    header_.modified = header_.created;
+    header_.entries = 0;
+    uint8_t bytes[kArchiveHeaderSize];
+    archive_format::Encode(header_, bytes);
+    if (!WriteFully(temp.fd, bytes, sizeof bytes)) {
+        DropTemp(&temp);
+        Fail("cannot write a new archive");
+        return -1;
+    }
+    ::flock(temp.fd, LOCK_EX | LOCK_NB);  // nobody else can know the file yet
+    const int linked = LinkTempAs(&temp, path);
+    if (linked <= 0) {
+        const std::string reason = std::strerror(errno);
+        DropTemp(&temp);
+        if (linked < 0) Fail("cannot create: " + reason);
+        return linked;
+    }
+    fd_ = temp.fd;
+    created_ = true;
+    return 1;
+}
+
+// Reads the header and walks the entries of the open file.
+bool KistelArchive::LoadDirectory() {
+    directory_ = std::make_unique<ArchiveDirectory>();
+    uint8_t bytes[kArchiveHeaderSize];
+    if (!ReadAll(bytes, sizeof bytes, 0)) return Fail("not an archive (shorter than its header)");
+    header_ = archive_format::DecodeArchiveHeader(bytes);
+    if (std::memcmp(header_.magic, kArchiveMagic, 8) != 0 || header_.version != kArchiveVersion)
+        return Fail("not an archive");
+    const int64_t fileSize = FileSize();
+    if (fileSize < 0 || fileSize > kMaxArchiveSize) return Fail("too large for an archive");
+    return WalkDirectory(fileSize);
+}
+
+// Reads the entry at a position. Every size is checked against the file before it is used, so
+// a damaged entry is refused instead of being read past its end.
+bool KistelArchive::ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry* entry,
+                               int64_t* size, std::string* why) const {
+    uint8_t bytes[kEntryHeaderSize];
+    if (position + static_cast<int64_t>(kEntryHeaderSize) > fileSize ||
+        !ReadAll(bytes, sizeof bytes, position)) {
+        *why = "lies past the end of the file";
+        return false;
+    }
+    const EntryHeader h = archive_format::DecodeEntryHeader(bytes);
+    const int64_t entrySize = h.entrySize;
+    if (entrySize < static_cast<int64_t>(kEntryOverhead) + h.storedSize) {
+        *why = "is smaller than its data";
+        return false;
+    }
+    if (position + entrySize > fileSize) {
+        *why = "runs past the end of the file";
+        return false;
+    }
+    const size_t blockSize =
+        static_cast<size_t>(entrySize - h.storedSize - static_cast<int64_t>(kEntryHeaderSize));
+    std::vector<char> names(blockSize);
+    if (!ReadAll(names.data(), blockSize, position + static_cast<int64_t>(kEntryHeaderSize))) {
+        *why = "cannot be read";
+        return false;
+    }
+    // The name block is exactly name, NUL, note, NUL: the data follows right after it.
+    const auto firstNul = std::find(names.begin(), names.end(), '\0');
+    const auto secondNul =
+        firstNul == names.end() ? names.end() : std::find(firstNul + 1, names.end(), '\0');
+    if (secondNul == names.end() || secondNul + 1 != names.end()) {
+        *why = "has a damaged name block";
+        return false;
+    }
+    entry->name.assign(names.begin(), firstNul);
+    entry->note.assign(firstNul + 1, secondNul);
+    entry->storedSize = h.storedSize;
+    entry->origSize = h.origSize;
+    entry->offset = static_cast<int32_t>(position);
+    entry->date = h.date;
+    entry->method = h.method;
+    *size = entrySize;
+    return true;
+}
+
 bool KistelArchive::WalkDirectory(int64_t fileSize) {
     if (header_.entries < 0) return Fail("damaged: negative entry count");
     const int64_t most = (fileSize - static_cast<int64_t>(kArchiveHeaderSize)) /
                          static_cast<int64_t>(kEntryOverhead);
     directory_->entries.reserve(static_cast<size_t>(std::min<int64_t>(header_.entries, most)));
     int64_t position = static_cast<int64_t>(kArchiveHeaderSize);
-    std::vector<char> names;
     for (int32_t i = 0; i < header_.entries; ++i) {
-        const std::string where = "damaged: entry " + std::to_string(i) + " ";
-        uint8_t bytes[kEntryHeaderSize];
-        if (position + static_cast<int64_t>(kEntryHeaderSize) > fileSize ||
-            !ReadAll(bytes, sizeof bytes, position))
-            return Fail(where + "lies past the end of the file");
-        const EntryHeader h = archive_format::DecodeEntryHeader(bytes);
-        const int64_t entrySize = h.entrySize;
-        if (entrySize < static_cast<int64_t>(kEntryOverhead) + h.storedSize)
-            return Fail(where + "is smaller than its data");
-        if (position + entrySize > fileSize) return Fail(where + "runs past the end of the file");
-        const size_t blockSize =
-            static_cast<size_t>(entrySize - h.storedSize - static_cast<int64_t>(kEntryHeaderSize));
-        names.resize(blockSize);
-        if (!ReadAll(names.data(), blockSize, position + static_cast<int64_t>(kEntryHeaderSize)))
-            return Fail(where + "cannot be read");
-        // The name block is exactly name, NUL, note, NUL: the data follows right after it.
-        const auto firstNul = std::find(names.begin(), names.end(), '\0');
-        const auto secondNul =
-            firstNul == names.end() ? names.end() : std::find(firstNul + 1, names.end(), '\0');
-        if (secondNul == names.end() || secondNul + 1 != names.end())
-            return Fail(where + "has a damaged name block");
-
         ArchiveEntry entry;
-        entry.name.assign(names.begin(), firstNul);
-        entry.note.assign(firstNul + 1, secondNul);
-        entry.storedSize = h.storedSize;
-        entry.origSize = h.origSize;
-        entry.offset = static_cast<int32_t>(position);
-        entry.date = h.date;
-        entry.method = h.method;
+        int64_t entrySize = 0;
+        std::string why;
+        if (!ParseEntry(position, fileSize, &entry, &entrySize, &why))
+            return Fail("damaged: entry " + std::to_string(i) + " " + why);
         directory_->entries.push_back(std::move(entry));
         position += entrySize;
     }
@@ -301,7 +514,22 @@ std::optional<std::vector<uint8_t>> KistelArchive::Read(const std::string& name)
         Fail("no entry " + name);
         return std::nullopt;
     }
-    const ArchiveEntry& e = directory_->entries[static_cast<size_t>(index)];
+    return ReadAt(index);
+}
+
+std::optional<std::vector<uint8_t>> KistelArchive::ReadAt(int index) {
+    const ArchiveEntry* e = directory_ ? directory_->At(index) : nullptr;
+    if (!e) {
+        Fail("no entry at index " + std::to_string(index));
+        return std::nullopt;
+    }
+    return Decode(*e, false);
+}
+
+// The entry's contents. With wholeStream, a compressed stream must also end exactly where the
+// stored data ends (readers need only the contents; Verify wants every byte accounted for).
+std::optional<std::vector<uint8_t>> KistelArchive::Decode(const ArchiveEntry& e, bool wholeStream) {
+    const std::string& name = e.name;
     const int64_t dataStart = e.offset + EntrySize(e) - e.storedSize;
 
     if (e.method & METHOD_STORED) {
@@ -327,7 +555,8 @@ std::optional<std::vector<uint8_t>> KistelArchive::Read(const std::string& name)
         return std::nullopt;
     }
     if (e.method & METHOD_KREL) {
-        auto data = KrelDecompress(stored.data(), stored.size());
+        size_t used = 0;
+        auto data = KrelDecompress(stored.data(), stored.size(), &used);
         if (!data) {
             Fail(name + ": damaged krel stream");
             return std::nullopt;
@@ -335,6 +564,11 @@ std::optional<std::vector<uint8_t>> KistelArchive::Read(const std::string& name)
         if (data->size() != e.origSize) {
             Fail(name + ": krel stream holds " + std::to_string(data->size()) +
                  " bytes, the entry " + std::to_string(e.origSize));
+            return std::nullopt;
+        }
+        if (wholeStream && used != stored.size()) {
+            Fail(name + ": krel stream ends after " + std::to_string(used) + " of " +
+                 std::to_string(stored.size()) + " stored bytes");
             return std::nullopt;
         }
         return data;
@@ -346,10 +580,16 @@ std::optional<std::vector<uint8_t>> KistelArchive::Read(const std::string& name)
     std::vector<uint8_t> data(e.origSize);
     uint8_t none = 0;  // zlib wants a real pointer even for no room
     uLongf length = e.origSize;
-    const int result = uncompress(data.empty() ? &none : data.data(), &length,
-                                  stored.empty() ? &none : stored.data(), stored.size());
+    uLong consumed = stored.size();
+    const int result = uncompress2(data.empty() ? &none : data.data(), &length,
+                                   stored.empty() ? &none : stored.data(), &consumed);
     if (result != Z_OK || length != e.origSize) {
         Fail(name + ": damaged zlib data");
+        return std::nullopt;
+    }
+    if (wholeStream && consumed != stored.size()) {
+        Fail(name + ": zlib stream ends after " + std::to_string(consumed) + " of " +
+             std::to_string(stored.size()) + " stored bytes");
         return std::nullopt;
     }
     return data;
@@ -369,7 +609,7 @@ bool KistelArchive::Add(const std::string& path, const std::string& note, bool r
     std::replace(unified.begin(), unified.end(), '\\', '/');
     const size_t slash = unified.rfind('/');
     const std::string name = slash == std::string::npos ? unified : unified.substr(slash + 1);
-    if (Find(name) >= 0) return Fail("entry " + name + " exists already");
+    if (!replacing_ && Find(name) >= 0) return Fail("entry " + name + " exists already");
 
     // A path written with backslashes as separators names the same file with slashes here.
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -394,7 +634,8 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
     if (readOnly_) return Fail("read-only, cannot add " + name);
     if (!IsSafeEntryName(name)) return Fail("unusable entry name \"" + name + "\"");
     if (note.find('\0') != std::string::npos) return Fail(name + ": note holds a NUL");
-    if (Find(name) >= 0) return Fail("entry " + name + " exists already");
+    const int existing = Find(name);
+    if (existing >= 0 && !replacing_) return Fail("entry " + name + " exists already");
     if (bytes.size() > static_cast<size_t>(kMaxArchiveSize)) return Fail(name + ": too large");
 
     int32_t method = method_;
@@ -423,13 +664,11 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
     if (method != METHOD_STORED && retry && packed.size() > bytes.size()) method = METHOD_STORED;
     const std::vector<uint8_t>& data = method == METHOD_STORED ? bytes : packed;
 
-    const int64_t offset = EndOfEntries();
-    const int64_t entrySize = static_cast<int64_t>(kEntryOverhead + name.size() + note.size()) +
+    const std::string stored = checksums_ ? NoteWithChecksum(note, ArchiveCrc32(bytes)) : note;
+    const int64_t entrySize = static_cast<int64_t>(kEntryOverhead + name.size() + stored.size()) +
                               static_cast<int64_t>(data.size());
-    if (offset + entrySize > kMaxArchiveSize) return Fail(name + ": archive would be too large");
-
     EntryHeader h;
-    h.entrySize = static_cast<int32_t>(entrySize);
+    h.entrySize = static_cast<int32_t>(std::min<int64_t>(entrySize, kMaxArchiveSize));
     h.origSize = static_cast<uint32_t>(bytes.size());
     h.storedSize = static_cast<uint32_t>(data.size());
     h.method = method;
@@ -437,12 +676,24 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
     archive_format::Encode(h, head.data());
     head.insert(head.end(), name.begin(), name.end());
     head.push_back(0);
-    head.insert(head.end(), note.begin(), note.end());
+    head.insert(head.end(), stored.begin(), stored.end());
     head.push_back(0);
 
-    ArchiveEntry entry{name,          note,  h.storedSize, h.origSize, static_cast<int32_t>(offset),
-                       ArchiveDate{}, method};
+    if (existing >= 0) {
+        const ArchiveEntry& old = directory_->entries[static_cast<size_t>(existing)];
+        if (EndOfEntries() - EntrySize(old) + entrySize > kMaxArchiveSize)
+            return Fail(name + ": archive would be too large");
+        head.insert(head.end(), data.begin(), data.end());
+        return Rewrite(existing, &head);
+    }
+
+    const int64_t offset = EndOfEntries();
+    if (offset + entrySize > kMaxArchiveSize) return Fail(name + ": archive would be too large");
+    ArchiveEntry entry{
+        name,          stored, h.storedSize, h.origSize, static_cast<int32_t>(offset),
+        ArchiveDate{}, method};
     directory_->entries.push_back(std::move(entry));
+    // Bytes after the last entry (a change killed half-way) are overwritten or cut off.
     const bool written =
         WriteAll(head.data(), head.size(), offset) &&
         WriteAll(data.data(), data.size(), offset + static_cast<int64_t>(head.size())) &&
@@ -468,9 +719,16 @@ bool KistelArchive::Remove(const std::string& name) {
 bool KistelArchive::RemoveAt(int index) {
     if (!IsOpen()) return Fail("not open");
     if (readOnly_) return Fail("read-only, cannot remove entries");
-    const ArchiveEntry* entry = directory_->At(index);
-    if (!entry) return Fail("no entry at index " + std::to_string(index));
+    if (!directory_->At(index)) return Fail("no entry at index " + std::to_string(index));
+    return Rewrite(index, nullptr);
+}
 
+// Writes the archive anew without the entry at `index`, or with `replacement` (a whole encoded
+// entry) in its place, and puts the new file in the old one's place once it is complete and on
+// disk: an interruption at any point leaves the old archive whole. Entries keep their order;
+// bytes after the last entry are not copied.
+bool KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) {
+    const ArchiveEntry* entry = directory_->At(index);
     const int64_t offset = entry->offset;
     const int64_t fileSize = FileSize();
     uint8_t bytes[kEntryHeaderSize];
@@ -480,7 +738,7 @@ bool KistelArchive::RemoveAt(int index) {
     if (entrySize != EntrySize(*entry) || offset + entrySize > fileSize)
         return Fail(entry->name + ": header no longer matches the directory");
 
-    if (progress_) {
+    if (progress_ && !replacement) {
         char report[96];
         std::snprintf(report, sizeof report, "Offset: 0x%08x\nFilesize: %i\nfh.Entrysize: %i\n",
                       static_cast<unsigned>(offset), static_cast<int>(fileSize),
@@ -488,34 +746,47 @@ bool KistelArchive::RemoveAt(int index) {
         progress_(report);
     }
 
-    // The new archive is written beside the old one and renamed over it only when complete
-    // and on disk: an interruption at any point leaves the old archive whole.
     const std::string name = entry->name;
-    const std::string path = path_;
+    const int64_t end = EndOfEntries();
     ArchiveHeader header = header_;
-    header.entries = directory_->Count() - 1;
+    header.entries = directory_->Count() - (replacement ? 0 : 1);
     uint8_t headerBytes[kArchiveHeaderSize];
     archive_format::Encode(header, headerBytes);
 
-    std::string temp = path + ".XXXXXX";
-    const int out = FaultAt("create") ? -1 : ::mkstemp(temp.data());
-    if (out < 0) return Fail(name + ": cannot create a temporary archive beside " + path);
+    const std::string target = FileBehind(path_);
+    TempFile temp;
+    if (FaultAt("create") || !CreateTemp(target, 0600, &temp))
+        return Fail(name + ": cannot create a temporary archive beside " + path_);
     struct stat st {};
-    bool ok = ::fstat(fd_, &st) == 0 && ::fchmod(out, st.st_mode & 07777) == 0;
-    ok = ok && !FaultAt("copy") && WriteFully(out, headerBytes, sizeof headerBytes) &&
-         CopyRange(fd_, kArchiveHeaderSize, offset, out) &&
-         CopyRange(fd_, offset + entrySize, fileSize, out);
-    ok = ok && !FaultAt("sync") && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
-    ok = ok && !FaultAt("rename") && ::rename(temp.c_str(), path.c_str()) == 0;
+    bool ok = ::fstat(fd_, &st) == 0 && ::fchmod(temp.fd, st.st_mode & 07777) == 0;
+    ok = ok && !FaultAt("copy") && WriteFully(temp.fd, headerBytes, sizeof headerBytes) &&
+         CopyRange(fd_, kArchiveHeaderSize, offset, temp.fd) &&
+         (!replacement || WriteFully(temp.fd, replacement->data(), replacement->size())) &&
+         CopyRange(fd_, offset + entrySize, end, temp.fd);
+    ok = ok && !FaultAt("sync") && ::fsync(temp.fd) == 0;
+    // Locked before it gets the archive's name: a writer waiting for the old file finds the
+    // new one taken until this object lets it go.
+    if (ok) ::flock(temp.fd, LOCK_EX | LOCK_NB);
+    ok = ok && !FaultAt("rename") && NameTemp(&temp, target) &&
+         ::rename(temp.name.c_str(), target.c_str()) == 0;
     if (!ok) {
         const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return Fail(name + ": cannot write the archive without it (" + reason + ")");
+        DropTemp(&temp);
+        return Fail(name +
+                    (replacement ? ": cannot write the archive with the new entry ("
+                                 : ": cannot write the archive without it (") +
+                    reason + ")");
     }
-    SyncDirectoryOf(path);
-    // The open descriptor still reads the old file: open the new one.
-    if (!Open(path)) return false;
+    SyncDirectoryOf(target);
+    // The new file is the archive now; closing the old one lets waiting writers find it.
+    ::close(fd_);
+    fd_ = temp.fd;
+    if (!LoadDirectory()) {
+        const std::string message = error_;
+        Close();
+        error_ = message;
+        return false;
+    }
     return true;
 }
 
@@ -550,6 +821,95 @@ bool KistelArchive::WriteHeader() {
     archive_format::Encode(header_, bytes);
     if (!WriteAll(bytes, sizeof bytes, 0)) return Fail("cannot write the header");
     return true;
+}
+
+int64_t KistelArchive::TrailingBytes() const {
+    if (!IsOpen()) return 0;
+    return std::max<int64_t>(FileSize() - EndOfEntries(), 0);
+}
+
+std::vector<std::string> KistelArchive::Verify() {
+    std::vector<std::string> faults;
+    if (!IsOpen()) return {"archive: not open"};
+    const auto& entries = directory_->entries;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& e = entries[i];
+        const std::string where = path_ + ": entry " + std::to_string(i) + " \"" + e.name + "\"";
+        if (!IsSafeEntryName(e.name))
+            faults.push_back(path_ + ": entry \"" + e.name +
+                             "\" has a name that cannot be extracted safely (empty, \".\", \"..\" "
+                             "or a path)");
+        const int first = Find(e.name);
+        if (first != static_cast<int>(i))
+            faults.push_back(where + " repeats the name of entry " + std::to_string(first) +
+                             "; readers only ever see the first");
+        const auto data = Decode(e, true);
+        if (!data) {
+            faults.push_back(error_);
+            continue;
+        }
+        const auto expected = NoteChecksum(e.note);
+        const uint32_t actual = ArchiveCrc32(*data);
+        if (expected && *expected != actual) {
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          ": checksum mismatch (the note says %08x, the contents give %08x)",
+                          static_cast<unsigned>(*expected), static_cast<unsigned>(actual));
+            faults.push_back(path_ + ": " + e.name + text);
+        }
+    }
+    // After the counted entries the file should end. Whole entries there mean a wrong count.
+    const int64_t fileSize = FileSize();
+    int64_t position = EndOfEntries();
+    int extra = 0;
+    ArchiveEntry entry;
+    int64_t size = 0;
+    std::string why;
+    while (position < fileSize && ParseEntry(position, fileSize, &entry, &size, &why)) {
+        ++extra;
+        position += size;
+    }
+    if (extra > 0)
+        faults.push_back(path_ + ": the header counts " + std::to_string(entries.size()) +
+                         (entries.size() == 1 ? " entry" : " entries") + ", but the file holds " +
+                         std::to_string(extra) + " more");
+    if (position < fileSize)
+        faults.push_back(path_ + ": " + std::to_string(fileSize - position) +
+                         " bytes of trailing data after the last entry");
+    return faults;
+}
+
+std::string NoteWithChecksum(const std::string& note, uint32_t crc) {
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "[crc32:%08x]", static_cast<unsigned>(crc));
+    return note.empty() ? std::string(tag) : note + " " + tag;
+}
+
+std::optional<uint32_t> NoteChecksum(const std::string& note) {
+    constexpr size_t kTagSize = 16;  // "[crc32:" 8 hex digits "]"
+    if (note.size() < kTagSize) return std::nullopt;
+    const std::string tag = note.substr(note.size() - kTagSize);
+    if (tag.compare(0, 7, "[crc32:") != 0 || tag.back() != ']') return std::nullopt;
+    uint32_t value = 0;
+    for (size_t i = 7; i < 15; ++i) {
+        const char c = tag[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
+uint32_t ArchiveCrc32(const std::vector<uint8_t>& bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes lengths as uInt: feed large data in pieces.
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t piece = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
+        crc = crc32(crc, bytes.data() + done, static_cast<uInt>(piece));
+        done += piece;
+    }
+    return static_cast<uint32_t>(crc);
 }
 
 const char* ArchiveMethodName(int32_t method) {

@@ -5,6 +5,14 @@
 // Damaged files are refused by Open and left untouched; nothing is ever read past what the
 // file holds. Every change goes straight to the file, and the directory in memory mirrors
 // the file after each call. Not thread-safe: calls must not overlap.
+//
+// Writers exclude each other: Open (read/write) holds an exclusive lock (flock) on the
+// archive file until Close, taken before the directory is read, so an addition or removal
+// by another process can never be lost. A second writer waits for the first. A removal or
+// replacement writes the new archive into an unnamed file beside the old one and links it in
+// under the archive's name only when it is complete; a process killed on the way leaves the
+// old archive and nothing else. Where unnamed files are not available a named temporary
+// ("ARCHIVE.kistel-XXXXXX") is used, and the next writer deletes any it finds.
 #pragma once
 
 #include <cstdint>
@@ -44,18 +52,29 @@ class KistelArchive {
     KistelArchive(const KistelArchive&) = delete;
     KistelArchive& operator=(const KistelArchive&) = delete;
 
-    // Opens the archive read/write, else read-only, else creates a new empty one (never
-    // over an existing file). False when none of that works or the file is not a sound
-    // archive; the file is then left as it was and the object stays closed.
+    // Opens the archive read/write (waiting for the exclusive lock), else read-only, else
+    // creates a new empty one (never over an existing file). False when none of that works,
+    // the path is not a regular file (a directory, FIFO or device is refused without being
+    // read) or the file is not a sound archive; the file is then left as it was and the object
+    // stays closed.
     bool Open(const std::string& path);
-    // Opens an existing archive read-only; never creates or writes a file.
-    bool OpenReadOnly(const std::string& path);
+    // Opens an existing archive read-only; never creates or writes a file. With kShared it
+    // waits while a writer holds the archive, so it reads no half-made change.
+    enum class Lock { kNone, kShared };
+    bool OpenReadOnly(const std::string& path, Lock lock = Lock::kNone);
+    // Called once, with a sentence naming the archive, before Open or OpenReadOnly starts to
+    // wait for another process's lock.
+    void SetWaitReport(std::function<void(const std::string& message)> report) {
+        waitReport_ = std::move(report);
+    }
     bool Close();
 
     // Index of the first entry with exactly this name, or -1.
     int Find(const std::string& name) const;
     // The decoded contents (origSize bytes), or nothing when missing or undecodable.
     std::optional<std::vector<uint8_t>> Read(const std::string& name);
+    // The same for the entry at an index (a later entry with a repeated name included).
+    std::optional<std::vector<uint8_t>> ReadAt(int index);
     // origSize of the entry, or 0xFFFFFFFF when there is none.
     uint32_t GetSize(const std::string& name) const;
 
@@ -71,6 +90,13 @@ class KistelArchive {
     // (the default). Any other code is refused and the method stays as it was.
     bool SetMethod(int32_t method);
     int32_t Method() const { return method_; }
+    // With checksums on, later additions end their note with the CRC-32 of their contents
+    // (see NoteWithChecksum); Verify checks it. Off by default.
+    void SetChecksums(bool on) { checksums_ = on; }
+    // With replacing on, adding a name that exists replaces that entry in one step (the
+    // archive is rewritten as for a removal, the new entry in the old one's place) instead of
+    // failing. Off by default.
+    void SetReplacing(bool on) { replacing_ = on; }
 
     // Appends a disk file as a new entry named after its base name ("/" and "\" both
     // separate directories). False when read-only, the name exists, the file cannot be
@@ -93,6 +119,16 @@ class KistelArchive {
     // Rewrites the 64-byte header with the directory's entry count.
     bool WriteHeader();
 
+    // Checks the whole archive: every entry (repeated names included) decodes to its end and
+    // to its recorded size, its name can be extracted safely, its checksum matches where the
+    // note carries one, and the file ends right after the last counted entry (complete
+    // entries beyond the count are reported as a count mismatch). One message per fault,
+    // each naming the archive and the entry; empty when the archive is sound.
+    std::vector<std::string> Verify();
+    // Bytes after the last counted entry (a change killed half-way, or damage). Writing drops
+    // them: an addition overwrites them and a removal does not copy them.
+    int64_t TrailingBytes() const;
+
     // Receives the compressor's progress marks and Remove's report (see SetProgress).
     void SetProgress(ProgressSink sink) { progress_ = std::move(sink); }
 
@@ -104,13 +140,22 @@ class KistelArchive {
     const std::string& LastError() const { return error_; }
 
   private:
-    bool Open(const std::string& path, bool readOnly);
+    enum class Mode { kWrite, kRead, kReadShared };
+    bool Open(const std::string& path, Mode mode);
+    bool OpenFile(const std::string& path, Mode mode);
+    bool LoadDirectory();
+    bool Rewrite(int index, const std::vector<uint8_t>* replacement);
     bool Fail(std::string message);
     bool WriteAll(const void* data, size_t size, int64_t offset);
     bool ReadAll(void* data, size_t size, int64_t offset) const;
     int64_t FileSize() const;
     bool WalkDirectory(int64_t fileSize);
+    bool ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry* entry, int64_t* size,
+                    std::string* why) const;
     int64_t EndOfEntries() const;
+    std::optional<std::vector<uint8_t>> Decode(const ArchiveEntry& e, bool wholeStream);
+    bool TakeLock(int fd, int operation);
+    int CreateArchive(const std::string& path);
 
     std::unique_ptr<ArchiveDirectory> directory_;
     int32_t method_ = METHOD_ZLIB;
@@ -118,13 +163,25 @@ class KistelArchive {
     int fd_ = -1;
     bool created_ = false;
     bool readOnly_ = false;
+    bool checksums_ = false;
+    bool replacing_ = false;
     ArchiveHeader header_;
     std::string error_;
     ProgressSink progress_;
+    std::function<void(const std::string&)> waitReport_;
 };
 
 // True when an entry name is a plain file name that cannot leave a target directory.
 bool IsSafeEntryName(const std::string& name);
+
+// An entry's note with the CRC-32 of its decoded contents appended as "[crc32:1a2b3c4d]"
+// (after a space when the note has text). Readers of the archive never interpret notes, so
+// archives with and without checksums read alike.
+std::string NoteWithChecksum(const std::string& note, uint32_t crc);
+// The checksum a note ends with, if it ends with one in that form.
+std::optional<uint32_t> NoteChecksum(const std::string& note);
+// CRC-32 (zlib's) of a byte string.
+uint32_t ArchiveCrc32(const std::vector<uint8_t>& bytes);
 
 // The process's archive.
 extern KistelArchive g_archive;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include "archive/archive.h"
 #include "image/targa.h"
 
-char g_baseDir[1024] = "data/";
+char g_baseDir[4096] = "data/";
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string& LastError() {
 std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) LastError() = path + ": " + std::strerror(errno);
+        LastError() = path + ": " + std::strerror(errno);
         return std::nullopt;
     }
     struct stat st {};
@@ -72,20 +73,36 @@ std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path) {
     return result;
 }
 
-// The log's line buffer holds 127 characters and a NUL; the fallback path 1023 and a NUL.
+// The log's line buffer holds 127 characters and a NUL.
 constexpr size_t kMaxLogLine = 127;
-constexpr size_t kMaxPath = sizeof g_baseDir - 1;
 constexpr char kNotInArchive[] = "FileLoad() - %s not found in archive, loading from %s";
+
+// The fallback's log line. A directory too long for the line keeps its end, after "...": the
+// line is shortened, the file is still loaded.
+std::string NotInArchiveLine(const std::string& name) {
+    const size_t fixed = sizeof kNotInArchive - 1 - 4 + name.size();
+    std::string dir = g_baseDir;
+    if (fixed + dir.size() > kMaxLogLine) {
+        const size_t room = kMaxLogLine > fixed + 3 ? kMaxLogLine - fixed - 3 : 0;
+        dir = "..." + dir.substr(dir.size() - std::min(room, dir.size()));
+    }
+    char line[kMaxLogLine + 1];
+    std::snprintf(line, sizeof line, kNotInArchive, name.c_str(), dir.c_str());
+    return line;
+}
 
 }  // namespace
 
 bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir) {
-    if (baseDir.size() >= sizeof g_baseDir || baseDir.find('\0') != std::string::npos) return false;
     // The show only reads its archive. Without one every file comes from the base directory.
     struct stat st {};
     if (::stat(archivePath.c_str(), &st) != 0 && errno == ENOENT) {
         g_archive.Close();
     } else if (!g_archive.OpenReadOnly(archivePath)) {
+        return false;
+    }
+    if (baseDir.size() >= sizeof g_baseDir || baseDir.find('\0') != std::string::npos) {
+        g_archive.Close();
         return false;
     }
     std::memcpy(g_baseDir, baseDir.c_str(), baseDir.size() + 1);
@@ -101,22 +118,29 @@ std::optional<std::vector<uint8_t>> FileLoad(const std::string& name) {
         if (Warning()) Warning()(g_archive.LastError() + "; trying " + g_baseDir + name);
     }
 
-    // Names that do not fit the fallback path or the log line whole are refused rather
-    // than shortened into the name of some other file.
-    const size_t baseLength = std::strlen(g_baseDir);
-    const size_t lineLength = sizeof kNotInArchive - 1 - 4 + name.size() + baseLength;
-    if (name.find('\0') != std::string::npos || lineLength > kMaxLogLine ||
-        baseLength + name.size() > kMaxPath)
+    // A name holding a NUL would stand for a shorter name on disk: refused.
+    if (name.find('\0') != std::string::npos) {
+        LastError() = "a name holding a NUL";
         return std::nullopt;
-    if (Report()) {
-        char line[kMaxLogLine + 1];
-        std::snprintf(line, sizeof line, kNotInArchive, name.c_str(), g_baseDir);
-        Report()(line);
     }
+    if (Report()) Report()(NotInArchiveLine(name).c_str());
 
     const std::string damage = LastError();
-    auto data = ReadRegularFile(std::string(g_baseDir) + name);
-    if (!data && LastError().empty()) LastError() = damage;
+    const std::string path = std::string(g_baseDir) + name;
+    const bool inArchive = !damage.empty();
+    auto data = ReadRegularFile(path);
+    if (!data) {
+        struct stat st {};
+        const bool missing = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+        if (inArchive) {
+            // The damaged entry is the first reason; a disk copy that is merely absent adds
+            // nothing to it.
+            LastError() = missing ? damage : damage + "; " + LastError();
+        } else if (missing) {
+            LastError() = g_archive.IsOpen() ? "not in " + g_archive.Path() + ", nor at " + path
+                                             : "not at " + path + " (and no archive)";
+        }
+    }
     return data;
 }
 
@@ -131,7 +155,11 @@ void SetFileLoadWarning(FileLoadWarning warning) {
 std::unique_ptr<Surface> LoadTarga(const std::string& name) {
     auto file = FileLoad(name);
     if (!file) return nullptr;
-    return LoadTargaFromMemory(file->data(), file->size());
+    auto picture = LoadTargaFromMemory(file->data(), file->size());
+    if (!picture)
+        LastError() = "not a picture the show reads (an uncompressed 24- or 32-bit TGA, " +
+                      std::to_string(file->size()) + " bytes)";
+    return picture;
 }
 
 std::string PictureSizeError(const std::string& name, const Surface& picture,

@@ -12,13 +12,15 @@
 #include "image/surface.h"
 
 // The base directory for the disk fallback ("data/" with its trailing slash: names are
-// appended without a separator). At most 1023 characters.
-extern char g_baseDir[1024];
+// appended without a separator). Holds any path the system takes (PATH_MAX, 4096 bytes with the
+// NUL).
+extern char g_baseDir[4096];
 
 // Opens g_archive at archivePath read-only (a missing archive counts as an empty one, and
 // none is ever created); on success sets g_baseDir (the disk fallback of FileLoad)
 // to baseDir. False, with g_baseDir unchanged, when the archive cannot be used or baseDir
-// is longer than 1023 characters.
+// is longer than 4095 characters; g_archive.LastError() then says why. The archive must be a
+// regular file: a directory, FIFO or device of that name is refused without being read.
 bool OpenDataArchive(const std::string& archivePath, const std::string& baseDir);
 
 // The most a data file on disk may hold.
@@ -49,8 +51,9 @@ using FileLoadWarning = std::function<void(const std::string& line)>;
 void SetFileLoadWarning(FileLoadWarning warning);
 
 // Why the latest FileLoad returned nothing: the archive entry's damage, or why the disk file
-// was refused (not a regular file, too large, unreadable). Empty when the file simply is in
-// neither place, and after a successful FileLoad.
+// was refused (not a regular file, too large, unreadable), or where the file was looked for
+// when it is in neither place ("not in ARCHIVE, nor at PATH"). Empty after a successful
+// FileLoad.
 const std::string& FileLoadError();
 
 // Back to the process's starting state: g_archive closed, g_baseDir "data/", no report.

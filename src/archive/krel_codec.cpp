@@ -107,6 +107,8 @@ class BitReader {
         bitPos_ += static_cast<size_t>(width);
         return true;
     }
+    // Bytes begun so far, counted as the writer counts them.
+    size_t Bytes() const { return (bitPos_ >> 3) + 1; }
 
   private:
     const uint8_t* data_;
@@ -269,7 +271,8 @@ std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n, const ProgressS
     return block;
 }
 
-std::optional<std::vector<uint8_t>> KrelDecompress(const uint8_t* block, size_t blockSize) {
+std::optional<std::vector<uint8_t>> KrelDecompress(const uint8_t* block, size_t blockSize,
+                                                   size_t* used) {
     if (block == nullptr || blockSize < kHeaderBytes || std::memcmp(block, "KREL", 4) != 0)
         return std::nullopt;
     const int32_t recorded =
@@ -325,5 +328,6 @@ std::optional<std::vector<uint8_t>> KrelDecompress(const uint8_t* block, size_t 
         previous = code;
     }
     if (written != length) return std::nullopt;
+    if (used) *used = kHeaderBytes + reader.Bytes();
     return out;
 }

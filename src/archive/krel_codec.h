@@ -26,4 +26,7 @@ std::vector<uint8_t> KrelCompress(const uint8_t* data, size_t n, const ProgressS
 
 // Decodes a block of blockSize bytes. Returns nothing for anything that is not a complete,
 // well-formed stream of exactly the recorded length; never reads or writes out of bounds.
-std::optional<std::vector<uint8_t>> KrelDecompress(const uint8_t* block, size_t blockSize);
+// `used`, when given, receives how many bytes of the block the stream takes up to and including
+// the byte of its end code (the compressor writes blocks of exactly that length).
+std::optional<std::vector<uint8_t>> KrelDecompress(const uint8_t* block, size_t blockSize,
+                                                   size_t* used = nullptr);

@@ -14,11 +14,28 @@ int Trunc(double v) {
     return std::isfinite(v) ? static_cast<int>(v) : 0;
 }
 
-// Offsets -128..127 from the blue channel of a 256 x 256 map image.
-bool LoadMap(const char* name, std::vector<int8_t>& x, std::vector<int8_t>& y) {
-    if (!name) return false;
+// A picture of exactly width x height, or nullptr with the reason in *problem.
+std::unique_ptr<Surface> Picture(const char* name, int width, int height, std::string* problem) {
+    if (!name) {
+        *problem = "no picture named";
+        return nullptr;
+    }
     auto image = LoadTarga(name);
-    if (!image || image->Width() != 256 || image->Height() != 256) return false;
+    if (!image) {
+        *problem = CannotLoad(name);
+    } else if (image->Width() != width || image->Height() != height) {
+        *problem =
+            PictureSizeError(name, *image, std::to_string(width) + "x" + std::to_string(height));
+        image.reset();
+    }
+    return image;
+}
+
+// Offsets -128..127 from the blue channel of a 256 x 256 map image.
+bool LoadMap(const char* name, std::vector<int8_t>& x, std::vector<int8_t>& y,
+             std::string* problem) {
+    auto image = Picture(name, 256, 256, problem);
+    if (!image) return false;
     x.resize(65536);
     const uint32_t* p = image->Pixels();
     for (size_t i = 0; i < 65536; ++i) x[i] = static_cast<int8_t>((p[i] & 0xFF) - 128);
@@ -58,17 +75,18 @@ void CTexWob::Free() {
 bool CTexWob::Init(const char* texture, const char* bump, const char* mapA, const char* mapB,
                    const char* light) {
     Free();
+    problem_.clear();
     // Every draw addresses the texture as 256 x 256 and the light map as 512 x 256, so other
     // sizes are refused here rather than read out of bounds later.
-    std::unique_ptr<Surface> tex = texture ? LoadTarga(texture) : nullptr;
-    if (!tex || tex->Width() != 256 || tex->Height() != 256) return false;
-    if (!LoadMap(mapA, mapAx_, mapAy_) || !LoadMap(mapB, mapBx_, mapBy_)) {
+    std::unique_ptr<Surface> tex = Picture(texture, 256, 256, &problem_);
+    if (!tex) return false;
+    if (!LoadMap(mapA, mapAx_, mapAy_, &problem_) || !LoadMap(mapB, mapBx_, mapBy_, &problem_)) {
         Free();
         return false;
     }
     if (bump) {
-        auto image = LoadTarga(bump);
-        if (!image || image->Width() != tex->Width() || image->Height() != tex->Height()) {
+        auto image = Picture(bump, tex->Width(), tex->Height(), &problem_);
+        if (!image) {
             Free();
             return false;
         }
@@ -87,8 +105,8 @@ bool CTexWob::Init(const char* texture, const char* bump, const char* mapA, cons
         }
     }
     if (light) {
-        light_ = LoadTarga(light);
-        if (!light_ || light_->Width() != 512 || light_->Height() != 256) {
+        light_ = Picture(light, 512, 256, &problem_);
+        if (!light_) {
             Free();
             return false;
         }

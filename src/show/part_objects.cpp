@@ -27,7 +27,8 @@ std::unique_ptr<T> SetUp(bool (T::*init)(), const char* failure) {
 std::unique_ptr<CTexWob> Wobbler(const char* texture, const char* bump, const char* mapA,
                                  const char* mapB, const char* light, const char* failure) {
     auto wob = std::make_unique<CTexWob>();
-    if (!wob->Init(texture, bump, mapA, mapB, light)) throw DynamicError(failure);
+    if (!wob->Init(texture, bump, mapA, mapB, light))
+        throw DynamicError(WithReason(failure, wob->Problem()));
     return wob;
 }
 
