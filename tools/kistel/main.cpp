@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
+#include "cli/help_format.h"
 
 namespace {
 
@@ -170,6 +172,14 @@ int Verify(const std::string& path) {
 int main(int argc, char** argv) {
     CLI::App app{"kistel - lists, builds and checks Kistel archives"};
     app.require_subcommand(1, 1);
+    app.formatter(std::make_shared<HelpFormatter>());
+    // The man page's option and command sections, written from these definitions by the build.
+    app.add_flag_callback("--help-man",
+                          [&app] {
+                              std::fputs(ManPageSections(app).c_str(), stdout);
+                              throw CLI::Success();
+                          })
+        ->group("");
     std::string archive;
     std::vector<std::string> items;
     std::string method = "zlib";
