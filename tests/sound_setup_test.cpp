@@ -180,6 +180,33 @@ TEST(CommandLine, SoundOutputsAreListedAndUnknownNamesRefused) {
     }
 }
 
+// An output that claims a device but cannot play (sndio without its server) is listed as the
+// Configuration screen lists it, "(no device)", with no device marked as its default.
+TEST(CommandLine, SoundOutputsAreListedAsTheConfigurationScreenOffersThem) {
+    const std::vector<AudioOutput> outputs = {
+        {"pulseaudio", {"Speakers", "Headphones"}, "Headphones", true},
+        {"alsa", {"hw:0"}, "", true},
+        {"sndio", {"default"}, "default", false},
+    };
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    PrintAudioOutputs(file, outputs);
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    std::fclose(file);
+    EXPECT_EQ(text,
+              "Sound outputs (--audio-driver) and their devices (--audio-device):\n"
+              "  pulseaudio *  (PulseAudio)\n"
+              "      Speakers\n"
+              "      Headphones *\n"
+              "  alsa  (ALSA)\n"
+              "      hw:0\n"
+              "      (default device) *\n"
+              "  sndio  (sndio, no device)\n"
+              "  --no-sound  (No sound)\n");
+}
+
 // The Configuration screen's "Mixing driver" on the command line, by name or by its number in
 // the settings file; a remembered choice stays when the option is not given.
 TEST(CommandLine, InterpolationByNameOrNumber) {
