@@ -99,7 +99,7 @@ TEST(DataDir, WithoutDataTheRunNamesThePlacesTriedAndCreatesNothing) {
     EXPECT_EQ(show.Run(), 1);
     const std::string again = testing::internal::GetCapturedStderr();
     EXPECT_NE(again.find("Kablotz.ks not found in " + show.dir.Str()), std::string::npos) << again;
-    EXPECT_TRUE(show.log.Contains("An exception occured : error loading loading.tga"));
+    EXPECT_TRUE(show.log.Contains("An exception occurred : error loading loading.tga"));
     EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 using fixtures::HeadlessShow;
 
-const std::vector<std::string> kQuitTail = {"An exception occured : quit", "Stopping music",
+const std::vector<std::string> kQuitTail = {"An exception occurred : quit", "Stopping music",
                                             "Freeing module",
                                             "End of demo, I hope you enjoyed it :)"};
 
@@ -63,7 +63,7 @@ TEST(Driver, MissingModuleFailsWithExitOneAndNoMusicToStop) {
     EXPECT_NE(err.find("error loading Kablotz.xm"), std::string::npos);
     const int failed = show.log.Find("Music load failed");
     ASSERT_GE(failed, 0);
-    EXPECT_EQ(show.log.Find("An exception occured : error loading Kablotz.xm"), failed + 1);
+    EXPECT_EQ(show.log.Find("An exception occurred : error loading Kablotz.xm"), failed + 1);
     EXPECT_FALSE(show.log.Contains("Stopping music"));
     ExpectTail(show.log, {"End of demo, I hope you enjoyed it :)"});
 }
@@ -74,7 +74,7 @@ TEST(Driver, MissingLoadingPictureFails) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(show.Run(), 1);
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(show.log.Contains("An exception occured : error loading loading.tga"));
+    EXPECT_TRUE(show.log.Contains("An exception occurred : error loading loading.tga"));
 }
 
 TEST(Driver, LoopDemoLoadsAgainWithoutReopeningTheConsole) {
