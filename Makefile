@@ -42,15 +42,16 @@ golden: data
 run: data
 	$(BUILD)/kablotz $(ARGS)
 
-# bin/kablotz, bin/kistel, bin/anmtool; the data, desktop entry, icon and man pages under
+# bin/kablotz, bin/kistel, bin/anmtool; Kablotz.ks, desktop entry, icon, AppStream metadata,
+# man pages, copyright and changelog under
 # $(PREFIX)/share.
 install: data
-	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool man-pages
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool man-pages changelog
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package of the same files, installing into /usr: $(BUILD)/kablotz_VERSION_amd64.deb.
 deb: data
-	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool man-pages
+	cmake --build $(BUILD) -j $(JOBS) --target kablotz kistel anmtool man-pages changelog
 	cd $(BUILD) && cpack -G DEB
 
 # The package unpacked into a scratch root runs the show with the golden hash.

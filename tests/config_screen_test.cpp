@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -394,15 +395,18 @@ TEST_F(ConfigScreenTest, EscapeInAnOpenListClosesOnlyTheList) {
     EXPECT_EQ(Dialog().GetResult(), ConfigDialog::Result::None);
 }
 
-TEST_F(ConfigScreenTest, AboutClosesOnlyThroughOk) {
+TEST_F(ConfigScreenTest, AboutShowsVersionAndLicenceAndClosesThroughOkEnterOrEscape) {
     Open();
     Click("About");
     ASSERT_EQ(Dialog().CurrentScreen(), ConfigDialog::Screen::About);
     EXPECT_EQ(Dialog().Title(), std::string("About"));
     EXPECT_TRUE(Dialog().FindItem("OK"));
     EXPECT_FALSE(Dialog().FindItem("Run"));
+    EXPECT_TRUE(Dialog().FindItem(kAboutVersion));
+    EXPECT_TRUE(Dialog().FindItem(kAboutLicence));
+    EXPECT_EQ(std::string(kAboutVersion).rfind("Kablotz ", 0), 0u);
 
-    Press(kEscapeKey);
+    // The close box leaves it up.
     Dialog().Close();
     Frame();
     EXPECT_EQ(Dialog().CurrentScreen(), ConfigDialog::Screen::About);
@@ -412,13 +416,42 @@ TEST_F(ConfigScreenTest, AboutClosesOnlyThroughOk) {
     EXPECT_EQ(Dialog().CurrentScreen(), ConfigDialog::Screen::Configuration);
     EXPECT_EQ(Dialog().GetResult(), ConfigDialog::Result::None);
 
-    // Enter presses OK, the About screen's default button, and nothing else.
-    Click("About");
-    Press(kEnterKey);
-    EXPECT_EQ(Dialog().CurrentScreen(), ConfigDialog::Screen::Configuration);
-    EXPECT_EQ(Dialog().GetResult(), ConfigDialog::Result::None);
+    // Enter and Escape press OK, the About screen's default button, and nothing else: the
+    // Configuration screen that comes back does not take the key as Run or Quit.
+    for (const int key : {kEnterKey, kEscapeKey}) {
+        Click("About");
+        Press(key);
+        EXPECT_EQ(Dialog().CurrentScreen(), ConfigDialog::Screen::Configuration) << key;
+        EXPECT_EQ(Dialog().GetResult(), ConfigDialog::Result::None) << key;
+    }
     Click("Run");
     EXPECT_EQ(Dialog().GetResult(), ConfigDialog::Result::Run);
+}
+
+// Every control explains itself: under the mouse (the greyed "Hardware 3D" too) and when the
+// keyboard reaches it.
+TEST_F(ConfigScreenTest, EveryControlHasATooltip) {
+    Open();
+    ImGuiIO& io = ImGui::GetIO();
+    for (const char* name : {"Fullscreen", "Double pixels", "Widescreen monitor (Brix-mode)",
+                             "Debug", "Loop demo", "Hardware 3D", "Output driver", "Sound device",
+                             "Mixing driver", "Frequency", "Quit", "About", "Run"}) {
+        ASSERT_NE(ControlHelp(name), nullptr) << name;
+        const auto box = Dialog().FindItem(name);
+        ASSERT_TRUE(box) << name;
+        io.MousePos = box->Center();
+        Frame();
+        Frame();
+        EXPECT_EQ(Dialog().TooltipFor(), name);
+    }
+    EXPECT_EQ(ControlHelp("Video options"), nullptr);
+
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    Frame();
+    EXPECT_EQ(Dialog().TooltipFor(), "");
+    Press(kTabKey);
+    EXPECT_EQ(Dialog().Focused(), "Fullscreen");
+    EXPECT_EQ(Dialog().TooltipFor(), "Fullscreen");
 }
 
 TEST_F(ConfigScreenTest, CommandLinePresetsTheControls) {
@@ -496,7 +529,7 @@ TEST(ConfigScreenSdl, WithoutOpenGlTheScreenFailsAndChangesNothing) {
     if (!DummySdl()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
     DemoSettings settings;
     SoundChoice sound{"keep", "keep", 4};
-    EXPECT_EQ(RunConfigScreen(settings, sound, "/nonexistent"), -1);
+    EXPECT_EQ(RunConfigScreen(settings, sound, ConfigPictures{}), -1);
     EXPECT_TRUE(SameSettings(settings, DemoSettings{}));
     EXPECT_EQ(sound.driver, "keep");
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo.h"
 #include "app/run.h"
 #include "archive/archive.h"
 #include "fixtures.h"
@@ -105,6 +106,7 @@ TEST(DataDir, WithoutDataTheRunNamesThePlacesTriedAndCreatesNothing) {
         again.find("error loading loading.tga: not at " + show.dir.Str() + "/data/loading.tga"),
         std::string::npos)
         << again;
+    EXPECT_TRUE(show.log.Contains("An exception occurred : error loading loading.tga"));
     EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
 }
 
@@ -158,4 +160,25 @@ TEST(DataDir, AnArchiveThatIsNotAFileIsRefusedWithTheReason) {
                   std::string::npos)
             << said;
     }
+}
+
+// The Configuration screen's pictures come from the archive alone (the package installs no
+// data/ folder), and the data source is closed again before the show opens it.
+TEST(DataDir, TheConfigurationScreenReadsItsPicturesFromTheArchive) {
+    const fs::path built = fs::path(KABLOTZ_BINARY_DIR) / "Kablotz.ks";
+    if (!fs::exists(built)) GTEST_SKIP() << "no generated data in " << KABLOTZ_BINARY_DIR;
+    fixtures::TempDir dir;
+    fs::copy_file(built, dir.Path() / "Kablotz.ks");
+    const ConfigPictures pictures = ReadConfigPictures(dir.Path().string());
+    ASSERT_TRUE(pictures.logo);
+    ASSERT_TRUE(pictures.about);
+    EXPECT_EQ(pictures.logo->Width(), 368);
+    EXPECT_EQ(pictures.logo->Height(), 70);
+    EXPECT_EQ(pictures.about->Width(), 368);
+    EXPECT_EQ(pictures.about->Height(), 308);
+    EXPECT_FALSE(g_archive.IsOpen());
+
+    const ConfigPictures none = ReadConfigPictures((dir.Path() / "nowhere").string());
+    EXPECT_FALSE(none.logo);
+    EXPECT_FALSE(none.about);
 }

@@ -23,7 +23,7 @@ namespace {
 
 using fixtures::HeadlessShow;
 
-const std::vector<std::string> kQuitTail = {"An exception occured : quit", "Stopping music",
+const std::vector<std::string> kQuitTail = {"An exception occurred : quit", "Stopping music",
                                             "Freeing module",
                                             "End of demo, I hope you enjoyed it :)"};
 
@@ -64,7 +64,7 @@ TEST(Driver, MissingModuleFailsWithExitOneAndNoMusicToStop) {
     EXPECT_NE(err.find("error loading Kablotz.xm"), std::string::npos);
     const int failed = show.log.Find("Music load failed");
     ASSERT_GE(failed, 0);
-    EXPECT_EQ(show.log.Find("An exception occured : error loading Kablotz.xm"), failed + 1);
+    EXPECT_EQ(show.log.Find("An exception occurred : error loading Kablotz.xm"), failed + 1);
     EXPECT_FALSE(show.log.Contains("Stopping music"));
     ExpectTail(show.log, {"End of demo, I hope you enjoyed it :)"});
 }
@@ -81,7 +81,7 @@ TEST(Driver, MissingLoadingPictureFails) {
     EXPECT_NE(err.find(path), std::string::npos) << err;
     const auto& lines = show.log.Lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("An exception occured : error loading loading.tga: not ", 0) == 0;
+        return line.rfind("An exception occurred : error loading loading.tga: not ", 0) == 0;
     }));
 }
 

@@ -27,6 +27,11 @@ if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$work/prefix/share/applications/kablotz.desktop" ||
         fail "desktop entry"
 fi
+if command -v appstreamcli > /dev/null; then
+    appstreamcli validate --no-net "$work/prefix/share/metainfo/invalid.quorvex.kablotz.metainfo.xml" \
+        > "$work/appstream.txt" 2>&1 || fail "AppStream metainfo: $(cat "$work/appstream.txt")"
+fi
+[ ! -e "$work/prefix/share/kablotz/data" ] || fail "the loose data/ copies were installed"
 [ -s "$work/prefix/share/icons/hicolor/256x256/apps/kablotz.png" ] || fail "no icon"
 for page in kablotz kistel anmtool; do
     out=$(MANWIDTH=80 man -l "$work/prefix/share/man/man1/$page.1.gz" 2>&1) || fail "man $page: $out"
@@ -55,7 +60,7 @@ set -e
 [ $code -eq 1 ] && [[ "$said" == *"Kablotz.ks not found in $work/empty"* ]] &&
     [[ "$said" == *--data-dir* ]] || fail "empty --data-dir: $code $said"
 mkdir "$work/readonly"
-cp -r "$work/prefix/share/kablotz/data" "$work/readonly/"
+cp -r "$build/data" "$work/readonly/"
 chmod -R a-w "$work/readonly"
 hash=$("$kablotz" --bench --fps 10 --data-dir "$work/readonly" | sed -n 's/^hash: //p')
 chmod -R u+w "$work/readonly"

@@ -15,3 +15,8 @@ add_test(NAME capture_video
                  ${CMAKE_BINARY_DIR})
 set_tests_properties(golden_frames capture_png_and_wav snapshot_unwritable part_start install
                      capture_video PROPERTIES TIMEOUT 600)
+# The man pages' option sections, written from the programs' own definitions, agree with --help.
+add_test(NAME man_options
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/man_options.py ${CMAKE_BINARY_DIR})
+# anmtool encodes and decodes clips, and warns about frames of another size than the show's.
+add_test(NAME anmtool COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/anmtool.sh $<TARGET_FILE:anmtool>)

@@ -392,8 +392,8 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
     ASSERT_TRUE(fs::exists(base / "0" / "Kablotz.ks"));
     EXPECT_EQ(ReadFile(base / "0" / "Kablotz.ks"), ReadFile(base / "1" / "Kablotz.ks"));
 
-    // The archive alone serves every file but the Configuration screen's two pictures, with
-    // the same bytes as data/, each stored with the smaller of zlib and krel.
+    // The archive alone serves every file, the Configuration screen's pictures too, with the
+    // same bytes as data/, each stored with the smaller of zlib and krel.
     const std::string savedBase = g_baseDir;
     fs::create_directories(base / "empty");
     ASSERT_TRUE(
@@ -401,10 +401,6 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
     for (const fs::path& f : files) {
         std::string name = f.string();
         std::optional<std::vector<uint8_t>> packed = FileLoad(name);
-        if (name.starts_with("config-")) {
-            EXPECT_FALSE(packed) << name;
-            continue;
-        }
         ASSERT_TRUE(packed) << name;
         EXPECT_EQ(*packed, ReadFile(base / "0" / "data" / f)) << name;
         const ArchiveEntry* entry = g_archive.GetDirectory()->At(g_archive.Find(name));

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "archive/archive.h"
 
 namespace {
 
@@ -32,12 +35,23 @@ class ShowdataTool : public testing::Test {
         const int raw = std::system(command.c_str());
         std::ifstream in(dir_ / "err.txt");
         err_ = std::string(std::istreambuf_iterator<char>(in), {});
+        std::ifstream out(dir_ / "out.txt");
+        out_ = std::string(std::istreambuf_iterator<char>(out), {});
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
     fs::path tool_;
     fs::path dir_;
     std::string err_;
+    std::string out_;
 };
+
+std::vector<std::string> EntryNames(const fs::path& archivePath) {
+    KistelArchive archive;
+    std::vector<std::string> names;
+    if (!archive.OpenReadOnly(archivePath.string())) return names;
+    for (const ArchiveEntry& e : archive.GetDirectory()->entries) names.push_back(e.name);
+    return names;
+}
 
 }  // namespace
 
@@ -69,4 +83,30 @@ TEST_F(ShowdataTool, AFileThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(Run("--out o --only clouds.tga"), 1);
     EXPECT_NE(err_.find("clouds.tga"), std::string::npos) << err_;
     EXPECT_FALSE(fs::exists(dir_ / "o" / "Kablotz.ks.new"));
+}
+
+// --only makes the named files and updates the archive already there: its other entries stay,
+// and the run says which of the show's files are still in neither the archive nor data/.
+TEST_F(ShowdataTool, OnlyUpdatesTheArchiveAndSaysWhatIsMissing) {
+    ASSERT_EQ(Run("--out o --only kablotz.xm"), 0) << err_;
+    EXPECT_EQ(EntryNames(dir_ / "o" / "Kablotz.ks"), std::vector<std::string>{"kablotz.xm"});
+    EXPECT_NE(out_.find("o/Kablotz.ks: kablotz.xm made, 0 entries kept"), std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("is not a whole show yet"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("loading.tga"), std::string::npos) << out_;
+
+    ASSERT_EQ(Run("--out o --only clouds.tga"), 0) << err_;
+    const std::vector<std::string> both = {"kablotz.xm", "clouds.tga"};
+    EXPECT_EQ(EntryNames(dir_ / "o" / "Kablotz.ks"), both);
+    EXPECT_NE(out_.find("clouds.tga made, 1 entries kept"), std::string::npos) << out_;
+
+    // Made again, an entry keeps its place.
+    ASSERT_EQ(Run("--out o --only kablotz.xm"), 0) << err_;
+    EXPECT_EQ(EntryNames(dir_ / "o" / "Kablotz.ks"), both);
+
+    // An archive that cannot be read is left as it is, not replaced by a partial one.
+    std::ofstream(dir_ / "o" / "Kablotz.ks", std::ios::trunc) << "damaged";
+    EXPECT_EQ(Run("--out o --only clouds.tga"), 1);
+    EXPECT_NE(err_.find("cannot update"), std::string::npos) << err_;
+    EXPECT_EQ(fs::file_size(dir_ / "o" / "Kablotz.ks"), 7u);
 }

@@ -2,6 +2,7 @@
 // what the show says when the output does not open.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,87 @@ TEST(CommandLine, SoundOutputsAreListedAndUnknownNamesRefused) {
         EXPECT_EQ(refused.exitCode, 2) << c.says;
         EXPECT_NE(refused.err.find(c.says), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("dummy"), std::string::npos) << refused.err;  // the list
+    }
+}
+
+// An output that claims a device but cannot play (sndio without its server) is listed as the
+// Configuration screen lists it, "(no device)", with no device marked as its default.
+TEST(CommandLine, SoundOutputsAreListedAsTheConfigurationScreenOffersThem) {
+    const std::vector<AudioOutput> outputs = {
+        {"pulseaudio", {"Speakers", "Headphones"}, "Headphones", true},
+        {"alsa", {"hw:0"}, "", true},
+        {"sndio", {"default"}, "default", false},
+    };
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    PrintAudioOutputs(file, outputs);
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    std::fclose(file);
+    EXPECT_EQ(text,
+              "Sound outputs (--audio-driver) and their devices (--audio-device):\n"
+              "  pulseaudio *  (PulseAudio)\n"
+              "      Speakers\n"
+              "      Headphones *\n"
+              "  alsa  (ALSA)\n"
+              "      hw:0\n"
+              "      (default device) *\n"
+              "  sndio  (sndio, no device)\n"
+              "  --no-sound  (No sound)\n");
+}
+
+// The Configuration screen's "Mixing driver" on the command line, by name or by its number in
+// the settings file; a remembered choice stays when the option is not given.
+TEST(CommandLine, InterpolationByNameOrNumber) {
+    struct Case {
+        std::vector<const char*> args;
+        int exitCode;
+        int interpolation;
+    };
+    const Case cases[] = {
+        {{"kablotz", "--interpolation", "cubic"}, -1, 4},
+        {{"kablotz", "--interpolation", "none"}, -1, 1},
+        {{"kablotz", "--interpolation", "8"}, -1, 8},
+        {{"kablotz", "--interpolation", "auto"}, -1, 0},
+        {{"kablotz"}, -1, 2},
+        {{"kablotz", "--interpolation", "smooth"}, 2, 2},
+        {{"kablotz", "--interpolation", "3"}, 2, 2},
+    };
+    CommandLine remembered;
+    remembered.sound.interpolation = 2;
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const CommandLine cl =
+            ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), &remembered);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(cl.exitCode, c.exitCode) << c.args.back();
+        if (c.exitCode < 0) {
+            EXPECT_EQ(cl.sound.interpolation, c.interpolation) << c.args.back();
+        }
+    }
+}
+
+// --help gives the defaults of the options that have one, and the keys.
+TEST(CommandLine, HelpShowsTheDefaultsAndTheKeys) {
+    const Outcome help = Main({"kablotz", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text :
+         {"--fps N", "(default 60)", "--scale N", "(default 2)", "(default 18, .webm 31)",
+          "(default veryfast)", "(default sharp)", "(default 44100)", "--interpolation NAME",
+          "(default auto)", "Keys:", "Alt+Enter", "Escape", "--snapshot DIR"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << " in\n" << help.out;
+    }
+    EXPECT_EQ(help.out.find("--help-man"), std::string::npos) << help.out;
+    for (const std::string& line : [&] {
+             std::vector<std::string> lines;
+             size_t start = 0;
+             for (size_t end; (end = help.out.find('\n', start)) != std::string::npos;
+                  start = end + 1)
+                 lines.push_back(help.out.substr(start, end - start));
+             return lines;
+         }()) {
+        EXPECT_LE(line.size(), 80u) << line;
     }
 }
 

@@ -160,7 +160,7 @@ TEST(Timeline, EscapeInAnyPartQuitsAndAKeyInTheCreditsEndsTheRun) {
         };
         EXPECT_EQ(show.Run(), 0);
         EXPECT_FALSE(show.log.Contains("Starting Carflip-part"));
-        EXPECT_TRUE(show.log.Contains("An exception occured : quit"));
+        EXPECT_TRUE(show.log.Contains("An exception occurred : quit"));
     }
     // Any other key in the credits stops the music and ends the run; with Loop demo the show
     // then loads again.

@@ -2,9 +2,39 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "app/run_options.h"
+#include "cli/help_format.h"
 #include "show/timeline.h"
+
+namespace {
+
+// "Mixing driver" by name: the module player's interpolation (filter taps; 0 = its default).
+const std::map<std::string, int> kInterpolationNames = {
+    {"auto", 0}, {"none", 1}, {"linear", 2}, {"cubic", 4}, {"sinc", 8}};
+
+// The keys of the show and of the Configuration screen, for --help and the man page.
+HelpTable ShowKeys() {
+    return {"Keys",
+            {{"Escape",
+              "quits the show; Quit on the Configuration screen, back on the About "
+              "screen"},
+             {"Alt+Enter", "full screen on or off"},
+             {"any other key",
+              "ends the show in the credits; with --debug skips to the next "
+              "part"},
+             {"Tab, arrows",
+              "Configuration screen: move between the controls (Shift+Tab: "
+              "back)"},
+             {"Space",
+              "Configuration screen: toggle a check box, step a list to its next "
+              "entry, press a button"},
+             {"Enter", "Configuration screen: press the focused button, else Run"}}};
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLine* preset) {
     CommandLine cl;
@@ -16,10 +46,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
     DemoSettings& s = cl.settings;
     RunOptions& o = cl.options;
 
-    CLI::App app{
-        "Kablotz - a real-time demo: nineteen software-rendered scenes in sync with "
-        "its music.",
-        "kablotz"};
+    CLI::App app{"Kablotz, a real-time demo: nineteen software-rendered scenes in sync with music",
+                 "kablotz"};
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.footer(FormatHelpTable(ShowKeys()));
+    // The man page's option and key sections, written from these definitions by the build.
+    app.add_flag_callback("--help-man",
+                          [&app] {
+                              std::fputs(ManPageSections(app, {ShowKeys()}).c_str(), stdout);
+                              throw CLI::Success();
+                          })
+        ->group("");
     app.set_version_flag("--version", std::string("kablotz ") + KABLOTZ_VERSION);
     bool windowed = false;
     bool fullscreen = false;
@@ -31,51 +68,78 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
                  "Debug: log screen on the terminal; any key skips to the next part");
     app.add_flag("-l,--loop", s.loopDemo, "Loop demo");
     app.add_flag("-n,--no-sound", s.noSound, "Output \"No sound\": the music clock is a timer");
-    app.add_option("--rate", s.mixRate, "Mixing frequency in Hz")
+    app.add_option("--rate", s.mixRate, "Frequency: the mixing rate in Hz")
+        ->option_text("HZ")
+        ->default_str("44100")
         ->check(CLI::IsMember({44100, 22050, 11025, 8000}));
     app.add_option("--audio-driver", cl.sound.driver,
-                   "Sound output: an SDL audio driver name as --list-audio shows them");
+                   "Output driver: an SDL audio driver name as --list-audio shows them")
+        ->option_text("NAME");
     app.add_option("--audio-device", cl.sound.device,
-                   "Playback device of the sound output, as --list-audio shows them");
+                   "Sound device: a playback device of the output, as --list-audio shows "
+                   "them (default: the output's default device)")
+        ->option_text("NAME");
+    app.add_option("--interpolation", cl.sound.interpolation,
+                   "Mixing driver: how the module's samples are interpolated: auto (the "
+                   "player's default), none, linear, cubic or sinc (windowed sinc, 8 taps)")
+        ->option_text("NAME")
+        ->default_str("auto")
+        ->transform(CLI::CheckedTransformer(kInterpolationNames));
     app.add_flag("--list-audio", o.listAudio,
                  "Print the sound outputs and their devices (* = default) and exit");
     app.add_flag("-y,--run", o.run, "Skip the Configuration screen and run with these settings");
     app.add_flag("-v,--verbose", o.verbose, "Progress lines on stdout");
     app.add_option("--data-dir", o.dataDir,
                    "Where Kablotz.ks and data/ are (default: $KABLOTZ_DATA_DIR, the executable's "
-                   "directory, then ../share/kablotz beside it)");
+                   "directory, then ../share/kablotz beside it)")
+        ->option_text("DIR");
     app.add_option("--capture", o.capturePath,
                    "Render offline to PATH: a video via ffmpeg (.mp4, .mkv, .webm, .mov, .avi, "
                    ".m4v), or without an extension a directory of PNG frames plus audio.wav "
-                   "(implies --run)");
+                   "(implies --run)")
+        ->option_text("PATH");
     app.add_option("--fps", o.fps, "Frames per second of --capture and --bench")
+        ->option_text("N")
+        ->capture_default_str()
         ->check(CLI::Range(1, 1000));
     app.add_option("--scale", o.scale, "Capture picture = console size x N")
+        ->option_text("N")
+        ->capture_default_str()
         ->check(CLI::Range(1, 8));
     app.add_flag("--bench", o.bench,
                  "Render the show headless as fast as possible and print each part's "
                  "frame rate and a hash of all frames (implies --run)");
     app.add_option("--snapshot", o.snapshotDir,
-                   "With --bench: write one PNG per part (half an order into it) into DIR");
+                   "With --bench: write one PNG per part (half an order into it) into DIR")
+        ->option_text("DIR");
     app.add_option("--filter", o.filter,
                    "Scaling to the screen: sharp (whole-pixel enlargement, then a smooth step to "
-                   "the final size; the default) or nearest")
+                   "the final size) or nearest")
+        ->option_text("NAME")
+        ->capture_default_str()
         ->check(CLI::IsMember({"sharp", "nearest"}));
     std::string size;
     app.add_option("--size", size,
                    "Capture frame WxH (e.g. 1920x1080): the 4:3 picture at the largest integer "
-                   "scale that fits, centred on black (instead of --scale)");
+                   "scale that fits, centred on black (instead of --scale)")
+        ->option_text("WxH");
     app.add_option("--crf", o.crf, "Video quality of --capture (x264/VP9 CRF, lower is better)")
+        ->option_text("N")
+        ->default_str("18, .webm 31")
         ->check(CLI::Range(0, 63));
-    app.add_option("--preset", o.preset, "x264 speed preset of --capture (default veryfast)")
+    app.add_option("--preset", o.preset, "x264 speed preset of --capture, ultrafast to placebo")
+        ->option_text("NAME")
+        ->default_str("veryfast")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
                                "slow", "slower", "veryslow", "placebo"}));
     std::string part;
     app.add_option("--part", part,
                    "Start the show at part N (1-19) or the part of that name, e.g. "
-                   "\"greetings\"; the parts before it are set up without being shown");
+                   "\"greetings\"; the parts before it are set up without being shown")
+        ->option_text("N");
     app.add_option("--frames", o.frames,
                    "With --bench: stop after N frames of the parts (with --part: of that part)")
+        ->option_text("N")
         ->check(CLI::PositiveNumber);
     try {
         app.parse(argc, argv);

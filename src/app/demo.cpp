@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/run.h"
 #include "app/settings_file.h"
+#include "archive/file_load.h"
 #include "audio/music.h"
 #include "config_ui/config_screen.h"
 #include "platform/audio_device.h"
@@ -44,29 +45,47 @@ void PrintFramePacing(const std::vector<double>& presents) {
         cpu / seconds);
 }
 
-// Lists every sound output with its devices; the output the Configuration screen starts on and
-// each output's default device are marked with *.
-void PrintAudioOutputs(std::FILE* out) {
-    const std::vector<AudioOutput> outputs = AudioOutputs();
+}  // namespace
+
+ConfigPictures ReadConfigPictures(const std::string& dataDir) {
+    ConfigPictures pictures;
+    if (dataDir.empty()) return pictures;
+    const std::string base = dataDir.back() == '/' ? dataDir : dataDir + "/";
+    if (OpenDataArchive(base + "Kablotz.ks", base + "data/")) {
+        pictures.logo = LoadTarga("config-logo.tga");
+        pictures.about = LoadTarga("config-about.tga");
+    }
+    ResetDataSource();
+    return pictures;
+}
+
+// Lists the sound outputs as the Configuration screen offers them: the outputs that can play
+// with their devices, the output the screen starts on and each one's default device marked
+// with *; outputs without a playback device marked "(no device)" like the screen's list, their
+// claimed devices not shown (their default does not open); then No sound.
+void PrintAudioOutputs(std::FILE* out, const std::vector<AudioOutput>& outputs) {
     std::fprintf(out, "Sound outputs (--audio-driver) and their devices (--audio-device):\n");
     bool first = true;
     for (const AudioOutput& output : outputs) {
         const bool isDefault = first && output.hasDevice;
         first = false;
-        std::fprintf(out, "  %s%s  (%s)%s\n", output.driver.c_str(), isDefault ? " *" : "",
+        std::fprintf(out, "  %s%s  (%s%s)\n", output.driver.c_str(), isDefault ? " *" : "",
                      AudioDriverDisplayName(output.driver).c_str(),
-                     output.hasDevice ? "" : ", no playback device");
+                     output.hasDevice ? "" : ", no device");
+        if (!output.hasDevice) continue;
         bool marked = false;
         for (const std::string& device : output.devices) {
             const bool isDefaultDevice = !marked && device == output.defaultDevice;
             marked = marked || isDefaultDevice;
             std::fprintf(out, "      %s%s\n", device.c_str(), isDefaultDevice ? " *" : "");
         }
-        if (output.hasDevice && !marked) std::fprintf(out, "      (default device) *\n");
+        if (!marked) std::fprintf(out, "      (default device) *\n");
     }
     const bool silent = outputs.empty() || !outputs.front().hasDevice;
     std::fprintf(out, "  --no-sound%s  (No sound)\n", silent ? " *" : "");
 }
+
+namespace {
 
 // The output and device named on the command line must exist; the stand-ins "dummy" and
 // "disk" are accepted by name, with any device when they are not listed. Prints the list and
@@ -81,7 +100,7 @@ bool CheckSoundChoice(const SoundChoice& sound) {
     const bool standIn = IsStandInAudioDriver(driver);
     if (output == outputs.end() && !standIn) {
         std::fprintf(stderr, "kablotz: unknown sound output \"%s\"\n", driver.c_str());
-        PrintAudioOutputs(stderr);
+        PrintAudioOutputs(stderr, outputs);
         return false;
     }
     if (!sound.device.empty() && output != outputs.end() &&
@@ -89,7 +108,7 @@ bool CheckSoundChoice(const SoundChoice& sound) {
             output->devices.end()) {
         std::fprintf(stderr, "kablotz: unknown device \"%s\" of the sound output %s\n",
                      sound.device.c_str(), driver.c_str());
-        PrintAudioOutputs(stderr);
+        PrintAudioOutputs(stderr, outputs);
         return false;
     }
     return true;
@@ -101,7 +120,7 @@ int DemoMain(int argc, char** argv) {
     CommandLine cl = ParseCommandLine(argc, argv);
     if (cl.exitCode >= 0) return cl.exitCode;
     if (cl.options.listAudio) {
-        PrintAudioOutputs(stdout);
+        PrintAudioOutputs(stdout, AudioOutputs());
         return 0;
     }
     if (!CheckSoundChoice(cl.sound)) return 2;
@@ -153,9 +172,8 @@ int DemoMain(int argc, char** argv) {
 
     // The Configuration screen first; Quit ends the program with nothing logged.
     if (!cl.options.run) {
-        std::string dataDir = FindDataDir(cl.options.dataDir);
-        if (dataDir.empty()) dataDir = ExecutableDirectory();
-        const int chosen = RunConfigScreen(cl.settings, cl.sound, dataDir);
+        const ConfigPictures pictures = ReadConfigPictures(FindDataDir(cl.options.dataDir));
+        const int chosen = RunConfigScreen(cl.settings, cl.sound, pictures);
         if (chosen == 0) return 0;
         if (chosen == 1 && !SaveSettingsFile(settingsPath, cl.settings, cl.sound, settingsError)) {
             std::fprintf(stderr, "kablotz: the settings are not saved: %s\n",

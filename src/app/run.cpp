@@ -154,7 +154,7 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         // Every end but the normal one: the quit key, a failure of the show, or of the
         // platform below it (display, memory). The display is closed before it is handled.
         console.Close();
-        LogLinef("An exception occured : %s", e.what());
+        LogLinef("An exception occurred : %s", e.what());
         if (music.HasSong()) {
             LogLine("Stopping music");
             music.StopAllSongs();

@@ -24,7 +24,45 @@ ImU32 Rgb(int r, int g, int b) {
     return IM_COL32(r, g, b, 255);
 }
 
+// Each control's explanation, with the command-line option that sets the same.
+struct ControlText {
+    const char* control;
+    const char* help;
+};
+constexpr ControlText kControlHelp[] = {
+    {"Fullscreen", "Play full screen; off: in a window (--fullscreen, --windowed)."},
+    {"Double pixels",
+     "Draw every pixel as 2x2: a 640x400 window, or a 640x480 full screen (--double)."},
+    {"Widescreen monitor (Brix-mode)",
+     "Full screen at 320x200 without the black bars above and below the picture, for wide "
+     "monitors; off: a 4:3 screen with bars (--widescreen)."},
+    {"Debug", "Show the log on the terminal; any key skips to the next part (--debug)."},
+    {"Loop demo", "Start the show again after the credits (--loop)."},
+    {"Hardware 3D",
+     "Not used: every picture is drawn in software, so there is nothing to switch on."},
+    {"Output driver",
+     "Where the sound goes; with No sound the show keeps time with a clock "
+     "(--audio-driver, --no-sound)."},
+    {"Sound device", "The output's playback device (--audio-device)."},
+    {"Mixing driver",
+     "How the music's samples are interpolated: Autodetect is the player's default, windowed "
+     "sinc the smoothest (--interpolation)."},
+    {"Frequency", "The music's mixing rate; lower rates sound duller (--rate)."},
+    {"Quit", "Leave without starting the show (Escape)."},
+    {"About", "The show's credits, version and licence."},
+    {"Run", "Start the show with these choices and remember them for the next start (Enter)."},
+};
+
 }  // namespace
+
+const char* const kAboutVersion = "Kablotz " KABLOTZ_VERSION;
+
+const char* ControlHelp(const std::string& control) {
+    for (const ControlText& text : kControlHelp) {
+        if (control == text.control) return text.help;
+    }
+    return nullptr;
+}
 
 void ConfigDialog::ApplyStyle(ImGuiStyle& style) {
     ImGui::StyleColorsDark(&style);
@@ -151,6 +189,8 @@ std::optional<ConfigDialog::ItemBox> ConfigDialog::FindItem(const std::string& n
 void ConfigDialog::Draw() {
     items_.clear();
     listOpen_ = false;
+    hovered_.clear();
+    tooltip_.clear();
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
@@ -241,6 +281,32 @@ void ConfigDialog::DrawFocus() const {
                                             ImGui::GetColorU32(ImGuiCol_CheckMark), 2.0f, 0, 1.5f);
 }
 
+void ConfigDialog::NoteHover(const std::string& name) {
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) hovered_ = name;
+}
+
+void ConfigDialog::DrawTooltip() {
+    if (listOpen_) return;  // the open list's entries are in the way
+    const std::string name = !hovered_.empty() ? hovered_ : Focused();
+    const char* help = ControlHelp(name);
+    if (help == nullptr) return;
+    if (hovered_.empty()) {
+        // A control reached with the keyboard: the explanation goes under it.
+        if (const auto box = FindItem(name)) {
+            ImGui::SetNextWindowPos(ImVec2(box->min.x, box->max.y + 4));
+        }
+    }
+    // The screen's windows have no padding; a tooltip needs some around its text.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 4));
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 20.0f);
+    ImGui::TextUnformatted(help);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+    ImGui::PopStyleVar();
+    tooltip_ = name;
+}
+
 void ConfigDialog::DrawConfiguration() {
     const char* keyButton = HandleKeyboard();
     DrawPicture(logo_, ImVec2(7, 7), ImVec2(184, 35), false);
@@ -291,6 +357,7 @@ void ConfigDialog::DrawConfiguration() {
     const bool about = Button("About", ImVec2(74, 210), ImVec2(50, 14), false) || byKey("About");
     bool run = Button("Run", ImVec2(141, 210), ImVec2(50, 14), true) || byKey("Run");
     DrawFocus();
+    DrawTooltip();
     // An open list keeps Enter and Escape for itself; otherwise Enter presses the default
     // button and Escape acts as Quit, like the close box.
     const bool buttonFocused = focus_ >= 0 && IsButton(kFocusOrder[focus_]);
@@ -313,11 +380,23 @@ void ConfigDialog::DrawConfiguration() {
 }
 
 void ConfigDialog::DrawAbout() {
-    DrawPicture(logo_, ImVec2(7, 7), ImVec2(184, 35), false);
-    DrawPicture(about_, ImVec2(7, 42), ImVec2(184, 154), true);
+    // The about picture carries the show's title: the logo banner is not drawn above it.
+    DrawPicture(about_, ImVec2(7, 7), ImVec2(184, 154), true);
+    const char* lines[] = {kAboutVersion, kAboutLicence};
+    float y = 166;
+    for (const char* line : lines) {
+        const float width = ImGui::CalcTextSize(line).x;
+        ImGui::SetCursorScreenPos(
+            ImVec2(origin_.x + (198 * kUnit - width) * 0.5f, ToScreen(ImVec2(0, y)).y));
+        ImGui::TextUnformatted(line);
+        Remember(line);
+        y += 12;
+    }
     bool ok = Button("OK", ImVec2(73, 200), ImVec2(50, 14), true);
-    // OK is the default button; Escape and the close box leave the About screen up.
-    ok = ok || KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter);
+    // OK is the default button; Enter and Escape press it too. The close box leaves the About
+    // screen up.
+    ok = ok || KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter) ||
+         KeyPressed(ImGuiKey_Escape);
     if (ok) screen_ = Screen::Configuration;
 }
 
@@ -383,12 +462,14 @@ void ConfigDialog::Label(const char* text, ImVec2 unitPos) {
     ImGui::SetCursorScreenPos(ToScreen(unitPos));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(text);
+    NoteHover(text);
 }
 
 bool ConfigDialog::CheckBox(const char* text, ImVec2 unitPos, bool* value) {
     ImGui::SetCursorScreenPos(ToScreen(unitPos));
     const bool changed = ImGui::Checkbox(text, value);
     Remember(text);
+    NoteHover(text);
     return changed;
 }
 
@@ -403,6 +484,7 @@ bool ConfigDialog::Button(const char* text, ImVec2 unitPos, ImVec2 unitSize, boo
     const bool pressed = ImGui::Button(text, ImVec2(unitSize.x * kUnit, unitSize.y * kUnit));
     if (isDefault) ImGui::PopStyleColor(4);
     Remember(text);
+    NoteHover(text);
     return pressed;
 }
 
@@ -418,6 +500,7 @@ bool ConfigDialog::List(const char* label, ImVec2 unitPos, float unitWidth,
     ImGui::BeginDisabled(entries.empty());
     const bool open = ImGui::BeginCombo("##list", preview);
     Remember(label);
+    NoteHover(label);
     if (open) {
         listOpen_ = true;
         for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
@@ -461,7 +544,7 @@ void ConfigDialog::DrawPicture(const DialogPicture& picture, ImVec2 unitPos, ImV
                 ring % 2 != 0 ? IM_COL32(255, 170, 60, 70) : IM_COL32(120, 200, 255, 45);
             draw->AddCircle(centre, ring * 9.0f, colour, 64, 4.0f);
         }
-        const char* lines[] = {"a real-time show in nineteen parts", "version " KABLOTZ_VERSION};
+        const char* lines[] = {"KABLOTZ", "a real-time show in nineteen parts"};
         float y = p1.y - 2 * ImGui::GetTextLineHeightWithSpacing() - 10;
         for (const char* line : lines) {
             const ImVec2 lineSize = ImGui::CalcTextSize(line);

@@ -5,7 +5,9 @@
 // SoundChoice given to the constructor; Quit leaves both untouched.
 //
 // The layout follows the dialog's design in dialog units (kUnit pixels each): the window is
-// 198 x 231 units, the About screen's content 198 x 221 units centred in the same window.
+// 198 x 231 units, the About screen's content 198 x 221 units centred in the same window. The
+// About screen shows the about picture (which carries the show's title, so the logo banner is
+// not repeated above it), the version and the licence; OK, Enter and Escape close it.
 #pragma once
 
 #include <imgui.h>
@@ -50,6 +52,15 @@ inline constexpr std::array<DialogChoice, 4> kFrequencyChoices{{
 
 // The last "Output driver" entry; choosing it sets noSound.
 inline constexpr const char* kNoSoundEntry = "No sound";
+
+// The one-line explanation a control of the Configuration screen shows as its tooltip (when
+// the mouse is on it or it has the keyboard focus), by the control's text or label; nullptr for
+// a name that is no control.
+const char* ControlHelp(const std::string& control);
+
+// The About screen's lines under the picture: the version and the licence.
+extern const char* const kAboutVersion;  // "Kablotz 1.0.0"
+inline constexpr const char* kAboutLicence = "MIT licence, copyright the Kablotz authors";
 
 class ConfigDialog {
   public:
@@ -109,6 +120,8 @@ class ConfigDialog {
     const std::vector<std::string>& DeviceEntries() const { return devices_; }
     // The line under the output list when no output has a playback device; empty otherwise.
     const std::string& OutputNote() const { return outputNote_; }
+    // The control whose explanation the last frame showed as a tooltip; empty for none.
+    const std::string& TooltipFor() const { return tooltip_; }
 
   private:
     void DrawConfiguration();
@@ -131,6 +144,10 @@ class ConfigDialog {
     // key pressed, or nullptr.
     const char* HandleKeyboard();
     void DrawFocus() const;
+    // Notes the control under the mouse (disabled ones too) for the tooltip.
+    void NoteHover(const std::string& name);
+    // The explanation of the control under the mouse, else of the focused one.
+    void DrawTooltip();
     bool HasDevice(const std::string& driver) const;
 
     DemoSettings& settings_;
@@ -162,4 +179,6 @@ class ConfigDialog {
     int focus_ = -1;            // index into the focus order; -1: no control has the focus
     ImVec2 origin_;             // screen position of the content's top-left corner
     std::map<std::string, ItemBox> items_;
+    std::string hovered_;  // the control under the mouse in this frame
+    std::string tooltip_;  // the control whose explanation is shown
 };

@@ -7,14 +7,12 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "audio/sound_choice.h"
 #include "config_ui/config_dialog.h"
-#include "image/targa.h"
 #include "platform/audio_device.h"
 
 namespace {
@@ -22,19 +20,6 @@ namespace {
 // Frames drawn after the last input event: ImGui shows some changes (a list opening) a frame
 // after the click, and a little slack keeps hover feedback right. After that the loop sleeps.
 constexpr int kSettleFrames = 3;
-
-// Back-ends that do not reach a sound card: "disk" writes a file, "dummy" discards the sound.
-// The pictures are read straight from the data directory: the archive opens only after this
-// screen has closed.
-std::optional<Surface> ReadPicture(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                     std::istreambuf_iterator<char>()};
-    auto surface = LoadTargaFromMemory(bytes.data(), bytes.size());
-    if (!surface || surface->Width() == 0 || surface->Height() == 0) return std::nullopt;
-    return std::move(*surface);
-}
 
 GLuint UploadPicture(const Surface& picture) {
     std::vector<uint8_t> rgba(static_cast<size_t>(picture.Width()) * picture.Height() * 4);
@@ -104,9 +89,8 @@ class ScreenWindow {
         return imguiRenderer_;
     }
 
-    DialogPicture Picture(const std::filesystem::path& path) {
-        const auto picture = ReadPicture(path);
-        if (!picture) return DialogPicture{};
+    DialogPicture Picture(const Surface* picture) {
+        if (picture == nullptr || picture->Width() == 0 || picture->Height() == 0) return {};
         textures_.push_back(UploadPicture(*picture));
         return DialogPicture{
             reinterpret_cast<ImTextureID>(static_cast<intptr_t>(textures_.back()))};
@@ -199,7 +183,7 @@ class ScreenWindow {
 
 }  // namespace
 
-int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const std::string& dataDir) {
+int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const ConfigPictures& pictures) {
     // Outputs with a playback device first; the others stay listed, marked.
     std::vector<std::string> drivers, devices, deviceless;
     for (const AudioOutput& output : AudioOutputs()) {
@@ -213,9 +197,7 @@ int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const std::strin
 
     ConfigDialog dialog(settings, sound, std::move(drivers), std::move(devices), AudioDevices,
                         std::move(deviceless));
-    const std::filesystem::path data = std::filesystem::path(dataDir) / "data";
-    dialog.SetPictures(screen.Picture(data / "config-logo.tga"),
-                       screen.Picture(data / "config-about.tga"));
+    dialog.SetPictures(screen.Picture(pictures.logo.get()), screen.Picture(pictures.about.get()));
     dialog.SetTitleFont(screen.TitleFont());
     screen.Run(dialog);
     if (screen.Interrupted()) return 0;

@@ -5,11 +5,19 @@
 // own display. It must run before the sound output is opened (it probes SDL's audio back-ends).
 #pragma once
 
-#include <string>
+#include <memory>
 
 #include "audio/sound_choice.h"
+#include "image/surface.h"
 #include "show/settings.h"
+
+// The pictures of the screens, read by the caller from the show's data ("config-logo.tga",
+// "config-about.tga"); a missing one is drawn as a placeholder.
+struct ConfigPictures {
+    std::unique_ptr<Surface> logo;
+    std::unique_ptr<Surface> about;
+};
 
 // 1 = Run, 0 = Quit (also Escape, the close box, or an interrupt signal), -1 = the screen could
 // not be shown (no display, no OpenGL); settings and sound are then untouched.
-int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const std::string& dataDir);
+int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const ConfigPictures& pictures);

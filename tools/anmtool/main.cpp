@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,9 +21,14 @@
 #include "anim/anim.h"
 #include "anim/encoder.h"
 #include "anim/ycrcb.h"
+#include "cli/help_format.h"
 #include "image/targa.h"
 
 namespace {
+
+// The size of the show's clips: it draws every clip into a 160x100 quarter of its picture.
+constexpr int kShowClipWidth = 160;
+constexpr int kShowClipHeight = 100;
 
 // A failure to report: the message already names the file.
 struct ToolError : std::runtime_error {
@@ -115,6 +121,13 @@ int Encode(const std::vector<std::string>& inputs, const std::string& output,
                             std::to_string(f.Height()) +
                             ", width and height must be positive multiples of 2");
     }
+    if (frames[0].Width() != kShowClipWidth || frames[0].Height() != kShowClipHeight) {
+        std::fprintf(stderr,
+                     "anmtool: warning: %s: the frames are %dx%d; the show plays its clips at "
+                     "%dx%d\n",
+                     output.c_str(), frames[0].Width(), frames[0].Height(), kShowClipWidth,
+                     kShowClipHeight);
+    }
     std::vector<uint8_t> file;
     try {
         file = EncodeAnim(frames, options);
@@ -195,30 +208,60 @@ int Info(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"anmtool: encode, decode and inspect .anm clips"};
+    CLI::App app{"anmtool: encode, decode and inspect the show's .anm clips (160x100 pixels)",
+                 "anmtool"};
+    app.formatter(std::make_shared<HelpFormatter>());
     app.require_subcommand(1);
+    // The man page's option and command sections, written from these definitions by the build.
+    app.add_flag_callback("--help-man",
+                          [&app] {
+                              std::fputs(ManPageSections(app).c_str(), stdout);
+                              throw CLI::Success();
+                          })
+        ->group("");
 
     std::vector<std::string> inputs;
     std::string output, rle = "auto", dither = "on";
-    CLI::App* encode = app.add_subcommand("encode", "encode PNG/TGA frames into a clip");
-    encode->add_option("frames", inputs, "frame pictures, in order")->required();
-    encode->add_option("-o,--output", output, "clip to write")->required();
-    encode->add_option("--rle", rle, "run-length code the luminance plane")
+    CLI::App* encode = app.add_subcommand(
+        "encode", "Encode PNG or TGA frames of one size (the show's clips: 160x100) into a clip");
+    encode->add_option("frames", inputs, "Frame pictures, in order")->required();
+    encode->add_option("-o,--output", output, "Clip to write")->option_text("FILE")->required();
+    encode
+        ->add_option("--rle", rle,
+                     "Run-length code the luminance plane: auto (when that is smaller), on "
+                     "or off")
+        ->option_text("auto|on|off")
+        ->capture_default_str()
         ->check(CLI::IsMember({"auto", "on", "off"}));
-    encode->add_option("--dither", dither, "diffuse the luminance error")
+    encode
+        ->add_option("--dither", dither,
+                     "Spread each pixel's luminance rounding error over its neighbours "
+                     "(Floyd-Steinberg error diffusion) against banding in gradients; off "
+                     "rounds every pixel to the nearest of the 16 levels")
+        ->option_text("on|off")
+        ->capture_default_str()
         ->check(CLI::IsMember({"on", "off"}));
 
     std::string input, outDir, flagsText = "0";
     bool doubled = false;
-    CLI::App* decode = app.add_subcommand("decode", "decode a clip into PNG frames");
-    decode->add_option("input", input, "clip to read")->required();
-    decode->add_option("outdir", outDir, "directory for frameNNNN.png")->required();
-    decode->add_flag("--double", doubled, "decode at twice the size (DecodeDouble)");
-    decode->add_option("--flags", flagsText, "decode flags (decimal or 0x hex)");
+    CLI::App* decode = app.add_subcommand("decode", "Decode a clip into PNG frames");
+    decode->add_option("input", input, "Clip to read")->required();
+    decode->add_option("outdir", outDir, "Directory for frame0000.png, frame0001.png, ...")
+        ->required();
+    decode->add_flag("--double", doubled,
+                     "Decode at twice the size, smoothed as the show enlarges its clips");
+    decode
+        ->add_option("--flags", flagsText,
+                     "Effects the show applies while decoding, a sum of: 1 negative, 2 "
+                     "inverted brightness, 4 grey, 8 blocky enlargement (with --double), 16 "
+                     "red and blue exchanged, 32 tinted, 64 one fixed colour (with --double); "
+                     "the tint's colour code sits in bits 20-31 (decimal or 0x hex)")
+        ->option_text("N")
+        ->capture_default_str();
 
     std::string infoInput;
-    CLI::App* info = app.add_subcommand("info", "print a clip's header and frame records");
-    info->add_option("input", infoInput, "clip to read")->required();
+    CLI::App* info = app.add_subcommand("info", "Print a clip's header and frame records");
+    info->add_option("input", infoInput, "Clip to read")->required();
 
     try {
         app.parse(argc, argv);
@@ -227,8 +270,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return 2;
+        return app.exit(e) == 0 ? 0 : 2;  // 0: --help-man done
     }
 
     try {

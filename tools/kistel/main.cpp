@@ -23,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "archive/archive.h"
 #include "image/png_reader.h"
 #include "image/targa_writer.h"
+#include "cli/help_format.h"
 
 namespace {
 
@@ -242,6 +244,14 @@ int main(int argc, char** argv) {
     CLI::App app{"kistel - lists, builds and checks Kistel archives"};
     app.set_version_flag("--version", std::string("kistel ") + KABLOTZ_VERSION);
     app.require_subcommand(1, 1);
+    app.formatter(std::make_shared<HelpFormatter>());
+    // The man page's option and command sections, written from these definitions by the build.
+    app.add_flag_callback("--help-man",
+                          [&app] {
+                              std::fputs(ManPageSections(app).c_str(), stdout);
+                              throw CLI::Success();
+                          })
+        ->group("");
     std::string archive;
     std::vector<std::string> items;
     AddOptions addOptions;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -83,4 +84,39 @@ bool PackArchive(const std::string& path, const std::vector<DataFile>& files, st
         return false;
     }
     return true;
+}
+
+bool UpdateArchive(const std::string& path, const std::vector<DataFile>& files,
+                   std::vector<std::string>* kept, std::string* error) {
+    std::error_code ec;
+    std::vector<DataFile> merged;
+    if (std::filesystem::exists(path, ec)) {
+        KistelArchive old;
+        if (!old.OpenReadOnly(path)) {
+            if (error) *error = "cannot update " + path + ": " + old.LastError();
+            return false;
+        }
+        for (const ArchiveEntry& entry : old.GetDirectory()->entries) {
+            const auto fresh = std::find_if(files.begin(), files.end(), [&](const DataFile& f) {
+                return f.archived && f.name == entry.name;
+            });
+            if (fresh != files.end()) {
+                merged.push_back(*fresh);
+                continue;
+            }
+            auto bytes = old.Read(entry.name);
+            if (!bytes) {
+                if (error) *error = "cannot update " + path + ": " + old.LastError();
+                return false;
+            }
+            merged.push_back({entry.name, std::move(*bytes), true});
+            if (kept) kept->push_back(entry.name);
+        }
+    }
+    for (const DataFile& f : files) {
+        const bool there = std::any_of(merged.begin(), merged.end(),
+                                       [&](const DataFile& m) { return m.name == f.name; });
+        if (!there) merged.push_back(f);
+    }
+    return PackArchive(path, merged, error);
 }

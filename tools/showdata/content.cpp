@@ -25,8 +25,8 @@ std::vector<PictureSpec> ShowPictures() {
     p.push_back({"cred-pixtrel.tga", [] { return CreditName("pixtrel"); }});
     p.push_back({"cred-morvane.tga", [] { return CreditName("morvane"); }});
     p.push_back({"cred-quillo.tga", [] { return CreditName("quillo"); }});
-    p.push_back({"config-logo.tga", ConfigLogo, false});
-    p.push_back({"config-about.tga", ConfigAbout, false});
+    p.push_back({"config-logo.tga", ConfigLogo});
+    p.push_back({"config-about.tga", ConfigAbout});
     return p;
 }
 

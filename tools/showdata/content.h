@@ -14,7 +14,7 @@ constexpr int kClipHeight = 100;
 struct PictureSpec {
     std::string name;              // file name, e.g. "clouds.tga"
     std::function<Canvas()> make;  // paints the picture
-    bool archived = true;          // false: only beside the archive (the Configuration screen)
+    bool archived = true;          // false: only in data/, not packed into the archive
 };
 
 struct ClipSpec {

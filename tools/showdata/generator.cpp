@@ -93,7 +93,7 @@ Content RenderContent(int jobs, const std::function<bool(const std::string&)>& w
     return content;
 }
 
-bool RunGenerator(const GeneratorOptions& options, std::string* error) {
+bool RunGenerator(const GeneratorOptions& options, std::string* error, GeneratorReport* report) {
     auto say = [&](const std::string& line) {
         if (options.progress) options.progress(line);
     };
@@ -147,7 +147,12 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error) {
     }
 
     std::string archivePath = (fs::path(options.outDir) / "Kablotz.ks").string();
-    if (!PackArchive(archivePath, files, error)) return false;
+    std::vector<std::string> kept;
+    if (options.wanted ? !UpdateArchive(archivePath, files, &kept, error)
+                       : !PackArchive(archivePath, files, error)) {
+        return false;
+    }
+    if (report) report->kept = kept;
     say("packed " + archivePath + " (" + std::to_string(fs::file_size(archivePath, ec)) +
         " bytes)");
 

@@ -46,12 +46,20 @@ void RunTasks(int jobs, int count, const std::function<void(int)>& task);
 struct GeneratorOptions {
     std::string outDir;  // writes outDir/data/* and outDir/Kablotz.ks
     int jobs = 2;
-    std::string contactSheet;                        // PNG path, or empty
-    std::function<bool(const std::string&)> wanted;  // name filter; empty: everything
+    std::string contactSheet;  // PNG path, or empty
+    // Name filter; empty: everything. With a filter the run is partial: DIR/Kablotz.ks keeps
+    // the entries it already has and gets the files made replacing or added to them.
+    std::function<bool(const std::string&)> wanted;
     std::vector<DataFile> extraFiles;  // made elsewhere (the module), written and packed too
     Progress progress;                 // progress and warnings, one line each
 };
 
+// What a run packed: the entries the archive kept from before (a partial run only).
+struct GeneratorReport {
+    std::vector<std::string> kept;
+};
+
 // Returns false (with a message) only when files cannot be written; missing optional
 // parts (no module, no clip encoder, no archive writer) are reported as warnings.
-bool RunGenerator(const GeneratorOptions& options, std::string* error);
+bool RunGenerator(const GeneratorOptions& options, std::string* error,
+                  GeneratorReport* report = nullptr);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,36 @@
 #include "icon.h"
 #include "image_files.h"
 #include "music/soundtrack.h"
+
+namespace {
+
+// After a run with --only: what the archive holds now, and which of the show's files are in
+// neither the archive nor DIR/data/, so the show could not run from DIR yet.
+void ReportPartialRun(const std::string& outDir, const std::vector<std::string>& made,
+                      const std::vector<std::string>& known, const std::vector<std::string>& kept) {
+    std::string madeList;
+    for (const std::string& name : made) madeList += (madeList.empty() ? "" : ", ") + name;
+    std::printf("showdata: %s/Kablotz.ks: %s made, %zu entries kept from before\n", outDir.c_str(),
+                madeList.c_str(), kept.size());
+    std::vector<std::string> missing;
+    for (const std::string& name : known) {
+        const bool inArchive = std::find(made.begin(), made.end(), name) != made.end() ||
+                               std::find(kept.begin(), kept.end(), name) != kept.end();
+        std::error_code ec;
+        if (!inArchive && !std::filesystem::is_regular_file(outDir + "/data/" + name, ec))
+            missing.push_back(name);
+    }
+    if (missing.empty()) return;
+    std::string list;
+    for (size_t i = 0; i < missing.size() && i < 6; ++i) list += (i ? ", " : "") + missing[i];
+    if (missing.size() > 6) list += ", ...";
+    std::printf(
+        "showdata: warning: %s is not a whole show yet: %zu of its %zu files are in neither "
+        "Kablotz.ks nor data/ (%s); run showdata --out %s without --only to make them\n",
+        outDir.c_str(), missing.size(), known.size(), list.c_str(), outDir.c_str());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"showdata: generates the show's pictures, clips and module"};
@@ -29,7 +60,8 @@ int main(int argc, char** argv) {
 
     // Every name --only asks for must be one the generator makes.
     std::vector<std::string> known = {"kablotz.xm"};
-    for (const PictureSpec& p : ShowPictures()) known.push_back(p.name);
+    for (const PictureSpec& p : ShowPictures())
+        if (p.archived) known.push_back(p.name);
     for (const ClipSpec& c : ShowClips()) known.push_back(c.name);
     for (const std::string& name : only) {
         if (std::find(known.begin(), known.end(), name) == known.end()) {
@@ -70,10 +102,12 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    if (!RunGenerator(options, &error)) {
+    GeneratorReport report;
+    if (!RunGenerator(options, &error, &report)) {
         std::fprintf(stderr, "showdata: %s\n", error.c_str());
         return 1;
     }
+    if (!only.empty()) ReportPartialRun(outDir, only, known, report.kept);
     // The desktop icon goes beside the data, outside the archive.
     if (options.wanted == nullptr || options.wanted("kablotz.png")) {
         if (!WritePng(outDir + "/kablotz.png", AppIcon().ToSurface(), &error)) {
