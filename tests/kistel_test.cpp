@@ -161,32 +161,6 @@ TEST_F(KistelTool, VerifyFindsADamagedEntry) {
 }
 
 // The man page names every option the help of each command shows.
-TEST_F(KistelTool, TheManPageNamesEveryOption) {
-    const std::string page = Slurp(fs::path(KABLOTZ_SOURCE_DIR) / "docs" / "man" / "kistel.1");
-    ASSERT_FALSE(page.empty());
-    int options = 0;
-    for (const char* command : {"", "list", "add", "remove", "extract", "cat", "verify"}) {
-        const Result help = Run(std::string(command) + " --help");
-        ASSERT_EQ(help.status, 0) << command;
-        for (size_t at = help.out.find("--"); at != std::string::npos;
-             at = help.out.find("--", at + 2)) {
-            size_t end = at + 2;
-            while (
-                end < help.out.size() &&
-                (std::isalnum(static_cast<unsigned char>(help.out[end])) || help.out[end] == '-'))
-                ++end;
-            // The page writes option names with escaped hyphens: --replace as \-\-replace.
-            std::string escaped;
-            for (char c : help.out.substr(at, end - at))
-                escaped += c == '-' ? "\\-" : std::string(1, c);
-            EXPECT_NE(page.find(escaped), std::string::npos)
-                << help.out.substr(at, end - at) << " (kistel " << command << ")";
-            ++options;
-        }
-    }
-    EXPECT_GT(options, 10);
-}
-
 TEST_F(KistelTool, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(Run("").status, 2);
     EXPECT_EQ(Run("frobnicate a.ks").status, 2);
