@@ -67,6 +67,14 @@ Canvas JetFlyPast(float t) {
     return Frame(r);
 }
 
+Canvas JetFlyPastBlurred(float t) {
+    // The show blends neighbouring frames; over the close pass the jet turns and crosses
+    // the picture by more than its own length per frame, so those frames get a shutter of
+    // one frame interval.
+    const float s = t * kClipSeconds;
+    return MotionBlurred(JetFlyPast, t, 1.0f / 48, s > 1.2f && s < 3.0f ? 3 : 1);
+}
+
 Canvas JetThroughClouds(float t) {
     // Flying alongside a jet as it rolls into a steep banking turn through a towering cloud
     // bank; puffs stream past the camera, the sea glitters far below.
