@@ -70,9 +70,10 @@ Canvas JetFlyPast(float t) {
 Canvas JetFlyPastBlurred(float t) {
     // The show blends neighbouring frames; over the close pass the jet turns and crosses
     // the picture by more than its own length per frame, so those frames get a shutter of
-    // one frame interval.
+    // one frame interval, with more samples where it is closest and fastest.
     const float s = t * kClipSeconds;
-    return MotionBlurred(JetFlyPast, t, 1.0f / 48, s > 1.2f && s < 3.0f ? 3 : 1);
+    const int samples = s > 1.6f && s < 2.6f ? 5 : s > 1.2f && s < 3.0f ? 3 : 1;
+    return MotionBlurred(JetFlyPast, t, 1.0f / 48, samples);
 }
 
 Canvas JetThroughClouds(float t) {

@@ -431,7 +431,7 @@ Canvas BikeJump(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    float follow = std::clamp(x, -22.0f, 42.0f);
+    float follow = std::clamp(x, -30.0f, 42.0f);  // from the first frame on
     cam.eye = Vec3{follow - 2.5f, 1.6f, -9.5f};
     cam.target = Vec3{follow + 1.0f, 1.6f + 0.4f * y, 0};
     cam.fovDegrees = 56;
