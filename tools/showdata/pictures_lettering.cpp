@@ -82,7 +82,7 @@ namespace {
 // heading.
 constexpr int kCreditRow = 25;
 constexpr int kCreditInkTop = 1;    // empty rows above the ink in each row
-constexpr int kCreditNameInk = 14;  // ink height of a name
+constexpr int kCreditNameInk = 13;  // ink height of a name
 constexpr int kCreditHeadingInk = 12;
 constexpr int kCreditRight = 310;  // screen column the ink stays left of
 
@@ -129,27 +129,31 @@ std::string Upper(std::string s) {
 }  // namespace
 
 Canvas CreditHeading(const std::string& word) {
-    // Placed at x 1: 9 empty columns put the ink at screen column 10.
+    // Placed at x 1: 8 empty columns and the text's own empty pixel put the ink at screen
+    // column 10.
     TextStyle s;
     s.face = Face::SansBold;
-    s.size = 16;
+    s.size = 18;
     s.tracking = 4;
     s.fill = Gradient{{0.0f, Hex(0xFFE8A0)}, {0.6f, Hex(0xFFB030)}, {1.0f, Hex(0xE07010)}};
     s.bevel = 0.3f;
+    s.shadowBlur = 0;  // no shadow: the text keeps one empty pixel round its ink
     const Canvas ink =
-        WithRule(FittedText(Upper(word), s, 200, kCreditHeadingInk), kCreditRight - 10);
-    return Inset(ink, 9, kCreditInkTop + 2, kCreditRow);
+        WithRule(FittedText(Upper(word), s, 200, kCreditHeadingInk + 2), kCreditRight - 10);
+    return Inset(ink, 8, kCreditInkTop + 1, kCreditRow);
 }
 
 Canvas CreditName(const std::string& name) {
-    // Placed at x 8: 10 empty columns put the ink at screen column 18.
+    // Placed at x 8: 9 empty columns and the text's own empty pixel put the ink at screen
+    // column 18.
     TextStyle s;
     s.face = Face::SansBold;
     s.size = 22;
     s.tracking = 2;
     s.fill = Gradient{{0.0f, Hex(0xFFFFFF)}, {0.5f, Hex(0xE8F6FF)}, {1.0f, Hex(0x9CCAFF)}};
     s.bevel = 0.4f;
+    s.shadowBlur = 0;
     const Canvas ink =
-        Widened(FittedText(Upper(name), s, 140, kCreditNameInk), 2.4f, kCreditRight - 18);
-    return Inset(ink, 10, kCreditInkTop, kCreditRow);
+        Widened(FittedText(Upper(name), s, 140, kCreditNameInk + 2), 2.4f, kCreditRight - 18);
+    return Inset(ink, 9, kCreditInkTop - 1, kCreditRow);
 }
