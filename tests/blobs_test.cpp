@@ -398,6 +398,51 @@ TEST(Blobs, ClippedTriangleMatchesTheVisibleOne) {
     }
 }
 
+// The trail can reach past the grid's outer faces (the ball passes 50 units from the front
+// face); there the surface is closed with a cap on the face, not left open for the viewer to
+// look into. Closed: every edge of the mesh is shared by exactly two triangles. Both
+// polygonisers, and with the field's own values left as they were.
+TEST(Blobs, SurfaceLeavingTheGridStaysClosed) {
+    for (void (*polygonise)() : {&Polygonise, &PolygoniseReference}) {
+        InitBlobs();
+        AddBall(0.0f, 0.0f, -60.0f, 7500.0f);  // a trail's worth of strength near the front
+        ASSERT_GE(FieldValue(12, 12, 0), 100.0f);
+        polygonise();
+        EXPECT_GE(FieldValue(12, 12, 0), 100.0f);
+        ASSERT_GT(TriangleCount(), 0);
+        std::map<std::pair<int, int>, int> uses;
+        for (int n = 0; n < TriangleCount(); ++n) {
+            const Triangle& t = GetTriangle(n);
+            for (auto [a, b] : {std::pair{t.a, t.b}, {t.b, t.c}, {t.c, t.a}})
+                ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+        int open = 0;
+        for (const auto& [edge, count] : uses) open += count != 2;
+        EXPECT_EQ(open, 0);
+    }
+}
+
+// The show's own path, drawn at 10 frames a second: around 3.7 s the lump comes closest and
+// reaches through the front face. Nothing inside its outline may be left undrawn.
+TEST(Blobs, NoHoleWhereTheLumpComesClosest) {
+    Surface frame(320, 200), texture(256, 256);
+    std::fill(texture.Pixels(), texture.Pixels() + 65536, 0x808080u);
+    InitBlobs();
+    for (int f = 0; f <= 39; ++f) {
+        std::fill(frame.Pixels(), frame.Pixels() + 64000, kUntouched);
+        DrawBlobs(frame, texture, static_cast<float>(f) * 0.1f);
+        if (f < 35) continue;
+        int holes = 0;
+        for (int y = 0; y < 200; ++y) {
+            int first = 320, last = -1;
+            for (int x = 0; x < 320; ++x)
+                if (frame.At(x, y) != kUntouched) first = std::min(first, x), last = x;
+            for (int x = first; x < last; ++x) holes += frame.At(x, y) == kUntouched;
+        }
+        EXPECT_LE(holes, 4) << "t " << f * 0.1f;  // a pixel's crack between triangles at most
+    }
+}
+
 // ---- The whole frame --------------------------------------------------------------------
 
 TEST(Blobs, FirstFrameIsSmallAroundTheCentre) {

@@ -360,6 +360,52 @@ TEST(ShowdataContent, ClipSkiesComeOutFlatAndStayInPlace) {
     EXPECT_EQ(changed, 0);
 }
 
+TEST(ShowdataContent, ClipDitherShowsNoRepeatingTile) {
+    // Where a gradient crosses from one luminance level to the next, the encoder's input is
+    // dithered. A fixed tile (an ordered 4 x 4 matrix) repeats along every row of even
+    // colour and shows as a grid of dots; the dither must not repeat at any short period.
+    // Rows of one colour each, the colour climbing slowly down the picture.
+    Canvas c(160, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x)
+            c.At(x, y) = Mix(Hex(0x404850), Hex(0xA8B0B8), static_cast<float>(y) / 99.0f);
+    std::string error;
+    std::vector<uint8_t> bytes = EncodeClip({c}, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    const std::vector<Canvas> frames = DecodeClip(bytes);
+    ASSERT_EQ(frames.size(), 1u);
+    const Canvas& d = frames[0];
+    auto same = [&](int x0, int y0, int x1, int y1) {
+        const Rgb a = d.At(x0, y0), b = d.At(x1, y1);
+        return a.r == b.r && a.g == b.g && a.b == b.b;
+    };
+    // In each dithered row, the dots are the pixels off the row's commonest colour; a tile
+    // repeating every p pixels puts another dot p pixels on from nearly every dot.
+    int ditheredRows = 0;
+    for (int period : {2, 3, 4, 5, 8}) {
+        int dots = 0, repeats = 0;
+        for (int y = 0; y < 100; ++y) {
+            int commonest = 0, best = 0;
+            for (int x = 0; x < 160; ++x) {
+                int n = 0;
+                for (int x2 = 0; x2 < 160; ++x2) n += same(x, y, x2, y);
+                if (n > best) best = n, commonest = x;
+            }
+            if (best == 160) continue;
+            ditheredRows += period == 4;
+            for (int x = 0; x + period < 160; ++x) {
+                if (same(x, y, commonest, y)) continue;
+                ++dots;
+                repeats += same(x, y, x + period, y);
+            }
+        }
+        ASSERT_GT(dots, 0);
+        EXPECT_LT(static_cast<double>(repeats) / dots, 0.5) << "period " << period;
+    }
+    EXPECT_GT(ditheredRows, 5);   // the gradient does cross levels
+    EXPECT_LT(ditheredRows, 60);  // and most rows sit flat on one level
+}
+
 TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
     fs::path base = fs::temp_directory_path() / ("showdata_test_" + std::to_string(::getpid()));
     // A sample of every kind of file (text, noise, cells, lettering, clips); packing all of

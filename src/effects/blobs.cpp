@@ -70,9 +70,39 @@ constexpr int kCornerOffset[8] = {
     PointIndex(0, 1, 1), PointIndex(1, 1, 1), PointIndex(1, 1, 0), PointIndex(0, 1, 0),
 };
 
+// Grid points on the outer faces of the grid. The ball's trail can reach past the grid's
+// front face (the ball comes within 50 units of it and the surface reaches some 70 units
+// out); marching cubes would leave the surface open where it leaves the grid, and the
+// viewer would see through the lump into its back. For the surface, face points therefore
+// count as just outside, which closes it with a cap on the face; the field itself, which
+// carries the trail into the next frames, keeps its values.
+struct GridFaces {
+    uint8_t face[kPoints];
+    GridFaces() {
+        for (int i = 0; i < kGridSize; ++i)
+            for (int j = 0; j < kGridSize; ++j)
+                for (int k = 0; k < kGridSize; ++k) {
+                    auto edge = [](int n) { return n == 0 || n == kGridSize - 1; };
+                    face[PointIndex(i, j, k)] = edge(i) || edge(j) || edge(k);
+                }
+    }
+};
+const GridFaces g_faces;
+constexpr float kJustOutside = 99.9999f;
+
+// A point's value as the surface sees it.
+inline float SurfaceValue(int p) {
+    return g_faces.face[p] && g_value[p] >= kJustOutside ? kJustOutside : g_value[p];
+}
+
+void CloseGridFaces() {
+    for (int p = 0; p < kPoints; ++p)
+        if (g_faces.face[p]) g_inside[p] = 0;
+}
+
 void BuildEdgeVertex(int p, int axis, int q, int i, int j, int k) {
-    const float vp = g_value[p];
-    const float vq = g_value[q];
+    const float vp = SurfaceValue(p);
+    const float vq = SurfaceValue(q);
     const int e = p * 3 + axis;
     if ((vp < kIsoLevel && vq < kIsoLevel) || (vp > kIsoLevel && vq > kIsoLevel)) {
         g_edgeValid[e] = 0;
@@ -308,6 +338,7 @@ void AddBall(float x, float y, float z, float strength) {
 }
 
 void Polygonise() {
+    CloseGridFaces();
     BuildEdgeVertices();
     BuildTriangles();
     for (int n = 0; n < g_triangleCount; ++n) g_sortKey[n] = g_depth[g_order[n]];
@@ -315,6 +346,7 @@ void Polygonise() {
 }
 
 void PolygoniseReference() {
+    CloseGridFaces();
     BuildEdgeVerticesReference();
     BuildTrianglesReference();
     DepthSort(g_order, g_depth, 0, g_triangleCount - 1);

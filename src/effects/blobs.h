@@ -72,7 +72,9 @@ float ApproxSqrt(float r2);
 void DecayField();
 // Stage 3+4: adds a ball at (x, y, z) to every grid point and sets the inside flags.
 void AddBall(float x, float y, float z, float strength);
-// Stages 5-8: edge vertices with their projections, triangles, depth sort.
+// Stages 5-8: edge vertices with their projections, triangles, depth sort. Points on the grid's
+// outer faces count as outside for the surface, so a lump reaching past the grid is closed
+// with a cap there instead of left open.
 void Polygonise();
 // The same in plain loops over the whole grid; Polygonise skips empty rows and sorts with the
 // depths at hand, with the same results.

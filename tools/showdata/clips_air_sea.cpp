@@ -67,6 +67,15 @@ Canvas JetFlyPast(float t) {
     return Frame(r);
 }
 
+Canvas JetFlyPastBlurred(float t) {
+    // The show blends neighbouring frames; over the close pass the jet turns and crosses
+    // the picture by more than its own length per frame, so those frames get a shutter of
+    // one frame interval, with more samples where it is closest and fastest.
+    const float s = t * kClipSeconds;
+    const int samples = s > 1.6f && s < 2.6f ? 5 : s > 1.2f && s < 3.0f ? 3 : 1;
+    return MotionBlurred(JetFlyPast, t, 1.0f / 48, samples);
+}
+
 Canvas JetThroughClouds(float t) {
     // Flying alongside a jet as it rolls into a steep banking turn through a towering cloud
     // bank; puffs stream past the camera, the sea glitters far below.

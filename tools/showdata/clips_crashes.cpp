@@ -7,8 +7,9 @@
 
 Canvas SaabBarrierCrash(float t) {
     // A dark red saloon runs straight into a concrete barrier across a country road. The
-    // front folds, the tail kicks up, the middle blocks are shoved back and glass and dust
-    // burst out; the camera watches from the verge, shaken by the hit.
+    // front folds and buckles, the tail kicks up, the car slews round as it rebounds, the
+    // middle blocks are shoved back and topple, chunks of concrete and glass fly, sparks
+    // shower and the wrecked engine smokes; the camera watches from the verge, shaken.
     const float s = t * kClipSeconds;
     // The hit lands half way through the pass: the part plays one pass per order, so it
     // comes on the order's middle beat.
@@ -22,12 +23,12 @@ Canvas SaabBarrierCrash(float t) {
     if (age < 0) {
         x = -2.5f + speed * age;
     } else {
-        crush = 0.9f * std::min(1.0f, age / 0.12f);
-        x = -2.5f + 0.9f * std::min(1.0f, age / 0.12f) - 1.4f * Phase(age, 0.15f, 1.2f);
+        crush = 1.2f * std::min(1.0f, age / 0.12f);
+        x = -2.5f + 1.2f * std::min(1.0f, age / 0.12f) - 2.2f * Phase(age, 0.15f, 1.3f);
         // The tail rises and drops back with a small bounce.
-        pitch = -0.32f * std::sin(std::min(kPi, age / 0.7f * kPi)) * (age < 0.7f ? 1.0f : 0.0f);
+        pitch = -0.4f * std::sin(std::min(kPi, age / 0.7f * kPi)) * (age < 0.7f ? 1.0f : 0.0f);
         lift = 0.3f * std::max(0.0f, std::sin(std::min(kPi, age / 0.7f * kPi)));
-        yaw = 0.25f * Phase(age, 0.1f, 1.5f);
+        yaw = 0.9f * Phase(age, 0.1f, 1.4f);
     }
 
     Renderer r(kClipWidth, kClipHeight);
@@ -46,8 +47,8 @@ Canvas SaabBarrierCrash(float t) {
     for (int i = 0; i < 10; ++i) {
         float z = -9.0f + 2.0f * i;
         float hit = std::max(0.0f, 1 - std::fabs(z) / 3.0f);
-        float push = age > 0 ? hit * 1.8f * Phase(age, 0.0f, 0.5f) : 0;
-        float tip = age > 0 ? hit * 0.5f * Phase(age, 0.05f, 0.6f) : 0;
+        float push = age > 0 ? hit * 2.6f * Phase(age, 0.0f, 0.5f) : 0;
+        float tip = age > 0 ? hit * 1.5f * Phase(age, 0.05f, 0.6f) : 0;
         Pose p = PoseAt({0.3f + push, 0, z},
                         (z > 0 ? -0.3f : 0.3f) * hit * (push > 0 ? 1.0f : 0.0f), -tip);
         r.Draw(ConcreteBlock(i % 2 ? Hex(0xE8E8E0) : Hex(0xD02020)), p);
@@ -63,6 +64,35 @@ Canvas SaabBarrierCrash(float t) {
 
     std::vector<Sprite> fx;
     Vec3 nose{-0.4f, 0.8f, 0};
+    // The wrecked engine smokes from the hit on, a dark plume drifting up and back.
+    if (age > 0)
+        AddTrail(
+            fx,
+            [&](float) {
+                return car.position + car.rotation * Vec3{1.6f, 0.9f, 0};
+            },
+            impact, s, 0.07f, 1.6f, 0.7f, Hex(0x383430), 0.75f, 14);
+    // Chunks of concrete, red paint and bumper thrown up and falling back.
+    AddBurst(fx,
+             {.origin = nose + Vec3{0.4f, -0.2f, 0},
+              .drift = {1.0f, 2.0f, 0},
+              .speed = 5,
+              .count = 36,
+              .size = 0.13f,
+              .colour = Hex(0x606060),
+              .life = 2.2f,
+              .seed = 15},
+             age);
+    AddBurst(fx,
+             {.origin = nose + Vec3{0.4f, 0, 0},
+              .drift = {0.5f, 3.0f, 0},
+              .speed = 4,
+              .count = 14,
+              .size = 0.16f,
+              .colour = Hex(0xB01818),
+              .life = 2.2f,
+              .seed = 16},
+             age);
     AddBurst(fx,
              {.origin = nose,
               .drift = {1.5f, 0, 0},
@@ -88,10 +118,10 @@ Canvas SaabBarrierCrash(float t) {
              {.origin = nose,
               .drift = {2, 0, 0},
               .speed = 8,
-              .count = 24,
-              .size = 0.05f,
-              .colour = Hex(0xFFB040),
-              .life = 0.5f,
+              .count = 48,
+              .size = 0.07f,
+              .colour = Hex(0xFFC050),
+              .life = 0.7f,
               .additive = true,
               .seed = 13},
              age);

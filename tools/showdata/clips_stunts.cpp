@@ -44,8 +44,10 @@ Canvas RallySlide(float t) {
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
     cam.eye = Vec3{-5.0f, 2.2f, -18.0f};
-    cam.target = Lerp(Vec3{1.0f, 0.8f, 4.0f}, p + Vec3{0, 0.8f, 0}, 0.4f);
-    cam.fovDegrees = 40;
+    // The camera keeps the car in the middle of the picture and closes in as it goes away
+    // round the bend.
+    cam.target = Lerp(Vec3{1.0f, 0.8f, 4.0f}, p + Vec3{0, 0.8f, 0}, 0.7f);
+    cam.fovDegrees = 40 - 20 * Phase(s, 1.2f, 3.4f);
     Environment env = SunnyDay();
     env.sunDirection = Normalize({0.6f, 0.5f, 0.4f});
     env.ground = [](float gx, float gz) {
@@ -55,8 +57,9 @@ Canvas RallySlide(float t) {
         return road ? GravelGround(gx, gz) : GrassGround(gx, gz) * 0.8f;
     };
     r.Begin(cam, env);
-    const float trees[][2] = {{-14, 8},  {-6, 12}, {6, 20},   {12, 10}, {-26, -14}, {-34, -2},
-                              {30, -12}, {24, 22}, {-10, 26}, {30, 4},  {36, -4},   {-26, 14}};
+    // Trees round the clearing, none between the camera and the car's line.
+    const float trees[][2] = {{-14, 8},  {-22, 22}, {2, 40},  {20, 38}, {-26, -14}, {-34, -2},
+                              {30, -12}, {32, 26},  {-8, 36}, {34, 10}, {36, -4},   {-26, 14}};
     for (int i = 0; i < 12; ++i)
         r.Draw(PineTreeModel(7.0f + (i % 4) * 1.5f),
                PoseAt({trees[i][0], 0, trees[i][1]}, i * 0.7f));
@@ -87,34 +90,47 @@ Canvas RallySlide(float t) {
 }
 
 Canvas EstateOnTwoWheels(float t) {
-    // A silver estate car clips a kicker with its right wheels and comes down the road on two
-    // wheels, leaning hard over, then drops back onto four with a bounce just before it
-    // passes the camera standing low at the roadside beyond the cones.
+    // A yellow Swedish estate (long flat roof, upright tailgate, tall tail lamps up the rear
+    // pillars) clips a kicker with its right wheels and runs on two wheels past a line of
+    // cones, then tips past the balance point, rolls over once and a half and slides on its
+    // roof in sparks, glass and smoke. The camera stands at the roadside and pans with it,
+    // so the estate is seen in profile.
     const float s = t * kClipSeconds;
     const float speed = 12.0f;
-    const float x = -24.0f + speed * s;
-    // Lean: up over 0.4 s from the kicker at x = -14, held, then dropped at x = 16.
-    float up = Phase(x, -14.0f, -10.0f), down = Phase(x, 14.0f, 17.0f);
-    float lean = -0.62f * up * (1 - down);
-    float bounce = down > 0 && down < 1 ? 0.06f * std::sin(down * kPi * 3) : 0;
+    // Along the road until the roll starts at x = 0; the slide on the roof then slows it.
+    const float rollStart = 0.0f, rollEnd = 10.0f;
+    const float free = -24.0f + speed * s;
+    float x = free;
+    if (free > rollEnd) {
+        const float a = (free - rollEnd) / speed, braking = 9.0f;
+        const float b = std::min(a, speed / braking);
+        x = rollEnd + speed * b - 0.5f * braking * b * b;
+    }
+    // Lean: up over 0.4 s from the kicker at x = -14, held, then the roll: one and a half
+    // turns over the roll's ten metres, ending on the roof.
+    const float up = Phase(x, -14.0f, -10.0f);
+    const float roll = Clamp01((x - rollStart) / (rollEnd - rollStart));
+    const float lean = -0.35f * up - (3 * kPi - 0.35f) * roll * (2 - roll) * 0.5f * (1 + roll);
+    // The body lifts as it rolls (it is wider than it is tall) and bounces on each quarter.
+    const float lift = roll > 0 && roll < 1 ? 0.5f * std::fabs(std::sin(lean)) : 0;
     CarLook look;
-    look.body = Hex(0xA8B0BC);
+    look.body = Hex(0xE8C020);
     look.estate = true;
     look.length = 4.7f;
-    look.stripes = false;
+    look.width = 1.76f;
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    // Down the road ahead of the car, off to its near side: the lean reads as a tilted
-    // silhouette coming at the lens.
-    cam.eye = Vec3{20.0f, 1.1f, -7.0f};
-    cam.target = Vec3{std::min(x, 14.0f), 1.0f, 0};
-    cam.fovDegrees = 40 + 14 * Phase(x, -10.0f, 16.0f);
+    const float follow = std::clamp(x, -16.0f, 16.0f);
+    cam.eye = Vec3{follow - 4.0f, 1.2f, -8.0f};
+    cam.target = Vec3{follow + 0.5f, 0.9f, 0};
+    cam.fovDegrees = 44;
+    if (roll > 0) cam.eye = cam.eye + Shake(s, 0.12f * (1 - roll * 0.5f), 52);
     Environment env = SunnyDay();
-    env.sunDirection = Normalize({0.6f, 0.6f, -0.5f});
+    env.sunDirection = Normalize({-0.3f, 0.6f, -0.6f});
     env.ground = [](float gx, float gz) { return RoadOnGrass(gx, gz, 4.0f); };
     r.Begin(cam, env);
-    r.Draw(RampModel(2.5f, 1.0f, 0.6f, Hex(0x404448)), PoseAt({-16.5f, 0, 0.9f}, 0));
+    r.Draw(RampModel(2.5f, 1.0f, 0.6f, Hex(0x404448)), PoseAt({-16.5f, 0, -0.9f}, 0));
     Mesh cone;
     cone.AddCylinder({0, 0, 0}, {0, 0.08f, 0}, 0.25f, 6, Hex(0x202020), Hex(0x202020));
     for (int i = 0; i < 6; ++i) {
@@ -123,32 +139,109 @@ Canvas EstateOnTwoWheels(float t) {
                     {std::cos(a1) * 0.18f, 0.08f, std::sin(a1) * 0.18f}, {0, 0.75f, 0},
                     Hex(0xFF6010));
     }
-    for (int i = 0; i < 10; ++i) r.Draw(cone, PoseAt({-20.0f + 5.0f * i, 0, -2.9f}, 0));
-    // The car tips about its near wheels (-z, towards the camera), showing its roof.
+    // Cones along the far side of the road; those the rolling car reaches are bowled away.
+    for (int i = 0; i < 10; ++i) {
+        const float cx = -20.0f + 4.0f * i;
+        const float knocked = Clamp01((x - cx + 1.0f) / 1.5f) * (cx > rollStart ? 1.0f : 0.0f);
+        Pose p =
+            PoseAt({cx + 3.0f * knocked, 0, 2.2f + 2.5f * knocked}, 0.0f, 0.0f, 1.5f * knocked);
+        r.Draw(cone, p);
+    }
+    // On two wheels the car tips about its far wheels (+z), its roof towards the camera; in
+    // the roll it turns about its middle.
     Pose car;
-    car.rotation = Orientation(0, 0, lean);
-    Vec3 pivotLocal{0, 0, -0.88f};
-    car.position = Vec3{x, bounce, -0.88f} - car.rotation * pivotLocal;
-    DrawGrounded(r, CarModel(look), car, 2.5f, 1.05f);
+    if (roll <= 0) {
+        car.rotation = Orientation(0, 0, lean);
+        Vec3 pivotLocal{0, 0, 0.88f};
+        car.position = Vec3{x, 0, 0.88f} - car.rotation * pivotLocal;
+    } else {
+        car = PoseAbout({x, 0.72f + lift, 0}, Orientation(0.25f * roll, 0, lean), 0.72f);
+    }
+    const float age = x - rollStart;  // metres since the roll began
+    DrawGrounded(r, CrushedCarModel(look, roll > 0.3f ? 0.5f : 0.0f), car, 2.5f, 1.05f);
     std::vector<Sprite> fx;
     AddTrail(
         fx,
         [&](float time) {
-            return Vec3{-24.0f + speed * time - 1.5f, 0.05f, -0.9f};
+            return Vec3{-24.0f + speed * time - 1.5f, 0.05f, 0.9f};
         },
-        (-12.0f + 24.0f) / speed, std::min(s, (15.0f + 24.0f) / speed), 0.05f, 1.0f, 0.35f,
+        (-12.0f + 24.0f) / speed, std::min(s, (rollStart + 24.0f) / speed), 0.05f, 1.0f, 0.35f,
         Hex(0xD0D0D0), 0.6f, 51);
+    if (age > 0) {
+        const float since = (free - rollStart) / speed;  // seconds since the roll began
+        // Glass and trim burst out on the first impact; sparks under the roof as it slides.
+        AddBurst(fx,
+                 {.origin = {rollStart + 2.0f, 0.6f, 0},
+                  .drift = {6, 0, 0},
+                  .speed = 6,
+                  .count = 40,
+                  .size = 0.07f,
+                  .colour = Hex(0xD8F0FF),
+                  .life = 1.4f,
+                  .seed = 53},
+                 since - 0.15f);
+        AddBurst(fx,
+                 {.origin = {rollStart + 2.0f, 0.5f, 0},
+                  .drift = {5, 2, 0},
+                  .speed = 4,
+                  .count = 16,
+                  .size = 0.16f,
+                  .colour = Hex(0x303030),
+                  .life = 2.0f,
+                  .seed = 54},
+                 since - 0.15f);
+        if (free > rollEnd)
+            AddBurst(fx,
+                     {.origin = {x, 0.15f, 0},
+                      .drift = {-5, 0, 0},
+                      .speed = 6,
+                      .count = 30,
+                      .size = 0.07f,
+                      .colour = Hex(0xFFB040),
+                      .life = 0.5f,
+                      .additive = true,
+                      .seed = 55},
+                     std::fmod(since, 0.5f));
+        AddTrail(
+            fx,
+            [&](float) {
+                return Vec3{x, 0.3f, 0};
+            },
+            (rollStart + 24.0f) / speed, s, 0.08f, 1.5f, 0.9f, Hex(0x8A8680), 0.6f, 56);
+    }
     r.DrawSprites(fx);
     return Frame(r);
 }
 
 Canvas StockCarOval(float t) {
     // Four stock cars in team colours run nose to tail round the banked turn of an oval
-    // under a dusk sky; the camera on the infield pans with the pack as it sweeps by.
+    // under a dusk sky. On the middle beat the leader snaps sideways and spins, and the
+    // others pile into it one after another: crumpled noses, sparks, flying debris and tyre
+    // smoke. The camera on the infield pans with the pack and settles on the wreck.
     const float s = t * kClipSeconds;
     const float radius = 60.0f, omega = 0.5f;
     Renderer r(kClipWidth, kClipHeight);
-    const float lead = -0.95f + omega * s;  // angle round the oval of the leading car
+    // Where car k would be running free, and where the pile-up holds it: each car closes
+    // on its stop and halts there with a jolt (the angle eases into the stop in the last
+    // `brake` radians).
+    const float spin = 1.92f;  // the leader loses it on the order's middle beat
+    const float crashAngle = -0.95f + omega * spin + 0.02f;
+    const float brake = 0.025f;
+    auto angleOf = [&](int k, float time) {
+        const float free = -0.95f + omega * time - 0.085f * static_cast<float>(k);
+        const float stop = crashAngle - 0.038f * static_cast<float>(k);
+        if (free < stop - brake) return free;
+        return stop - brake * std::exp(-(free - (stop - brake)) / brake);
+    };
+    // The time car k reaches the start of its stop: its impact.
+    auto impactOf = [&](int k) {
+        return (crashAngle - 0.038f * static_cast<float>(k) - brake + 0.95f +
+                0.085f * static_cast<float>(k)) /
+               omega;
+    };
+    float packAngle = 0;
+    for (int k = 0; k < 4; ++k) packAngle += angleOf(k, s) * 0.25f;
+    const float lead = packAngle + 0.13f;  // the camera's aim, as ahead of the pack as before
     auto carAt = [&](float angle, float lane) {
         float rr = radius + lane;
         return Vec3{rr * std::cos(angle), 0, rr * std::sin(angle)};
@@ -156,9 +249,9 @@ Canvas StockCarOval(float t) {
     Camera cam;
     // Standing well back on the infield with a long lens keeps the pan slow enough for the
     // show's blending of neighbouring frames.
-    cam.eye = Vec3{radius * 0.55f, 2.0f, 0};
+    cam.eye = Vec3{radius * 0.72f, 2.2f, 0};
     cam.target = carAt(lead - 0.1f, 0) + Vec3{0, 0.6f, 0};
-    cam.fovDegrees = 30;
+    cam.fovDegrees = 36;
     Environment env = Dusk();
     env.sunDirection = Normalize({-0.6f, 0.12f, 0.8f});
     env.fogStart = 60;
@@ -228,8 +321,11 @@ Canvas StockCarOval(float t) {
     const Rgb colours[4] = {Hex(0xE02020), Hex(0x20A040), Hex(0xF0D020), Hex(0x8020D0)};
     std::vector<Sprite> fx;
     for (int k = 0; k < 4; ++k) {
-        float angle = lead - 0.085f * k;
-        float lane = (k % 2 ? 4.5f : 0.0f) + 2.0f * std::sin(s * 0.8f + k);
+        const float hit = impactOf(k), age = s - hit;
+        float angle = angleOf(k, s);
+        // Lanes drift until the crash; then the wreck slews towards the outer wall.
+        float lane = (k % 2 ? 4.5f : 0.0f) + 2.0f * std::sin(std::min(s, hit) * 0.8f + k);
+        lane += 2.5f * Phase(age, 0.0f, 0.8f) * (k % 2 ? 1.0f : 0.6f);
         Vec3 p = carAt(angle, lane);
         CarLook look;
         look.body = colours[k];
@@ -240,12 +336,50 @@ Canvas StockCarOval(float t) {
         look.width = 1.9f;
         // Heading: the tangent of the circle; banked into the turn.
         float yaw = YawFor(-std::sin(angle), std::cos(angle));
-        DrawGrounded(r, CarModel(look),
-                     PoseAbout(p + Vec3{0, 0.7f, 0}, Orientation(yaw, 0, -0.18f), 0.7f), 2.5f,
-                     1.05f);
+        // The leader spins right round; the others are knocked sideways.
+        const float turn = k == 0 ? 3.6f : (k % 2 ? -1.1f : 0.9f);
+        yaw += turn * Phase(age, 0.0f, k == 0 ? 1.4f : 0.7f);
+        const float jolt = age > 0 && age < 0.4f ? 0.18f * std::sin(age / 0.4f * kPi) : 0;
+        const float crush = age > 0 ? 0.7f : 0;
+        DrawGrounded(r, CrushedCarModel(look, crush),
+                     PoseAbout(p + Vec3{0, 0.7f + jolt, 0}, Orientation(yaw, jolt, -0.18f), 0.7f),
+                     2.5f, 1.05f);
         AddTrail(
-            fx, [&](float time) { return carAt(lead - 0.085f * k + omega * (time - s), lane); },
-            s - 0.6f, s, 0.05f, 0.6f, 0.4f, Hex(0x606060), 0.35f, 61 + k);
+            fx, [&](float time) { return carAt(angleOf(k, time), lane); }, s - 0.6f, s, 0.05f, 0.6f,
+            0.4f, Hex(0x606060), 0.35f, 61 + k);
+        // The hit: sparks, glass and body parts, then a pall of tyre smoke.
+        const Vec3 front = p + Vec3{0, 0.6f, 0};
+        AddBurst(fx,
+                 {.origin = front,
+                  .speed = 7,
+                  .count = 30,
+                  .size = 0.09f,
+                  .colour = Hex(0xFFC050),
+                  .life = 0.7f,
+                  .additive = true,
+                  .seed = 65u + static_cast<uint32_t>(k)},
+                 age);
+        AddBurst(fx,
+                 {.origin = front,
+                  .drift = {0, 2.5f, 0},
+                  .speed = 5,
+                  .count = 18,
+                  .size = 0.18f,
+                  .colour = colours[k] * 0.7f,
+                  .life = 1.8f,
+                  .seed = 70u + static_cast<uint32_t>(k)},
+                 age);
+        AddBurst(fx,
+                 {.origin = p + Vec3{0, 0.4f, 0},
+                  .speed = 2.5f,
+                  .gravity = 0,
+                  .count = 10,
+                  .size = 1.2f,
+                  .colour = Hex(0xB0B0B0),
+                  .life = 2.0f,
+                  .grows = true,
+                  .seed = 75u + static_cast<uint32_t>(k)},
+                 age);
     }
     r.DrawSprites(fx);
     return Frame(r);
@@ -297,7 +431,7 @@ Canvas BikeJump(float t) {
 
     Renderer r(kClipWidth, kClipHeight);
     Camera cam;
-    float follow = std::clamp(x, -22.0f, 42.0f);
+    float follow = std::clamp(x, -30.0f, 42.0f);  // from the first frame on
     cam.eye = Vec3{follow - 2.5f, 1.6f, -9.5f};
     cam.target = Vec3{follow + 1.0f, 1.6f + 0.4f * y, 0};
     cam.fovDegrees = 56;
@@ -341,4 +475,10 @@ Canvas BikeJump(float t) {
         0, std::min(s, takeOff - 0.25f), 0.06f, 1.5f, 0.5f, Hex(0xD8C090), 0.5f, 72);
     r.DrawSprites(fx);
     return Frame(r);
+}
+
+Canvas BikeJumpBlurred(float t) {
+    // Until the bike has stopped, a shutter of one frame interval (64 frames a pass).
+    const float s = t * kClipSeconds;
+    return MotionBlurred(BikeJump, t, 1.0f / 64, s < 3.2f ? 3 : 1);
 }

@@ -64,6 +64,8 @@ Canvas SaabBarrierCrashBlurred(float t);
 Canvas BlueCarCrashBlurred(float t);
 Canvas CarFlip(float t);
 Canvas JetFlyPast(float t);
+// The jet with motion blur while it passes closest and turns fastest across the picture.
+Canvas JetFlyPastBlurred(float t);
 Canvas JetThroughClouds(float t);
 Canvas BoatFlip(float t);
 Canvas BoatFlipClose(float t);
@@ -72,6 +74,9 @@ Canvas BoatFlipBlurred(float t);
 Canvas BoatFlipCloseBlurred(float t);
 Canvas Fire(float t);
 Canvas BikeJump(float t);
+// The jump with motion blur over the run-up, the leap and the landing: the camera pans
+// with the bike, so the ramps and cars sweep across the picture.
+Canvas BikeJumpBlurred(float t);
 Canvas RallySlide(float t);
 Canvas EstateOnTwoWheels(float t);
 Canvas StockCarOval(float t);

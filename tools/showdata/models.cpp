@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "noise.h"
+
 namespace {
 
 const Rgb kGlass = Hex(0x1C2A3C);
@@ -57,6 +59,28 @@ void AddArchFill(Mesh& m, float axleX, float axleY, float radius, float top, flo
             Vec3 p1{axleX + std::cos(a1) * radius, std::min(top, axleY + std::sin(a1) * radius), z};
             m.AddTri(corner, p0, p1, paint);
         }
+    }
+}
+
+// Dents everything within `depth` metres behind the crushed nose: each corner is pushed by
+// an amount that depends only on where it is, so triangles sharing a corner stay joined, and
+// faces there darken like buckled metal.
+void Crumple(Mesh& m, float nose, float depth, float amount) {
+    auto weight = [&](float x) { return Clamp01((x - (nose - depth)) / depth); };
+    for (Vec3& v : m.vertices) {
+        const float k = weight(v.x) * amount;
+        if (k <= 0) continue;
+        const int ix = static_cast<int>(std::lround(v.x * 200)),
+                  iy = static_cast<int>(std::lround(v.y * 200)),
+                  iz = static_cast<int>(std::lround(v.z * 200));
+        v.x -= 0.12f * k * HashUnit(ix * 7919 + iz, iy, 881);
+        v.y += 0.22f * k * (HashUnit(ix * 7919 + iz, iy, 882) - 0.4f);
+        v.z += 0.16f * k * (HashUnit(ix * 7919 + iz, iy, 883) - 0.5f);
+    }
+    for (Mesh::Tri& t : m.tris) {
+        const float x = (m.vertices[t.a].x + m.vertices[t.b].x + m.vertices[t.c].x) / 3;
+        const float k = weight(x) * amount;
+        if (k > 0 && !t.glow) t.colour = t.colour * (1 - 0.45f * k * HashUnit(t.a, t.b, 884));
     }
 }
 
@@ -116,8 +140,10 @@ Mesh CrushedCarModel(const CarLook& look, float crush) {
     const float roofBack = look.estate ? -h + 0.14f : -h * 0.58f;
     const float glassBack = look.estate ? -h + 0.06f : -h * 0.74f;
     const float screen = h * 0.42f - crush * 0.5f;
+    // A hard hit crazes the glass white.
+    const Rgb glass = crush > 0.4f ? Hex(0x9AA4B0) : kGlass;
     m.AddExtrusion({{glassBack, 0.9f}, {screen, 0.9f}, {h * 0.1f, 1.36f}, {roofBack, 1.38f}},
-                   -w + 0.09f, w - 0.09f, kGlass, 0.12f);
+                   -w + 0.09f, w - 0.09f, glass, 0.12f);
     m.AddExtrusion({{roofBack + 0.02f, 1.36f},
                     {h * 0.12f, 1.35f},
                     {h * 0.08f, 1.43f},
@@ -179,7 +205,25 @@ Mesh CrushedCarModel(const CarLook& look, float crush) {
                       {-h + 0.02f, 0.8f, side * (w + 0.005f)}},
                      kTailLamp, true);
     }
+    // The estate's tall tail lamps run up the rear pillars to the roof, and roof rails run
+    // along its length.
+    if (look.estate)
+        for (float side : {-1.0f, 1.0f}) {
+            m.AddBox({-h + 0.25f, 1.44f, side * (w - 0.24f) - 0.04f},
+                     {h * 0.08f, 1.53f, side * (w - 0.24f) + 0.04f}, trim);
+            m.AddPolygon({{-h - 0.01f, 0.8f, side * (w - 0.04f)},
+                          {-h - 0.01f, 0.8f, side * (w - 0.26f)},
+                          {-h + 0.03f, 1.34f, side * (w - 0.3f)},
+                          {-h + 0.03f, 1.34f, side * (w - 0.1f)}},
+                         kTailLamp, true);
+            m.AddPolygon({{-h + 0.02f, 0.8f, side * (w + 0.005f)},
+                          {-h + 0.14f, 0.8f, side * (w + 0.005f)},
+                          {-h + 0.16f, 1.34f, side * (w - 0.08f)},
+                          {-h + 0.04f, 1.34f, side * (w - 0.08f)}},
+                         kTailLamp, true);
+        }
     AddWheels(m, wheelbase, w - 0.17f, radius);
+    if (crush > 0) Crumple(m, nose, 1.1f, std::min(1.0f, crush / 0.8f));
     return m;
 }
 

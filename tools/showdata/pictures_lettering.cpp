@@ -8,21 +8,22 @@
 
 const std::vector<std::string>& GreetingNames() {
     // Invented group names: none of them is a real group, person or product.
+    // Short words: a dozen are up at once, and short names overlap less and read at a glance.
     static const std::vector<std::string> names = {
-        "Plexmund",  "Tarvolin",  "Orbiquel",   "Snaxfjord", "Mirelune",     "Quadrask",
-        "Velkator",  "Frostbyle", "Glimmerath", "Hexavell",  "Norrbrak",     "Ozulon",
-        "Trembelo",  "Kastrovia", "Zephyrant",  "Moonwrack", "Blipfeld",     "Cortexium",
-        "Yarrowind", "Dravilux",  "Pumaquin",   "Solvarde",  "Wexbury Crew", "Ixtelmo",
+        "Plexo",   "Tarvo",   "Orbiq",   "Snaxby", "Mirel",  "Quadrax", "Velkor",  "Frostik",
+        "Glimra",  "Hexavel", "Norrbak", "Ozulon", "Trembo", "Kastra",  "Zefira",  "Moonwak",
+        "Blipfel", "Kortix",  "Yarvin",  "Dravix", "Pumaq",  "Solvar",  "Wexbury", "Ixtelm",
     };
     return names;
 }
 
 namespace {
 
-// The greetings are added onto the lit wobbler, up to 18 at once, so their ink must only
-// brighten: heavy faces, no outlines or shadows (adding cannot darken), and colours that
-// each lean on one or two channels at moderate strength, so two names crossing add up to a
-// third colour instead of washing out to white. Six hues, cycled so neighbours differ.
+// The greetings are added onto the lit wobbler, a dozen and more at once, so their ink must
+// only brighten: heavy faces, no outlines or shadows (adding cannot darken), and colours that
+// each lean on one or two channels, so two names crossing add up to a third colour instead
+// of washing out to white. Six hues far apart on the colour wheel, cycled so neighbours
+// differ; a tight glow only, so a crossing name does not fog the one under it.
 struct GreetingLook {
     Face face;
     Rgb core;  // the letters' colour
@@ -31,24 +32,24 @@ struct GreetingLook {
 
 TextStyle GreetingStyle(int look) {
     static const GreetingLook kLooks[6] = {
-        {Face::SansBoldOblique, Hex(0x2890F0), Hex(0x70C8FF)},       // blue
-        {Face::SansBold, Hex(0xE02878), Hex(0xFF70B0)},              // rose
-        {Face::CondensedBold, Hex(0xE08810), Hex(0xF8C040)},         // amber
-        {Face::SansBold, Hex(0x20C050), Hex(0x70F090)},              // green
-        {Face::CondensedBoldOblique, Hex(0x8838E8), Hex(0xB880FF)},  // violet
-        {Face::SansBoldOblique, Hex(0xC8C018), Hex(0xF0F060)},       // lime yellow
+        {Face::SansBold, Hex(0x2878FF), Hex(0x80B8FF)},  // blue
+        {Face::SansBold, Hex(0xFF2040), Hex(0xFF8090)},  // red
+        {Face::SansBold, Hex(0x30E030), Hex(0x90FF90)},  // green
+        {Face::SansBold, Hex(0xFFB000), Hex(0xFFE060)},  // amber
+        {Face::SansBold, Hex(0xE020F0), Hex(0xF890FF)},  // magenta
+        {Face::SansBold, Hex(0x00D8E8), Hex(0x80F8FF)},  // cyan
     };
     const GreetingLook& g = kLooks[look % 6];
     TextStyle s;
     s.face = g.face;
-    s.size = 34;
-    s.tracking = 1;
-    s.fill = Gradient{{0.0f, g.top}, {0.55f, g.core}, {1.0f, g.core * 0.8f}};
-    s.bevel = 0.25f;
+    s.size = 40;
+    s.tracking = 0;
+    s.fill = Gradient{{0.0f, g.top}, {0.45f, g.core}, {1.0f, g.core * 0.85f}};
+    s.bevel = 0.2f;
     s.outline = 0;
-    s.glowRadius = 3;
-    s.glowColour = g.core * 0.7f;
-    s.glowStrength = 0.6f;
+    s.glowRadius = 1;
+    s.glowColour = g.core * 0.5f;
+    s.glowStrength = 0.5f;
     return s;
 }
 
@@ -65,22 +66,37 @@ Canvas FittedText(const std::string& text, TextStyle style, int maxWidth, int ma
 
 Canvas GreetingPicture(int index) {
     // Each greeting appears at a random place and grows to full size while a dozen others
-    // are up: at most about half the screen wide keeps them apart enough to read.
+    // are up: under half the screen wide keeps them apart enough to read.
     const std::string& name = GreetingNames().at(static_cast<size_t>(index));
-    return FittedText(name, GreetingStyle(index), 168, 44);
+    return FittedText(name, GreetingStyle(index), 150, 44);
 }
 
 namespace {
 
 // The credits page copies each picture onto its row of 25 pixels (headings at x 1, names
-// at x 8) and adds the bronze wobbler over it. Headings are small spaced capitals in amber
-// with a rule running on to the right edge; the names are big white-to-ice capitals, as tall
-// as the row allows, so the page reads heading, names, heading.
+// at x 8) and adds the bronze wobbler over it. The letters keep a safe margin inside the
+// screen: each picture carries empty rows above its ink and columns to its left, so the
+// ink starts 10 pixels in and the last row's ink ends 7 pixels above the bottom edge.
+// Headings are small spaced capitals in amber with a rule running on towards the right
+// edge; the names are white-to-ice capitals, widened, so the page reads heading, names,
+// heading.
 constexpr int kCreditRow = 25;
+constexpr int kCreditInkTop = 1;    // empty rows above the ink in each row
+constexpr int kCreditNameInk = 13;  // ink height of a name
+constexpr int kCreditHeadingInk = 12;
+constexpr int kCreditRight = 310;  // screen column the ink stays left of
+
+// `word` placed in a picture of `height` rows, `top` empty rows above it and `left` empty
+// columns before it.
+Canvas Inset(const Canvas& word, int left, int top, int height) {
+    Canvas c(word.Width() + left, height);
+    c.Paste(word, left, top);
+    return c;
+}
 
 Canvas WithRule(const Canvas& word, int width) {
-    // The word, then a rule from just after it to the right edge, fading out, on the
-    // word's baseline third.
+    // The word, then a rule from just after it to `width`, fading out, on the word's
+    // baseline third.
     Canvas c(width, word.Height());
     c.Paste(word, 0, 0);
     const int y = word.Height() * 2 / 3;
@@ -113,27 +129,31 @@ std::string Upper(std::string s) {
 }  // namespace
 
 Canvas CreditHeading(const std::string& word) {
+    // Placed at x 1: 8 empty columns and the text's own empty pixel put the ink at screen
+    // column 10.
     TextStyle s;
     s.face = Face::SansBold;
-    s.size = 21;
-    s.tracking = 5;
+    s.size = 18;
+    s.tracking = 4;
     s.fill = Gradient{{0.0f, Hex(0xFFE8A0)}, {0.6f, Hex(0xFFB030)}, {1.0f, Hex(0xE07010)}};
     s.bevel = 0.3f;
-    s.glowRadius = 1;
-    s.glowColour = Hex(0xA04808);
-    s.glowStrength = 0.8f;
-    return WithRule(FittedText(Upper(word), s, 220, kCreditRow - 3), 318);
+    s.shadowBlur = 0;  // no shadow: the text keeps one empty pixel round its ink
+    const Canvas ink =
+        WithRule(FittedText(Upper(word), s, 200, kCreditHeadingInk + 2), kCreditRight - 10);
+    return Inset(ink, 8, kCreditInkTop + 1, kCreditRow);
 }
 
 Canvas CreditName(const std::string& name) {
+    // Placed at x 8: 9 empty columns and the text's own empty pixel put the ink at screen
+    // column 18.
     TextStyle s;
     s.face = Face::SansBold;
-    s.size = 34;
-    s.tracking = 3;
-    s.fill = Gradient{{0.0f, Hex(0xFFFFFF)}, {0.5f, Hex(0xD8F0FF)}, {1.0f, Hex(0x58A0F0)}};
-    s.bevel = 0.5f;
-    s.glowRadius = 1;
-    s.glowColour = Hex(0x2060C0);
-    s.glowStrength = 0.7f;
-    return Widened(FittedText(Upper(name), s, 312 / 2, kCreditRow), 2.0f, 312);
+    s.size = 22;
+    s.tracking = 2;
+    s.fill = Gradient{{0.0f, Hex(0xFFFFFF)}, {0.5f, Hex(0xE8F6FF)}, {1.0f, Hex(0x9CCAFF)}};
+    s.bevel = 0.4f;
+    s.shadowBlur = 0;
+    const Canvas ink =
+        Widened(FittedText(Upper(name), s, 140, kCreditNameInk + 2), 2.4f, kCreditRight - 18);
+    return Inset(ink, 9, kCreditInkTop - 1, kCreditRow);
 }

@@ -40,8 +40,8 @@ Canvas WobbleMap(int period, int octaves, float amplitude, uint32_t seed) {
 // Stone tiles: an irregular cell pattern with grooves between the stones.
 float StoneHeight(int x, int y) {
     float d1, d2;
-    TileCells(x * 6 / 256.0f, y * 6 / 256.0f, 6, 601, &d1, &d2);
-    float edge = Smoothstep(0.0f, 0.18f, d2 - d1);
+    TileCells(x * 4 / 256.0f, y * 4 / 256.0f, 4, 601, &d1, &d2);
+    float edge = Smoothstep(0.0f, 0.14f, d2 - d1);
     float rough = TileFbm(x / 32.0f, y / 32.0f, 8, 4, 0.5f, 602);
     return edge * 0.75f + 0.12f + rough * 0.12f;
 }
@@ -63,21 +63,25 @@ float PlateHeight(int x, int y) {
 }  // namespace
 
 Canvas PolarFlowerSource() {
-    // Rows are angles around the disc, columns the distance from its centre. Hue turns three
-    // times around the disc and drifts outwards; rings ripple with the angle; eight black
-    // notches in the outer half (black is transparent) cut the disc into petals.
+    // Rows are angles around the disc, columns the distance from its centre. The intro adds
+    // its captions over the disc's middle band, so the disc stays dim and cool: a night-blue
+    // ground with thin violet and cyan rings that ripple with the angle, eight spokes of
+    // violet haze, and a dark centre under the captions. Eight black notches in the outer
+    // half (black is transparent) cut the disc into petals.
     Canvas c(128, 256);
     for (int y = 0; y < 256; ++y) {
         float a = y / 256.0f * 6.2831853f;
         for (int x = 0; x < 128; ++x) {
             float r = x / 127.0f;
-            float rings = 0.5f + 0.5f * std::cos(x * 0.32f + 2.2f * std::sin(a * 5));
-            float hue = y / 256.0f * 3 + r * 0.6f;
-            Rgb col =
-                Hue(hue, 0.35f + 0.65f * rings) + Hex(0xFFFFFF) * (0.35f * std::pow(rings, 8.0f));
-            col = Mix(Hex(0xFFF0C0), col, Smoothstep(0.0f, 0.12f, r));  // white-hot centre
-            float petal = std::sin(a * 8);
-            float notch = Smoothstep(-0.35f, -0.55f, petal) * Smoothstep(0.45f, 0.6f, r);
+            float wave = 0.06f * std::sin(a * 8) + 0.03f * std::sin(a * 3);
+            float ring = std::pow(0.5f + 0.5f * std::cos((r + wave) * 38.0f), 6.0f);
+            float spoke = std::pow(0.5f + 0.5f * std::cos(a * 8 + r * 5.0f), 4.0f);
+            Rgb ringColour =
+                Mix(Hex(0x7A3CFF), Hex(0x3FC8FF), 0.5f + 0.5f * std::sin(a * 2 + r * 4));
+            Rgb col = Hex(0x0C0C34) + ringColour * (0.6f * ring) + Hex(0x3A1880) * (0.7f * spoke);
+            // Dark towards the centre, where the captions sit, and a soft rim.
+            col = col * (Smoothstep(0.08f, 0.55f, r) * (1 - 0.5f * Smoothstep(0.9f, 1.0f, r)));
+            float notch = Smoothstep(-0.35f, -0.55f, std::sin(a * 8)) * Smoothstep(0.45f, 0.6f, r);
             c.At(x, y) = col * (1 - notch);
         }
     }
@@ -85,47 +89,60 @@ Canvas PolarFlowerSource() {
 }
 
 Canvas CloudsTexture() {
-    // Bright wisps on deep blue; the tunnel and the cloud layer add it to other pictures,
-    // so most of it is dark.
+    // Bright billows with deep blue gaps between them: the tunnel adds it over the blue
+    // crash, darkened towards the edges of the screen, so the clouds themselves are bright
+    // and the gaps dark enough for their rush past to read as speed.
     Canvas c(kTex, kTex);
     for (int y = 0; y < kTex; ++y)
         for (int x = 0; x < kTex; ++x) {
             float n = TileFbm(x / 64.0f, y / 64.0f, 4, 6, 0.55f, 701);
-            float d = Smoothstep(-0.05f, 0.65f, n);
-            c.At(x, y) = Mix(Hex(0x02061A), Mix(Hex(0x5A6AC0), Hex(0xF0F6FF), d), d);
+            float fine = TileFbm(x / 16.0f, y / 16.0f, 16, 3, 0.5f, 702);
+            float d = Smoothstep(-0.2f, 0.55f, n + 0.12f * fine);
+            Rgb col = Mix(Hex(0x060C30), Hex(0x5A70C8), Smoothstep(0.0f, 0.55f, d));
+            col = Mix(col, Hex(0xF0F4FF), Smoothstep(0.5f, 1.0f, d));
+            c.At(x, y) = col;
         }
     return c;
 }
 
 Canvas StoneTilesTexture() {
+    // Teal and violet stones, lit from the upper left, with dark grooves: bright enough that
+    // the tunnel's walls read rushing past, calm enough under the greetings.
     Canvas c(kTex, kTex);
     for (int y = 0; y < kTex; ++y)
         for (int x = 0; x < kTex; ++x) {
             float h = StoneHeight(x, y);
+            float slope = StoneHeight((x + 255) & 255, (y + 255) & 255) - h;
             float tint = TileFbm(x / 64.0f, y / 64.0f, 4, 3, 0.5f, 603);
-            Rgb stone = Mix(Hex(0x1A3A48), Hex(0x4A2A60), 0.5f + 0.5f * tint);
-            float speck = HashUnit(x, y, 604) > 0.97f ? 0.25f : 0.0f;
-            c.At(x, y) = stone * (0.25f + 0.6f * h) + Hex(0x60C0C0) * speck;
+            Rgb stone = Mix(Hex(0x3C8CA0), Hex(0x8A5AB8), 0.5f + 0.5f * tint);
+            c.At(x, y) = stone * (0.12f + 0.72f * h - 0.7f * slope);
         }
     return c;
 }
 
 Canvas StoneTilesBump() {
-    return HeightPicture(kTex, kTex, StoneHeight);
+    // The greetings light the stones through this map: only the grooves, softened, so the
+    // light stays calm under the names.
+    return HeightPicture(kTex, kTex, [](int x, int y) {
+        float d1, d2;
+        TileCells(x * 4 / 256.0f, y * 4 / 256.0f, 4, 601, &d1, &d2);
+        return 0.3f + 0.4f * Smoothstep(0.0f, 0.3f, d2 - d1);
+    });
 }
 
 Canvas CausticLightMask() {
-    // Water light on a pool floor: mostly bright (it lights a picture), with a moving-looking
-    // network of brighter lines and darker patches. Only green matters to the show.
+    // Water light on a pool floor, multiplied over the title picture and the climax's clips:
+    // nearly white, so what it lights stays bright and legible, with a network of light
+    // lines and soft shadowed patches as accents. Only green matters to the show.
     Canvas c(kTex, kTex);
     for (int y = 0; y < kTex; ++y)
         for (int x = 0; x < kTex; ++x) {
             float d1, d2;
             TileCells(x * 5 / 256.0f, y * 5 / 256.0f, 5, 801, &d1, &d2);
-            float net = Smoothstep(0.14f, 0.0f, d2 - d1);
-            float patch = TileFbm(x / 64.0f, y / 64.0f, 4, 3, 0.5f, 802);
-            float v = Clamp01(0.42f + 0.28f * patch + 0.45f * net);
-            c.At(x, y) = {v * 0.8f, v, v * 0.92f};
+            float net = Smoothstep(0.12f, 0.0f, d2 - d1);
+            float patch = Smoothstep(0.1f, 0.7f, TileFbm(x / 64.0f, y / 64.0f, 4, 3, 0.5f, 802));
+            float v = Clamp01(0.9f - 0.2f * patch + 0.12f * net);
+            c.At(x, y) = {v * 0.85f, v, v * 0.95f};
         }
     return c;
 }
@@ -139,7 +156,8 @@ Canvas BronzePlatesTexture() {
             float brush = TileFbm(x / 128.0f, y / 4.0f, 2, 3, 0.6f, 901);
             float tarnish = Smoothstep(0.1f, 0.6f, TileFbm(x / 64.0f, y / 64.0f, 4, 4, 0.5f, 902));
             Rgb metal = Mix(Hex(0x5A3A1C), Hex(0x1E4A40), tarnish * 0.7f);
-            c.At(x, y) = metal * (0.3f + 0.5f * h + 0.12f * brush);
+            // Dark enough that the white names added over it stay readable everywhere.
+            c.At(x, y) = metal * (0.22f + 0.42f * h + 0.1f * brush);
         }
     return c;
 }
@@ -154,7 +172,7 @@ Canvas ChromeEnvironment() {
     // sun high on the left. Rows grow downwards, so v < 128 faces up.
     Canvas c(kTex, kTex);
     Gradient sky{{0.0f, Hex(0xF8FCFF)}, {0.15f, Hex(0x90C0F0)}, {1.0f, Hex(0x10307A)}};
-    Gradient ground{{0.0f, Hex(0xFFD8A0)}, {0.1f, Hex(0x8A4A20)}, {1.0f, Hex(0x1A0C08)}};
+    Gradient ground{{0.0f, Hex(0xFFE0B0)}, {0.15f, Hex(0xD89050)}, {1.0f, Hex(0x6A3A20)}};
     const float sx = -0.45f, sy = 0.6f, sz = 0.66f;  // towards the sun (x right, y up)
     for (int v = 0; v < kTex; ++v)
         for (int u = 0; u < kTex; ++u) {
@@ -189,7 +207,8 @@ Canvas FastWobbleMap() {
 
 Canvas SpotLightMap() {
     // 512 × 256, added to lit textures as it scrolls: a few soft coloured spots on black,
-    // wrapping in both directions.
+    // wrapping in both directions. The greetings and the credits add their lettering over
+    // what it lights, so the spots are broad and gentle rather than hot.
     const int w = 512, h = 256;
     struct Spot {
         float x, y, radius;
@@ -208,7 +227,7 @@ Canvas SpotLightMap() {
                 dx = std::min(dx, w - dx);
                 dy = std::min(dy, h - dy);
                 float d2 = (dx * dx + dy * dy) / (s.radius * s.radius);
-                sum += s.colour * (0.75f * std::exp(-d2 * 2.0f));
+                sum += s.colour * (0.34f * std::exp(-d2 * 1.4f));
             }
             c.At(x, y) = sum;
         }

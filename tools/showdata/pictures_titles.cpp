@@ -64,14 +64,35 @@ void AddStreak(Canvas& c, float cx, float cy, float length, const Rgb& colour) {
 }  // namespace
 
 Canvas LoadingPicture() {
+    // Shown while the show loads, before the group's intro: no title here, only the neon
+    // floor under a starry sky, a segmented bar filling up and the word loading.
     Canvas c(320, 200);
     PaintNeonGridFloor(c, 128, Hex(0xFF3FC0), 4.0f);
     PaintStars(c, 120, 140, 7);
-    DrawText(c, "KABLOTZ", ChromeTitleFitting(60, 290), 160, 74);
-    AddStreak(c, 160, 100, 90, Hex(0x6080FF) * 0.6f);
-    TextStyle small = NeonStyle(Face::MonoBold, 11, Hex(0x40E0FF));
-    small.tracking = 3;
-    DrawText(c, "loading . . .", small, 160, 178);
+    // The bar: 16 segments in a thin frame, the first eleven lit cyan to pink.
+    const int left = 64, top = 92, segments = 16, segmentWidth = 12, height = 10;
+    for (int x = left - 3; x <= left + segments * segmentWidth + 2; ++x) {
+        c.Add(x, top - 3, Hex(0x40C0FF), 0.7f);
+        c.Add(x, top + height + 2, Hex(0x40C0FF), 0.7f);
+    }
+    for (int y = top - 3; y <= top + height + 2; ++y) {
+        c.Add(left - 3, y, Hex(0x40C0FF), 0.7f);
+        c.Add(left + segments * segmentWidth + 2, y, Hex(0x40C0FF), 0.7f);
+    }
+    for (int i = 0; i < segments; ++i) {
+        const bool lit = i < 11;
+        const Rgb colour = lit ? Mix(Hex(0x40E0FF), Hex(0xFF40C0), i / 10.0f) : Hex(0x201838);
+        for (int y = top; y < top + height; ++y)
+            for (int x = left + i * segmentWidth; x < left + (i + 1) * segmentWidth - 2; ++x)
+                c.At(x, y) = colour * (lit ? 1.0f - 0.25f * (y - top) / height : 1.0f);
+    }
+    AddStreak(c, 160, 97, 110, Hex(0x6080FF) * 0.35f);
+    TextStyle word = NeonStyle(Face::SansBold, 20, Hex(0x40E0FF));
+    word.tracking = 8;
+    DrawText(c, "LOADING", word, 160, 66);
+    TextStyle small = NeonStyle(Face::MonoBold, 10, Hex(0xFF60C0));
+    small.tracking = 2;
+    DrawText(c, "please wait", small, 160, 122);
     return c;
 }
 
