@@ -263,7 +263,7 @@ TEST_F(KistelTool, KilledWritersLeaveNothingBehind) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                ::chdir(dir_.c_str());
+                if (::chdir(dir_.c_str()) != 0) ::_exit(127);
                 const int null = ::open("/dev/null", O_WRONLY);
                 ::dup2(null, 1);
                 if (removal)
