@@ -131,7 +131,10 @@ void SetFileLoadWarning(FileLoadWarning warning) {
 std::unique_ptr<Surface> LoadTarga(const std::string& name) {
     auto file = FileLoad(name);
     if (!file) return nullptr;
-    return LoadTargaFromMemory(file->data(), file->size());
+    std::string why;
+    auto picture = LoadTargaFromMemory(file->data(), file->size(), &why);
+    if (!picture) LastError() = why;  // the rule the file breaks, for FileLoadError
+    return picture;
 }
 
 std::string PictureSizeError(const std::string& name, const Surface& picture,
