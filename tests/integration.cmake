@@ -13,5 +13,8 @@ add_test(NAME install COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install.sh ${CMAKE_BIN
 add_test(NAME capture_video
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/capture_video.sh $<TARGET_FILE:kablotz>
                  ${CMAKE_BINARY_DIR})
+add_test(NAME capture_safety
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/capture_safety.sh $<TARGET_FILE:kablotz>
+                 ${CMAKE_BINARY_DIR})
 set_tests_properties(golden_frames capture_png_and_wav snapshot_unwritable part_start install
-                     capture_video PROPERTIES TIMEOUT 600)
+                     capture_video capture_safety PROPERTIES TIMEOUT 600)
