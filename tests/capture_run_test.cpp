@@ -18,11 +18,17 @@ TEST(CaptureRun, PartsChangeOnTheModulesOrders) {
     int frames = 0;
     int musicStart = -1;
     int saabFirst = -1;
+    // The capture goes into a staging directory beside "out" until it is complete.
+    auto staged = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            if (entry.path().filename().string().rfind(".out.partial-", 0) == 0)
+                return static_cast<int>(std::distance(std::filesystem::directory_iterator(entry),
+                                                      std::filesystem::directory_iterator{}));
+        }
+        return 0;
+    };
     const int observer = AddLogObserver([&](const std::string& line) {
-        const int pngs =
-            static_cast<int>(std::distance(std::filesystem::directory_iterator(dir.Path() / "out"),
-                                           std::filesystem::directory_iterator{}));
-        frames = pngs - 1;  // audio.wav is there from the start
+        frames = staged() - 1;  // audio.wav is there from the start
         if (line == "Playing music") musicStart = frames;
         if (line == "Starting Saabcrash tiled-part") saabFirst = frames;
     });

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/progress_bar.h"
@@ -484,4 +488,228 @@ TEST(ProgressBar, AwayFromATerminalOnlyOneSummaryLine) {
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("50 frames"), std::string::npos) << text;
+}
+
+namespace {
+
+// Every entry of dir, sorted: what a capture left beside its target.
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A directory capture of `frames` frames whose pictures carry `seed`; Finish only when asked.
+bool DirectoryCapture(const fs::path& target, int frames, int seed, bool finish,
+                      std::string* error) {
+    auto sink = CaptureSink::Create(target.string(), 8, 6, 60, 44100, error);
+    if (!sink) return false;
+    const std::vector<int16_t> sound = TestSound(735, seed);
+    for (int f = 0; f < frames; ++f)
+        if (!sink->AddFrame(TestPicture(8, 6, seed + f), 1, sound.data(), 735, error)) return false;
+    return !finish || sink->Finish(error);
+}
+
+// The frame files of a directory capture.
+int FrameCount(const fs::path& dir) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        count += entry.path().filename().string().rfind("frame", 0) == 0;
+    return count;
+}
+
+// Stands in for ffmpeg: the encoder (reading frames on stdin) copies them into its output, the
+// muxer writes an empty output; at the step FAKE_FFMPEG_HANG names it creates the file
+// FAKE_FFMPEG_MARK and hangs instead ("read": before reading any frame, "encode": after its
+// input ended, "mux").
+class FakeFfmpeg {
+  public:
+    explicit FakeFfmpeg(const fs::path& dir) : dir_(dir / "bin"), mark_(dir / "hanging") {
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "ffmpeg") << R"(#!/bin/sh
+for last; do :; done
+case " $* " in *" pipe:0 "*) step=encode ;; *) step=mux ;; esac
+hang() { : > "$FAKE_FFMPEG_MARK"; exec sleep 30; }
+[ "$step" = encode ] && [ "$FAKE_FFMPEG_HANG" = read ] && hang
+if [ "$step" = encode ]; then cat > "$last"; else : > "$last"; fi
+[ "$step" = "$FAKE_FFMPEG_HANG" ] && hang
+exit 0
+)";
+        fs::permissions(dir_ / "ffmpeg", fs::perms::owner_all);
+        saved_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (dir_.string() + ":" + saved_).c_str(), 1);
+        setenv("FAKE_FFMPEG_MARK", mark_.c_str(), 1);
+    }
+    ~FakeFfmpeg() {
+        setenv("PATH", saved_.c_str(), 1);
+        unsetenv("FAKE_FFMPEG_HANG");
+        unsetenv("FAKE_FFMPEG_MARK");
+        fs::remove_all(dir_);
+    }
+    void HangAt(const char* step) {
+        setenv("FAKE_FFMPEG_HANG", step, 1);
+        fs::remove(mark_);
+    }
+    bool Hanging() const { return fs::exists(mark_); }
+
+  private:
+    fs::path dir_;
+    fs::path mark_;
+    std::string saved_;
+};
+
+}  // namespace
+
+// A new directory capture is written beside the target and swapped in only when complete: an
+// abandoned or failing one leaves the earlier capture whole and nothing else behind.
+TEST(CaptureDirectory, TheEarlierCaptureStaysUntilTheNewOneIsComplete) {
+    const fs::path dir = FreshDir("swap");
+    const fs::path target = dir / "frames";
+    std::string error;
+    ASSERT_TRUE(DirectoryCapture(target, 5, 1, true, &error)) << error;
+    const std::vector<uint8_t> firstFrame = ReadFile(target / "frame000000.png");
+    {
+        auto sink = CaptureSink::Create(target.string(), 8, 6, 60, 44100, &error);
+        ASSERT_TRUE(sink) << error;
+        ASSERT_TRUE(sink->AddFrame(TestPicture(8, 6, 9), 1, nullptr, 0, &error)) << error;
+        // Half way: the target still holds the earlier capture alone.
+        EXPECT_EQ(FrameCount(target), 5);
+        EXPECT_EQ(ReadFile(target / "frame000000.png"), firstFrame);
+    }  // abandoned: no Finish
+    EXPECT_EQ(FrameCount(target), 5);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"frames"});
+    // A picture of the wrong size fails the capture half way: the same.
+    {
+        auto sink = CaptureSink::Create(target.string(), 8, 6, 60, 44100, &error);
+        ASSERT_TRUE(sink) << error;
+        ASSERT_TRUE(sink->AddFrame(TestPicture(8, 6, 9), 1, nullptr, 0, &error)) << error;
+        EXPECT_FALSE(sink->AddFrame(TestPicture(4, 6, 9), 1, nullptr, 0, &error));
+    }
+    EXPECT_EQ(FrameCount(target), 5);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"frames"});
+    // Completed: the new capture replaces the earlier one as a whole, keeping its mode.
+    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    ASSERT_TRUE(DirectoryCapture(target, 2, 7, true, &error)) << error;
+    EXPECT_EQ(FrameCount(target), 2);
+    EXPECT_NE(ReadFile(target / "frame000000.png"), firstFrame);
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"frames"});
+    // What a killed capture leaves (its staging directory) goes with the next capture.
+    fs::create_directories(dir / ".frames.partial-Ab3dE9");
+    std::ofstream(dir / ".frames.partial-Ab3dE9" / "frame000000.png") << "x";
+    ASSERT_TRUE(DirectoryCapture(target, 1, 3, true, &error)) << error;
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"frames"});
+    fs::remove_all(dir);
+}
+
+// Two captures to one target: while the first runs the second is refused at once, saying so;
+// after it, the target is free again. Threads racing for one target, many times over: exactly
+// the captures that were not refused complete, never two at once, and nothing is left beside
+// the target.
+TEST(CaptureTarget, ASecondCaptureToTheSameTargetIsRefusedWhileTheFirstRuns) {
+    const fs::path dir = FreshDir("lock");
+    fs::create_directories(dir);
+    for (const char* name : {"frames", "show.mkv"}) {
+        if (fs::path(name).has_extension() && !HaveProgram("ffmpeg")) continue;
+        SCOPED_TRACE(name);
+        const fs::path target = dir / name;
+        std::string error;
+        auto first = CaptureSink::Create(target.string(), 64, 40, 30, 44100, &error);
+        ASSERT_TRUE(first) << error;
+        EXPECT_EQ(CaptureSink::Create(target.string(), 64, 40, 30, 44100, &error), nullptr);
+        EXPECT_NE(error.find("being written by another process (" + std::to_string(getpid()) + ")"),
+                  std::string::npos)
+            << error;
+        // The same target by another spelling is the same target.
+        EXPECT_EQ(CaptureSink::Create(
+                      (dir / "." / name).string() + (fs::path(name).has_extension() ? "" : "/"), 64,
+                      40, 30, 44100, &error),
+                  nullptr);
+        ASSERT_TRUE(first->AddFrame(TestPicture(64, 40, 0), 1, nullptr, 0, &error)) << error;
+        ASSERT_TRUE(first->Finish(&error)) << error;
+        first.reset();
+        auto second = CaptureSink::Create(target.string(), 64, 40, 30, 44100, &error);
+        EXPECT_TRUE(second) << error;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CaptureTarget, RacingCapturesNeverBothWriteOneTarget) {
+    const fs::path dir = FreshDir("race");
+    fs::create_directories(dir);
+    const fs::path target = dir / "frames";
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> running{0};
+        std::atomic<int> overlap{0};
+        std::atomic<int> done{0};
+        std::atomic<int> refused{0};
+        auto capture = [&](int seed) {
+            std::string error;
+            auto sink = CaptureSink::Create(target.string(), 8, 6, 60, 44100, &error);
+            if (!sink) {
+                refused += error.find("another process") != std::string::npos;
+                return;
+            }
+            if (++running > 1) ++overlap;
+            for (int f = 0; f < 3; ++f)
+                sink->AddFrame(TestPicture(8, 6, seed), 1, nullptr, 0, &error);
+            --running;
+            done += sink->Finish(&error);
+        };
+        std::thread a(capture, 1), b(capture, 2);
+        a.join();
+        b.join();
+        EXPECT_EQ(overlap.load(), 0) << "round " << round;
+        EXPECT_EQ(done + refused, 2) << "round " << round;
+        EXPECT_GE(done.load(), 1) << "round " << round;
+        EXPECT_EQ(FrameCount(target), 3) << "round " << round;
+        EXPECT_EQ(Entries(dir), std::vector<std::string>{"frames"}) << "round " << round;
+    }
+    fs::remove_all(dir);
+}
+
+// A stop (Ctrl+C, SIGTERM) while the sink waits for ffmpeg, at each step: taking frames,
+// finishing the encoding, muxing. ffmpeg is stopped at once, Finish fails with "interrupted",
+// the earlier video stays and nothing is left beside it. Each step many times, the stop
+// arriving after a different delay.
+TEST(CaptureVideo, AStopWhileWaitingForFfmpegLeavesTheEarlierVideo) {
+    const fs::path dir = FreshDir("stop");
+    fs::create_directories(dir);
+    FakeFfmpeg ffmpeg(dir);
+    const fs::path target = dir / "show.mp4";
+    for (const char* step : {"read", "encode", "mux"}) {
+        ffmpeg.HangAt(step);
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::string(step) + " round " + std::to_string(round));
+            std::ofstream(target) << "the earlier video";
+            std::string error;
+            auto sink = CaptureSink::Create(target.string(), 64, 40, 30, 44100, &error);
+            ASSERT_TRUE(sink) << error;
+            // The stop comes `round` ms after ffmpeg reached the step.
+            const auto start = std::chrono::steady_clock::now();
+            std::optional<std::chrono::steady_clock::time_point> hanging;
+            sink->SetStopCheck([&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (!hanging && ffmpeg.Hanging()) hanging = now;
+                return hanging && now - *hanging >= std::chrono::milliseconds(round);
+            });
+            bool ok = true;
+            // Frames until the pipe is full (ffmpeg not reading) or enough were sent.
+            for (int f = 0; ok && f < 40; ++f)
+                ok = sink->AddFrame(TestPicture(64, 40, f), 1, nullptr, 0, &error);
+            if (ok) ok = sink->Finish(&error);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, "interrupted");
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            sink.reset();
+            const std::vector<uint8_t> kept = ReadFile(target);
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "the earlier video");
+            EXPECT_TRUE(ffmpeg.Hanging());
+            fs::remove(dir / "hanging");
+            EXPECT_EQ(Entries(dir), (std::vector<std::string>{"bin", "show.mp4"}));
+        }
+    }
+    fs::remove_all(dir);
 }

@@ -61,10 +61,18 @@ TEST(Driver, MissingModuleFailsWithExitOneAndNoMusicToStop) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(show.Run(), 1);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("error loading Kablotz.xm"), std::string::npos);
+    // The show's own message first, then where the module was looked for.
+    const std::string data = (show.dir.Path() / "data").string() + "/";
+    EXPECT_NE(
+        err.find("error loading Kablotz.xm: kablotz.xm is neither in the archive nor in " + data),
+        std::string::npos)
+        << err;
     const int failed = show.log.Find("Music load failed");
     ASSERT_GE(failed, 0);
-    EXPECT_EQ(show.log.Find("An exception occurred : error loading Kablotz.xm"), failed + 1);
+    ASSERT_GT(show.log.Lines().size(), static_cast<size_t>(failed) + 1);
+    EXPECT_EQ(show.log.Lines()[static_cast<size_t>(failed) + 1].rfind(
+                  "An exception occurred : error loading Kablotz.xm: kablotz.xm is neither", 0),
+              0u);
     EXPECT_FALSE(show.log.Contains("Stopping music"));
     ExpectTail(show.log, {"End of demo, I hope you enjoyed it :)"});
 }
@@ -158,12 +166,59 @@ TEST(CommandLine, ExitCodesAndPresets) {
     EXPECT_TRUE(ParseCommandLine(2, bench).options.run);
 }
 
-TEST(Driver, MissingDataDirectoryIsReportedWithExitOne) {
+// Empty and malformed values are a bad command line (exit 2) naming the option, never a run
+// with a default in their place.
+TEST(CommandLine, EmptyAndMalformedValuesExitTwoNamingTheOption) {
+    fixtures::TempDir dir;
+    const std::string missing = (dir.Path() / "nowhere").string();
+    const std::string file = (dir.Path() / "file").string();
+    fixtures::WriteFile(file, {1});
+    const struct {
+        std::vector<const char*> args;
+        std::string says;
+    } cases[] = {
+        {{"--capture", ""}, "--capture: the value is empty"},
+        {{"--size", "", "--capture", "x.mp4"}, "--size: the value is empty"},
+        {{"--rate", ""}, "--rate: the value is empty"},
+        {{"--rate="}, "--rate: the value is empty"},
+        {{"--fps", ""}, "--fps: the value is empty"},
+        {{"--part", "", "--bench"}, "--part: the value is empty"},
+        {{"--audio-driver", ""}, "--audio-driver: the value is empty"},
+        {{"--data-dir", ""}, "--data-dir: the value is empty"},
+        {{"--data-dir", missing.c_str()}, "--data-dir: " + missing + ": no such directory"},
+        {{"--data-dir", file.c_str()}, "--data-dir: " + file + " is not a directory"},
+        {{"--frames", "0", "--bench"}, "--frames: 0 is not a whole number from 1 to 2147483647"},
+        {{"--frames", "-1", "--bench"}, "--frames: -1 is not a whole number from 1 to"},
+        {{"--frames", "1e9", "--bench"}, "--frames: 1e9 is not a whole number from 1 to"},
+        {{"--frames", "5"}, "--frames needs --bench or --capture"},
+        {{"--size", "640x", "--capture", "x.mp4"}, "--size 640x: give WIDTHxHEIGHT"},
+        {{"--capture", "show.xyz"}, "--capture show.xyz: no video format for the extension .xyz"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args = {"kablotz"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const CommandLine cl = ParseCommandLine(static_cast<int>(args.size()), args.data());
+        const std::string said =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(cl.exitCode, 2) << c.says;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("1797693134862315"), std::string::npos) << said;
+    }
+    // --frames also limits a capture.
+    const char* capture[] = {"kablotz", "--capture", "out", "--frames", "3"};
+    const CommandLine cl = ParseCommandLine(5, capture);
+    EXPECT_EQ(cl.exitCode, -1);
+    EXPECT_EQ(cl.options.frames, 3);
+}
+
+TEST(Driver, MissingDataDirectoryIsABadCommandLine) {
     fixtures::TempDir dir;
     const std::string missing = (dir.Path() / "nowhere").string();
     const char* args[] = {"kablotz", "--run", "--no-sound", "--data-dir", missing.c_str()};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(DemoMain(5, const_cast<char**>(args)), 1);
+    EXPECT_EQ(DemoMain(5, const_cast<char**>(args)), 2);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(missing), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(missing));

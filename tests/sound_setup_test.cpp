@@ -1,7 +1,9 @@
 // Choosing the sound output: the remembered settings, the command line's sound options, and
 // what the show says when the output does not open.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +115,126 @@ TEST(SettingsFile, ADamagedFileIsIgnoredWholeWithOneLineSayingWhy) {
     std::filesystem::create_directory(dir.Path() / "dir.ini");
     EXPECT_FALSE(LoadSettingsFile((dir.Path() / "dir.ini").string(), settings, sound, error));
     EXPECT_NE(error, "");
+}
+
+// The settings are read like a data file: a FIFO must not hang the start, /dev/zero must not
+// be read for ever, a huge file is not a settings file. Each is ignored with a line naming it.
+TEST(SettingsFile, OnlyARegularFileOfAFewKilobytesIsRead) {
+    fixtures::TempDir dir;
+    const std::string path = (dir.Path() / "settings.ini").string();
+    const struct {
+        const char* what;
+        void (*make)(const std::string&);
+        const char* says;
+    } cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         " is not a regular file"},
+        {"link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         " is not a regular file"},
+        {"directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+         " is not a regular file"},
+        {"9000 bytes",
+         [](const std::string& p) { Write(p, "[video]\n" + std::string(8992, '#') + "\n"); },
+         " holds 9001 bytes, more than the 8192 a settings file may"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(path);
+        c.make(path);
+        DemoSettings settings;
+        SoundChoice sound{"keep", "", 0};
+        std::string error;
+        EXPECT_FALSE(LoadSettingsFile(path, settings, sound, error)) << c.what;
+        EXPECT_EQ(error, path + c.says) << c.what;
+        EXPECT_EQ(sound.driver, "keep") << c.what;
+    }
+    // A link to a good file is read through.
+    std::filesystem::remove_all(path);
+    Write((dir.Path() / "real.ini").string(), "[sound]\noutput = alsa\n");
+    std::filesystem::create_symlink("real.ini", path);
+    DemoSettings settings;
+    SoundChoice sound;
+    std::string error;
+    EXPECT_TRUE(LoadSettingsFile(path, settings, sound, error)) << error;
+    EXPECT_EQ(sound.driver, "alsa");
+}
+
+// Saving writes a new file made exclusively beside the settings and renames it over them: a
+// leftover file or link where an older version put its temporary is never written through. A
+// settings.ini that is a link keeps being one: the file it points to gets the settings.
+TEST(SettingsFile, SavingNeverWritesThroughALinkItDidNotMean) {
+    fixtures::TempDir dir;
+    const auto config = dir.Path() / "config";
+    const auto elsewhere = dir.Path() / "elsewhere";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(elsewhere);
+    const std::string path = (config / "settings.ini").string();
+    const std::string victim = (elsewhere / "victim").string();
+    DemoSettings chosen;
+    chosen.fullscreen = false;
+    chosen.mixRate = 44100;
+    SoundChoice sound{"alsa", "", 0};
+    auto read = [](const std::string& p) {
+        const std::vector<uint8_t> bytes = fixtures::ReadFile(p);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto loadedFullscreen = [&](const std::string& p) {
+        DemoSettings s;
+        SoundChoice c;
+        std::string error;
+        EXPECT_TRUE(LoadSettingsFile(p, s, c, error)) << error;
+        return s.fullscreen;
+    };
+    std::string error;
+
+    // Leftover links at the old temporary's name and at the file's own name + ".new-...".
+    Write(victim, "precious");
+    std::filesystem::create_symlink(victim, path + ".new");
+    ASSERT_TRUE(SaveSettingsFile(path, chosen, sound, error)) << error;
+    EXPECT_EQ(read(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_FALSE(loadedFullscreen(path));
+    std::filesystem::remove(path + ".new");
+
+    // settings.ini a link into a dotfile folder, its mode 0600: the link stays, the file it
+    // points to is replaced whole and keeps its mode.
+    const std::string kept = (elsewhere / "settings.ini").string();
+    std::filesystem::remove(path);
+    Write(kept, "[video]\nfullscreen = true\n");
+    std::filesystem::permissions(
+        kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(kept, path);
+    ASSERT_TRUE(SaveSettingsFile(path, chosen, sound, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_FALSE(loadedFullscreen(kept));
+    EXPECT_EQ(std::filesystem::status(kept).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // A link to nothing, or to what is not a regular file: refused with a reason, nothing
+    // created.
+    const struct {
+        const char* what;
+        std::string target;
+        const char* says;
+    } refused[] = {
+        {"dangling", (elsewhere / "gone.ini").string(), "it is a link to a missing file"},
+        {"device", "/dev/null", "/dev/null is not a regular file"},
+    };
+    for (const auto& c : refused) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(c.target, path);
+        EXPECT_FALSE(SaveSettingsFile(path, chosen, sound, error)) << c.what;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        EXPECT_TRUE(std::filesystem::is_symlink(path)) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "gone.ini"));
+    // No temporaries are left anywhere.
+    std::vector<std::string> left;
+    for (const auto& d : {config, elsewhere})
+        for (const auto& entry : std::filesystem::directory_iterator(d))
+            left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"settings.ini", "settings.ini", "victim"}));
 }
 
 TEST(SettingsFile, LivesUnderTheXdgConfigHome) {

@@ -106,6 +106,60 @@ TEST(Targa, RefusesWhatItCannotDecode) {
     EXPECT_EQ(LoadTargaFromMemory(wide.data(), wide.size()), nullptr);
 }
 
+// The pixels must end the file: a header claiming fewer pixels than the data holds (a wrong
+// width shears the picture) is refused with the rule, and only a TGA 2.0 footer (with the
+// extension area it points to) may follow the pixels.
+TEST(Targa, TheHeaderMustDescribeAllTheData) {
+    const Bytes good = MakeTga(2, 2, 24, kTwoByTwo);
+    Bytes footer(26, 0);
+    std::memcpy(footer.data() + 8, "TRUEVISION-XFILE.", 18);
+    Bytes extension(495, 0);  // a TGA 2.0 extension area
+    Bytes footerWithArea = footer;
+    const uint32_t areaAt = static_cast<uint32_t>(good.size());
+    for (int i = 0; i < 4; ++i) footerWithArea[static_cast<size_t>(i)] = areaAt >> (8 * i) & 0xFF;
+    Bytes footerPointingAway = footer;
+    footerPointingAway[0] = 5;  // an extension area inside the header
+    const struct {
+        const char* what;
+        Bytes tail;
+        bool loads;
+        const char* why;
+    } cases[] = {
+        {"nothing after the pixels", {}, true, ""},
+        {"a TGA 2.0 footer", footer, true, ""},
+        {"an extension area and its footer",
+         [&] {
+             Bytes t = extension;
+             t.insert(t.end(), footerWithArea.begin(), footerWithArea.end());
+             return t;
+         }(),
+         true, ""},
+        {"junk", Bytes(7, 0xEE), false,
+         "7 bytes follow the 2x2 pixels at 24 bits its header describes"},
+        {"a footer pointing into the header", footerPointingAway, false, "26 bytes follow"},
+        {"a row more", Bytes(6, 0), false, "6 bytes follow the 2x2 pixels"},
+    };
+    for (const auto& c : cases) {
+        Bytes file = good;
+        file.insert(file.end(), c.tail.begin(), c.tail.end());
+        std::string why;
+        const auto s = LoadTargaFromMemory(file.data(), file.size(), &why);
+        EXPECT_EQ(s != nullptr, c.loads) << c.what;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        if (s) {
+            EXPECT_EQ(Pixels(*s), kTwoByTwo) << c.what;
+        }
+    }
+    // What the other refusals say.
+    std::string why;
+    Bytes deep = good;
+    deep[16] = 16;
+    EXPECT_EQ(LoadTargaFromMemory(deep.data(), deep.size(), &why), nullptr);
+    EXPECT_EQ(why, "16-bit pixels; only 24 and 32 bits are read");
+    EXPECT_EQ(LoadTargaFromMemory(good.data(), good.size() - 1, &why), nullptr);
+    EXPECT_EQ(why, "holds 11 bytes of pixels, its header's 2x2 at 24 bits needs 12");
+}
+
 TEST(Targa, LoadTargaGoesThroughFileLoad) {
     char pattern[] = "/tmp/kablotz-targa-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -59,6 +59,20 @@ bool CAnim::Load(const std::string& name) {
                      std::to_string(clip.frameCount_) + " is damaged";
         return false;
     }
+    // A frame the decoders cannot draw would be skipped every time it is due.
+    for (int32_t i = 0; i < clip.frameCount_; ++i) {
+        const CYCrCbFrame& frame = *clip.frames_[static_cast<size_t>(i)];
+        if (frame.CanDecode()) continue;
+        const std::string which =
+            "frame " + std::to_string(i) + " of " + std::to_string(clip.frameCount_);
+        loadError_ = frame.BlockSize() != 2
+                         ? which + " has block size " + std::to_string(frame.BlockSize()) +
+                               "; clips are drawn with block size 2 only"
+                         : which + " is " + std::to_string(frame.Width()) + "x" +
+                               std::to_string(frame.Height()) +
+                               "; frames need an even width and height";
+        return false;
+    }
     Free();
     frames_ = std::move(clip.frames_);
     frameCount_ = clip.frameCount_;

@@ -40,9 +40,10 @@ class CAnim {
     CAnim& operator=(const CAnim&) = delete;
 
     // The named file through FileLoad, then Parse, for playing: the clip must also hold at
-    // least one frame and every frame record must be sound. False otherwise (the object keeps
-    // what it held), with LoadError saying why ("frame 3 of 32 is damaged"; empty when the
-    // file is in neither the archive nor the data directory).
+    // least one frame, every frame record must be sound and every frame drawable (block size
+    // 2, even width and height). False otherwise (the object keeps what it held), with
+    // LoadError saying why ("frame 3 of 32 is damaged"; empty when the file is in neither the
+    // archive nor the data directory).
     bool Load(const std::string& name);
     const std::string& LoadError() const { return loadError_; }
     // Builds the frames from a whole file image of `size` bytes. Refused (false, the object

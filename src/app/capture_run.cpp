@@ -27,8 +27,10 @@ extern "C" void StopCapture(int signal) {
     g_stopSignal = signal;
 }
 
-// Ctrl+C and SIGTERM end the capture at the next frame, so the sink can remove its
-// temporaries and leave the target as it was; the previous handlers come back after.
+// Ctrl+C and SIGTERM end the capture at the next frame, or while the sink waits for ffmpeg
+// to encode or mux, so the sink can remove its staging directory and leave the target as it
+// was; the exit status is then 128 + the signal. Installed without SA_RESTART, so a wait in a
+// system call returns at once. The previous handlers come back after.
 class StopSignals {
   public:
     StopSignals() {
@@ -77,14 +79,17 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
             return 2;
         }
     }
+    // From here on a signal ends the capture through the sink, which leaves the target alone.
+    StopSignals stopSignals;
     std::string error;
     auto sink = CaptureSink::Create(options.capturePath, width, height, options.fps,
                                     settings.mixRate, &error, captureOptions);
     if (!sink) {
         std::fprintf(stderr, "kablotz: cannot capture to %s: %s\n", options.capturePath.c_str(),
                      error.c_str());
-        return 1;
+        return g_stopSignal != 0 ? 128 + g_stopSignal : 1;
     }
+    sink->SetStopCheck([] { return g_stopSignal != 0; });
 
     Music music;
     ProgressBar progress;
@@ -94,13 +99,13 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
     // not move): the capture stops there instead of filling the disk.
     const int64_t frameLimit =
         totalFrames + static_cast<int64_t>(static_cast<double>(ORDER_SECONDS) * options.fps);
-    StopSignals stopSignals;
     // rate/fps samples a frame, the fractional remainder carried to the next.
     const int64_t rate = settings.mixRate;
     int64_t sampleRemainder = 0;
     std::vector<int16_t> audio(static_cast<size_t>(rate / options.fps + 2) * 2);
     bool failed = false;
     std::string part = "loading";
+    int partFrames = 0;  // frames since the first part started, for --frames
 
     OfflineHooks hooks;
     hooks.onPart = [&](const std::string& name) { part = name; };
@@ -124,6 +129,8 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
                     " frames; stopped after " + std::to_string(sink->Frames());
             failed = true;
             console.PushKey(Key::Quit());
+        } else if (options.frames > 0 && part != "loading" && ++partFrames == options.frames) {
+            console.PushKey(Key::Quit());  // as many frames as asked for: a complete capture
         }
         progress.Update(part, sink->Frames(), std::max<int64_t>(totalFrames, sink->Frames()));
     };
@@ -146,7 +153,7 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
     if (!sink->Finish(&error)) {
         std::fprintf(stderr, "kablotz: capture to %s failed: %s\n", options.capturePath.c_str(),
                      error.c_str());
-        return 1;
+        return g_stopSignal != 0 ? 128 + g_stopSignal : 1;
     }
     std::fprintf(stderr, "kablotz: wrote %lld frames of %dx%d to %s\n",
                  static_cast<long long>(sink->Frames()), width, height,

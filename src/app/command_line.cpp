@@ -1,11 +1,17 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <system_error>
 
 #include "app/run_options.h"
+#include "capture/capture.h"
 #include "cli/help_format.h"
 #include "show/timeline.h"
 
@@ -32,6 +38,51 @@ HelpTable ShowKeys() {
               "Configuration screen: toggle a check box, step a list to its next "
               "entry, press a button"},
              {"Enter", "Configuration screen: press the focused button, else Run"}}};
+}
+
+// A whole number of at least 1 (--frames), said plainly when it is not.
+const CLI::Validator kCountOfOneOrMore(
+    [](std::string& value) -> std::string {
+        const char* text = value.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const long long number = std::strtoll(text, &end, 10);
+        if (end == text || *end != '\0' || errno == ERANGE || number < 1 || number > INT_MAX)
+            return value + " is not a whole number from 1 to " + std::to_string(INT_MAX);
+        return {};
+    },
+    "N >= 1");
+
+// A directory that exists (--data-dir): a missing path and a plain file are both a bad value.
+const CLI::Validator kExistingDirectory(
+    [](std::string& value) -> std::string {
+        std::error_code code;
+        const std::filesystem::file_status status = std::filesystem::status(value, code);
+        if (!std::filesystem::exists(status)) return value + ": no such directory";
+        if (!std::filesystem::is_directory(status)) return value + " is not a directory";
+        return {};
+    },
+    "DIR");
+
+// The name of the first option given an empty value ("--capture ''" or "--size="), or empty.
+// An empty value never means the default: it is a slip (an unset shell variable), and taken
+// as given it would start a whole capture or a run with no sound rate.
+std::string EmptyValue(const CLI::App& app, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.rfind("--", 0) != 0) continue;
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const CLI::Option* option = app.get_option_no_throw(name);
+        if (!option || option->get_expected_min() == 0) continue;  // a flag, or unknown
+        if (equals != std::string::npos) {
+            if (equals + 1 == arg.size()) return name;
+        } else if (i + 1 < argc) {
+            if (argv[++i][0] == '\0') return name;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -92,6 +143,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
     app.add_option("--data-dir", o.dataDir,
                    "Where Kablotz.ks and data/ are (default: $KABLOTZ_DATA_DIR, the executable's "
                    "directory, then ../share/kablotz beside it)")
+        ->check(kExistingDirectory)
         ->option_text("DIR");
     app.add_option("--capture", o.capturePath,
                    "Render offline to PATH: a video via ffmpeg (.mp4, .mkv, .webm, .mov, .avi, "
@@ -138,9 +190,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
                    "\"greetings\"; the parts before it are set up without being shown")
         ->option_text("N");
     app.add_option("--frames", o.frames,
-                   "With --bench: stop after N frames of the parts (with --part: of that part)")
-        ->option_text("N")
-        ->check(CLI::PositiveNumber);
+                   "With --bench or --capture: stop after N frames of the parts (with --part: "
+                   "of that part)")
+        ->check(kCountOfOneOrMore)
+        ->option_text("N");
+    if (const std::string empty = EmptyValue(app, argc, argv); !empty.empty()) {
+        std::fprintf(stderr, "kablotz: %s: the value is empty; give one (see --help)\n",
+                     empty.c_str());
+        cl.exitCode = 2;
+        return cl;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -181,8 +240,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
         cl.exitCode = 2;
         return cl;
     }
-    if (o.frames > 0 && !o.bench) {
-        std::fprintf(stderr, "kablotz: --frames needs --bench\n");
+    if (o.frames > 0 && !o.bench && o.capturePath.empty()) {
+        std::fprintf(stderr, "kablotz: --frames needs --bench or --capture\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (!o.capturePath.empty() && !FindVideoContainer(o.capturePath) &&
+        !std::filesystem::path(o.capturePath).extension().empty()) {
+        std::fprintf(stderr,
+                     "kablotz: --capture %s: no video format for the extension %s; give one of "
+                     "%s, or a path without an extension for a directory of PNG frames\n",
+                     o.capturePath.c_str(),
+                     std::filesystem::path(o.capturePath).extension().c_str(),
+                     VideoExtensionList().c_str());
         cl.exitCode = 2;
         return cl;
     }

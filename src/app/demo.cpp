@@ -1,7 +1,6 @@
 #include "app/demo.h"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,20 +123,6 @@ int DemoMain(int argc, char** argv) {
         return 0;
     }
     if (!CheckSoundChoice(cl.sound)) return 2;
-
-    if (!cl.options.dataDir.empty()) {
-        struct stat st {};
-        if (stat(cl.options.dataDir.c_str(), &st) != 0) {
-            std::fprintf(stderr, "kablotz: data directory %s does not exist\n",
-                         cl.options.dataDir.c_str());
-            return 1;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "kablotz: --data-dir %s is not a directory\n",
-                         cl.options.dataDir.c_str());
-            return 2;
-        }
-    }
 
     // Without a display the show renders itself to a video instead.
     const char* x11 = std::getenv("DISPLAY");

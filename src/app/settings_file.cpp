@@ -1,13 +1,21 @@
 #include "app/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "platform/file_guard.h"
+
 namespace {
+
+// A settings file is a dozen short lines; anything much larger is not one.
+constexpr size_t kMaxSettingsBytes = 8192;
 
 std::string Trim(const std::string& text) {
     const size_t begin = text.find_first_not_of(" \t\r");
@@ -49,6 +57,47 @@ const char* Bool(bool value) {
     return value ? "true" : "false";
 }
 
+// The whole settings file, read like a data file: a regular file only (a FIFO or a device is
+// refused without reading: the open does not block), at most kMaxSettingsBytes. False with
+// error empty when there is no file, with error naming the file and the cause otherwise.
+bool ReadSettingsText(const std::string& path, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT) error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = path + " is not a regular file";
+    } else if (st.st_size > static_cast<off_t>(kMaxSettingsBytes)) {
+        error = path + " holds " + std::to_string(st.st_size) + " bytes, more than the " +
+                std::to_string(kMaxSettingsBytes) + " a settings file may";
+    } else {
+        // One byte more than allowed: a file that grows while it is read is caught too.
+        char buffer[kMaxSettingsBytes + 1];
+        size_t got = 0;
+        while (got < sizeof buffer) {
+            const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = "cannot read " + path + ": " + std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (error.empty() && got > kMaxSettingsBytes) {
+            error = path + " grew past " + std::to_string(kMaxSettingsBytes) +
+                    " bytes while it was read";
+        }
+        if (error.empty()) text.assign(buffer, got);
+    }
+    ::close(fd);
+    return error.empty();
+}
+
 }  // namespace
 
 std::string SettingsFilePath() {
@@ -64,13 +113,10 @@ std::string SettingsFilePath() {
 bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound,
                       std::string& error) {
     error.clear();
-    std::error_code code;
-    if (path.empty() || !std::filesystem::exists(path, code)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (path.empty()) return false;
+    std::string text;
+    if (!ReadSettingsText(path, text, error)) return false;
+    std::istringstream in(text);
     DemoSettings s = settings;
     SoundChoice c = sound;
     std::string section, line;
@@ -113,10 +159,6 @@ bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoi
         }
         if (!ok) return bad("bad value for " + key + ": " + value);
     }
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
     settings = s;
     sound = c;
     return true;
@@ -146,23 +188,49 @@ bool SaveSettingsFile(const std::string& path, const DemoSettings& settings,
     text << "device = " << (PlainName(sound.device) ? sound.device : std::string()) << "\n";
     text << "interpolation = " << sound.interpolation << "\n"
          << "rate = " << settings.mixRate << "\n";
-    // Written beside the file and renamed over it, so that a crash leaves the old one whole.
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temporary + ": " + std::strerror(errno);
-            std::filesystem::remove(temporary, code);
+    // A settings.ini that is a link (kept in a dotfile repository, say) stays a link: the file
+    // it points to gets the new settings.
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const std::filesystem::path real = std::filesystem::canonical(file, code);
+        if (code) {
+            error = "cannot write " + path + ": it is a link to a missing file";
             return false;
         }
+        target = real.string();
     }
-    std::filesystem::rename(temporary, file, code);
-    if (code) {
-        error = "cannot write " + path + ": " + code.message();
-        std::filesystem::remove(temporary, code);
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        error = "cannot write " + path + ": " + target + " is not a regular file";
         return false;
     }
-    return true;
+    // Written into a new file beside it, made exclusively (never through a leftover file or
+    // link), and renamed over it, so that a crash leaves the old one whole.
+    std::string temporary;
+    const int fd = CreateUniqueFile(target + ".new-", 0644, &temporary, &error);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + error;
+        return false;
+    }
+    const std::string bytes = text.str();
+    bool ok = !existed || ::fchmod(fd, st.st_mode & 07777) == 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (!ok) error = "cannot write " + temporary + ": " + std::strerror(errno);
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = "cannot write " + target + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        if (error.empty()) error = "cannot write " + temporary + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+    }
+    return ok;
 }

@@ -7,7 +7,8 @@
 //             interpolation (0, 1, 2, 4, 8), rate (44100, 22050, 11025, 8000)
 //
 // Keys that are missing keep the value given; unknown sections and keys are skipped. A file
-// that cannot be read or holds anything else (a line that is not a section or key = value, a
+// that cannot be read, is not a regular file (a FIFO, a device: refused without reading), is
+// larger than 8 KiB or holds anything else (a line that is not a section or key = value, a
 // value out of range) is ignored as a whole.
 #pragma once
 
@@ -24,6 +25,9 @@ std::string SettingsFilePath();
 bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound,
                       std::string& error);
 
-// Writes the file, creating its directory; false with error set when that fails.
+// Writes the file, creating its directory: into a new temporary beside it (created
+// exclusively, never through an existing file or link), then renamed over it. When the file is
+// a link, the file it points to is replaced and the link stays. False with error set when that
+// fails (also for a link to a missing file, or a file that is not a regular one).
 bool SaveSettingsFile(const std::string& path, const DemoSettings& settings,
                       const SoundChoice& sound, std::string& error);

@@ -155,10 +155,14 @@ void SetFileLoadWarning(FileLoadWarning warning) {
 std::unique_ptr<Surface> LoadTarga(const std::string& name) {
     auto file = FileLoad(name);
     if (!file) return nullptr;
-    auto picture = LoadTargaFromMemory(file->data(), file->size());
+    std::string why;
+    auto picture = LoadTargaFromMemory(file->data(), file->size(), &why);
+    // The rule the file breaks, for FileLoadError.
     if (!picture)
-        LastError() = "not a picture the show reads (an uncompressed 24- or 32-bit TGA, " +
-                      std::to_string(file->size()) + " bytes)";
+        LastError() = !why.empty() ? why
+                                   : "not a picture the show reads (an uncompressed 24- or "
+                                     "32-bit TGA, " +
+                                         std::to_string(file->size()) + " bytes)";
     return picture;
 }
 

@@ -30,7 +30,8 @@ constexpr size_t kMaxDataFileBytes = size_t{256} << 20;
 // of at most kMaxDataFileBytes are read from disk.
 std::optional<std::vector<uint8_t>> FileLoad(const std::string& name);
 
-// Loads the named TGA picture through FileLoad; nullptr when it cannot be obtained or decoded.
+// Loads the named TGA picture through FileLoad; nullptr when it cannot be obtained or decoded
+// (then FileLoadError says why, for a file that is there: the rule it breaks).
 std::unique_ptr<Surface> LoadTarga(const std::string& name);
 
 // The message for a picture of a size its user cannot take: "NAME is WxH, needs NEEDS".

@@ -4,16 +4,26 @@
 #include <cmath>
 #include <cstring>
 #include <libopenmpt/libopenmpt.hpp>
-#include <ostream>
+#include <sstream>
 #include <thread>
+
+#include "audio/xm_layout.h"
 
 namespace {
 
-// Where libopenmpt's warnings go: nowhere (the show keeps stderr for its own messages).
-class NullBuffer final : public std::streambuf {
-  protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-};
+// libopenmpt's messages while it loads a module, split into lines (the show keeps stderr for
+// its own messages and decides what to say about these).
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        if (end > begin) lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
 
 }  // namespace
 
@@ -78,20 +88,27 @@ void Music::Close() {
 
 bool Music::LoadSong(std::vector<uint8_t> moduleData) {
     FreeSong();
+    loadProblems_.clear();
     if (mode_ == Mode::kClosed || moduleData.empty()) return false;
     auto song = std::make_unique<Song>();
+    std::ostringstream log;
     try {
-        NullBuffer nullBuffer;
-        std::ostream quiet(&nullBuffer);
-        song->module =
-            std::make_unique<openmpt::module>(moduleData.data(), moduleData.size(), quiet);
+        song->module = std::make_unique<openmpt::module>(moduleData.data(), moduleData.size(), log);
+        loadProblems_ = Lines(log.str());
+        const std::string layout = XmLayoutProblem(moduleData.data(), moduleData.size());
+        if (!layout.empty()) loadProblems_.push_back(layout);
         // At the end, stop rendering (instead of fading out) so that the mixer can wrap to
         // order 0 at once.
         song->module->ctl_set_text("play.at_end", "stop");
         song->module->set_repeat_count(0);
         song->module->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
                                        interpolation_);
+    } catch (const std::exception& e) {
+        loadProblems_ = Lines(log.str());
+        loadProblems_.push_back(e.what());
+        return false;
     } catch (...) {
+        loadProblems_ = Lines(log.str());
         return false;
     }
     // Play commands posted before this song do not apply to it.
@@ -107,6 +124,10 @@ bool Music::LoadSong(std::vector<uint8_t> moduleData) {
 
 int Music::OrderCount() const {
     return song_ ? song_->module->get_num_orders() : 0;
+}
+
+double Music::DurationSeconds() const {
+    return song_ ? song_->module->get_duration_seconds() : -1.0;
 }
 
 void Music::Unpublish() {

@@ -62,6 +62,13 @@ class Music {
     bool HasSong() const { return song_ != nullptr; }
     // The loaded song's number of orders (0 without a song).
     int OrderCount() const;
+    // What is wrong with the latest song, found while loading it, one line each: the module
+    // player's own messages, and (an XM file) a file cut short, which the player loads without
+    // a word and plays in silence. Empty when nothing was found.
+    const std::vector<std::string>& LoadProblems() const { return loadProblems_; }
+    // How long the loaded song plays before it ends or jumps back to an order it has played,
+    // in seconds; a negative value when that is not known (no song, or not measured).
+    double DurationSeconds() const;
 
     void SetMasterVolume(int volume);  // 0..256, 64 = the module's own level (see above)
     void PlaySong();                   // from order 0, row 0
@@ -118,6 +125,7 @@ class Music {
     AudioDevice device_;
 
     std::vector<uint8_t> moduleData_;
+    std::vector<std::string> loadProblems_;
     std::unique_ptr<Song> song_;            // owned by the main thread
     std::atomic<Song*> liveSong_{nullptr};  // what the mixer may use
     std::atomic<bool> mixerBusy_{false};    // the mixer is using liveSong_

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "capture/capture_target.h"
 #include "capture/ffmpeg_process.h"
 
 namespace {
@@ -39,69 +40,70 @@ constexpr VideoContainer kContainers[] = {
     {".avi", "libx264", "libmp3lame"}, {".webm", "libvpx-vp9", "libopus"},
 };
 
-// A directory of PNG frames plus audio.wav.
+// A directory of PNG frames plus audio.wav, written into a staging directory and swapped in
+// for the target by Finish.
 class DirectorySink final : public CaptureSink {
   public:
     DirectorySink(std::string dir, int width, int height, int fps, int sampleRate)
         : CaptureSink(width, height, fps, sampleRate), dir_(std::move(dir)) {}
 
     bool Open(std::string* error) {
+        // Missing directories above the target are created; the staging directory goes there.
+        fs::path target = fs::path(dir_).lexically_normal();
+        if (!target.has_filename()) target = target.parent_path();  // "out/" is "out"
         std::error_code ec;
-        if (fs::exists(dir_, ec) && !fs::is_directory(dir_, ec)) {
-            SetError(error, "capture target " + dir_ + " exists and is not a directory");
-            return false;
-        }
-        if (fs::is_directory(dir_, ec) && !ReplaceEarlierCapture(error)) return false;
-        fs::create_directories(dir_, ec);
-        if (ec || !fs::is_directory(dir_)) {
-            SetError(error, "cannot create the capture directory " + dir_ + ": " + ec.message());
-            return false;
-        }
-        return wav_.Open((fs::path(dir_) / "audio.wav").string(), sampleRate_, error);
+        if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+        if (!target_.Open(dir_, IsCaptureFile, error) || !CheckEarlierCapture(error)) return false;
+        return wav_.Open(target_.Staged("audio.wav"), sampleRate_, error);
     }
 
-    bool Finish(std::string* error) override { return wav_.Close(error); }
+    bool Finish(std::string* error) override {
+        if (!wav_.Close(error)) return false;
+        if (StopRequested(error)) return false;
+        // Checked again: a file put into the target meanwhile must not vanish with it.
+        return CheckEarlierCapture(error) && target_.CommitDirectory(error);
+    }
 
   protected:
     bool WritePicture(const uint32_t* pixels, std::string* error) override {
         char name[32];
         std::snprintf(name, sizeof(name), "frame%06lld.png", static_cast<long long>(frames_));
-        return WritePng((fs::path(dir_) / name).string(), pixels, width_, height_, error);
+        return WritePng(target_.Staged(name), pixels, width_, height_, error);
     }
     bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
         return wav_.Write(audio, audioFrames, error);
     }
 
   private:
-    // A directory holding anything but an earlier capture's files is refused, so no frames
-    // of two captures end up mixed; an earlier capture is removed as a whole.
-    bool ReplaceEarlierCapture(std::string* error) {
+    // The target may be missing, or a directory holding an earlier capture (replaced as a
+    // whole once the new one is complete); anything else is refused, so no frames of two
+    // captures end up mixed and no other file is lost.
+    bool CheckEarlierCapture(std::string* error) {
+        const std::string& dir = target_.Path();
         std::error_code ec;
-        std::vector<fs::path> earlier;
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir_, ec)) {
+        const fs::file_status status = fs::status(dir, ec);
+        if (!fs::exists(status)) return true;
+        if (!fs::is_directory(status)) {
+            SetError(error, "capture target " + dir_ + " exists and is not a directory");
+            return false;
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
             const std::string name = entry.path().filename().string();
             if (!IsCaptureFile(name) || !entry.is_regular_file(ec)) {
                 SetError(error, "the capture directory " + dir_ + " holds " + name +
                                     ", which no capture wrote: give an empty or new directory");
                 return false;
             }
-            earlier.push_back(entry.path());
         }
         if (ec) {
             SetError(error, "cannot read the capture directory " + dir_ + ": " + ec.message());
             return false;
         }
-        for (const fs::path& path : earlier) {
-            if (!fs::remove(path, ec) || ec) {
-                SetError(error, "cannot remove the earlier capture's " + path.string() + ": " +
-                                    ec.message());
-                return false;
-            }
-        }
         return true;
     }
 
     std::string dir_;
+    CaptureTarget target_;  // before wav_: the staging directory goes after the file closes
     WavWriter wav_;
 };
 
@@ -113,20 +115,20 @@ class VideoSink final : public CaptureSink {
         : CaptureSink(width, height, fps, sampleRate),
           path_(std::move(path)),
           container_(container),
-          videoPath_(path_ + ".video.mkv"),
-          audioPath_(path_ + ".audio.wav") {
-        // Muxed beside the target under a hidden name with the same extension, so ffmpeg
-        // picks the same format, and renamed over it at the end.
-        const fs::path target(path_);
-        std::string hidden = ".";
-        hidden.append(target.filename().string()).append(".partial");
-        hidden.append(container_.extension);
-        muxPath_ = (target.parent_path() / hidden).string();
+          // Muxed under a name with the target's extension, so ffmpeg picks the same format.
+          muxName_(std::string(kMuxedStem) + container_.extension) {
+        encoder_.SetStopCheck(&stop_);
     }
 
     ~VideoSink() override {
-        encoder_.Finish("encoding the video", nullptr);
+        encoder_.Kill();  // an abandoned capture: its video is not wanted
         RemoveTemporaries();
+    }
+
+    // What a video capture puts into its staging directory.
+    static bool IsStagedFile(const std::string& name) {
+        return name == kVideoName || name == kAudioName ||
+               name.compare(0, sizeof kMuxedStem - 1, kMuxedStem) == 0;
     }
 
     bool Open(std::string* error) {
@@ -148,6 +150,10 @@ class VideoSink final : public CaptureSink {
             SetError(error, "cannot write " + path_ + ": it is a directory");
             return false;
         }
+        if (!target_.Open(path_, IsStagedFile, error)) return false;
+        videoPath_ = target_.Staged(kVideoName);
+        audioPath_ = target_.Staged(kAudioName);
+        muxPath_ = target_.Staged(muxName_);
         if (!wav_.Open(audioPath_, sampleRate_, error)) return false;
         std::vector<std::string> args = {
             "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt",
@@ -191,16 +197,10 @@ class VideoSink final : public CaptureSink {
             if (ext == ".avi") args.insert(args.end(), {"-bsf:v", "h264_mp4toannexb"});
             args.push_back(muxPath_);
             FfmpegProcess muxer;
+            muxer.SetStopCheck(&stop_);
             ok = muxer.Start(args, false, error) && muxer.Finish("writing " + path_, error);
         }
-        std::error_code ec;
-        if (ok) {
-            fs::rename(muxPath_, path_, ec);
-            if (ec) {
-                SetError(error, "cannot rename " + muxPath_ + " to " + path_ + ": " + ec.message());
-                ok = false;
-            }
-        }
+        ok = ok && !StopRequested(error) && target_.CommitFile(muxName_, error);
         RemoveTemporaries();
         return ok;
     }
@@ -215,14 +215,18 @@ class VideoSink final : public CaptureSink {
 
   private:
     void RemoveTemporaries() {
-        std::error_code ec;
-        fs::remove(videoPath_, ec);
-        fs::remove(audioPath_, ec);
-        fs::remove(muxPath_, ec);
+        wav_.Close(nullptr);
+        target_.Abandon();
     }
+
+    static constexpr char kVideoName[] = "video.mkv";
+    static constexpr char kAudioName[] = "audio.wav";
+    static constexpr char kMuxedStem[] = "muxed";
 
     std::string path_;
     const VideoContainer& container_;
+    CaptureTarget target_;  // before wav_ and encoder_: the staging directory goes after them
+    std::string muxName_;
     std::string muxPath_;
     std::string videoPath_;
     std::string audioPath_;
@@ -239,6 +243,13 @@ const VideoContainer* FindVideoContainer(const std::string& path) {
     return nullptr;
 }
 
+std::string VideoExtensionList() {
+    std::string list;
+    for (const VideoContainer& c : kContainers)
+        list += (list.empty() ? "" : ", ") + std::string(c.extension);
+    return list;
+}
+
 int LetterboxScale(int pictureWidth, int pictureHeight, int width, int height) {
     if (pictureWidth <= 0 || pictureHeight <= 0) return 0;
     const int areaHeight = std::max(pictureHeight, pictureWidth * 3 / 4);
@@ -247,6 +258,12 @@ int LetterboxScale(int pictureWidth, int pictureHeight, int width, int height) {
 
 CaptureSink::CaptureSink(int width, int height, int fps, int sampleRate)
     : width_(width), height_(height), fps_(fps), sampleRate_(sampleRate) {}
+
+bool CaptureSink::StopRequested(std::string* error) const {
+    if (!stop_ || !stop_()) return false;
+    SetError(error, "interrupted");
+    return true;
+}
 
 std::unique_ptr<CaptureSink> CaptureSink::Create(const std::string& path, int width, int height,
                                                  int fps, int sampleRate, std::string* error,

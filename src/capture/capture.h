@@ -2,20 +2,23 @@
 // optionally centred on black in a larger frame) and the matching sound, written as
 //   - a video, when the path ends in a video extension (see VideoContainer): the frames go as
 //     raw BGR0 through a pipe to ffmpeg, which encodes them (H.264 yuv420p, CRF 18 by default;
-//     VP9 for .webm) into a temporary video-only file beside the target while the sound
-//     collects in a temporary WAV; Finish then muxes both into a temporary name beside the
-//     target with a second, quick ffmpeg run and renames it over the target only when that
-//     succeeded. Two passes because ffmpeg opens all its inputs at once, and the WAV is only
-//     complete at the end. Until Finish succeeds an existing target is left as it was;
+//     VP9 for .webm) into a video-only file while the sound collects in a WAV; Finish then
+//     muxes both with a second, quick ffmpeg run and renames the result over the target only
+//     when that succeeded. Two passes because ffmpeg opens all its inputs at once, and the WAV
+//     is only complete at the end;
 //   - a path without an extension: a directory of frame000000.png, frame000001.png ... plus
-//     audio.wav (16-bit stereo PCM). The directory is created when missing; an existing one
-//     must be empty or hold only an earlier capture's files, which are then removed;
+//     audio.wav (16-bit stereo PCM). An existing directory must be empty or hold only an
+//     earlier capture's files; it is replaced as a whole when the new capture is complete;
 //   - any other extension is refused.
+// Both are written into a staging directory beside the target and put in its place only by a
+// Finish that succeeded (CaptureTarget); while a capture runs, its target is locked against
+// a second capture.
 // Every failure is returned as false with a message; nothing throws.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +42,8 @@ struct VideoContainer {
     const char* audioCodec;
 };
 const VideoContainer* FindVideoContainer(const std::string& path);
+// The video extensions a capture takes: ".mp4, .m4v, ...".
+std::string VideoExtensionList();
 
 // The largest integer scale at which a picture of pictureWidth, shown in a 4:3 area as the
 // full screen shows it (a 320x200 picture in the 320x240 console), fits width x height; 0
@@ -61,12 +66,19 @@ class CaptureSink {
     // Completes the target; for a video, checks ffmpeg's exit status.
     virtual bool Finish(std::string* error) = 0;
 
+    // Asked while waiting for ffmpeg and before the result takes the target's place: once it
+    // returns true, Finish (and a frame waiting for ffmpeg) fails with "interrupted", ffmpeg
+    // is stopped and the target stays as it was.
+    void SetStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+
     int64_t Frames() const { return frames_; }
 
   protected:
     CaptureSink(int width, int height, int fps, int sampleRate);
     virtual bool WritePicture(const uint32_t* pixels, std::string* error) = 0;
     virtual bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) = 0;
+    // True (with the error "interrupted") once the stop check says so.
+    bool StopRequested(std::string* error) const;
 
     int width_;
     int height_;
@@ -74,6 +86,7 @@ class CaptureSink {
     int sampleRate_;
     int64_t frames_ = 0;
     CaptureOptions options_;
+    std::function<bool()> stop_;
 
   private:
     std::unique_ptr<uint32_t[]> scaled_;

@@ -1,6 +1,7 @@
 #include "capture/ffmpeg_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,9 @@ void SetError(std::string* error, const std::string& message) {
     if (error) *error = message;
 }
 
+// How often a wait for ffmpeg asks the stop check.
+constexpr int kStopPollMs = 20;
+
 std::string DescribeStatus(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
@@ -29,6 +33,28 @@ std::string DescribeStatus(int status) {
 
 FfmpegProcess::~FfmpegProcess() {
     Finish("stopping", nullptr);
+}
+
+bool FfmpegProcess::WaitWritable() const {
+    for (;;) {
+        if (Stopping()) return false;
+        pollfd out{input_, POLLOUT, 0};
+        const int ready = poll(&out, 1, stop_ ? kStopPollMs : -1);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return true;  // the write tells
+    }
+}
+
+void FfmpegProcess::Kill() {
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = 0;
 }
 
 bool FfmpegProcess::OnPath() {
@@ -63,7 +89,8 @@ bool FfmpegProcess::Start(const std::vector<std::string>& args, bool withInput,
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     int fds[2] = {-1, -1};
     if (withInput) {
@@ -76,6 +103,9 @@ bool FfmpegProcess::Start(const std::vector<std::string>& args, bool withInput,
             return false;
         }
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        // Our end does not block, so a write waiting for ffmpeg can ask the stop check; the
+        // child's end is a file description of its own and stays blocking.
+        fcntl(fds[1], F_SETFL, O_NONBLOCK);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
@@ -101,9 +131,14 @@ bool FfmpegProcess::Write(const void* data, size_t size, std::string* error) {
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (size > 0) {
+        if (!WaitWritable()) {
+            Kill();
+            SetError(error, "interrupted");
+            return false;
+        }
         const ssize_t wrote = write(input_, bytes, size);
         if (wrote < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             const std::string reason = strerror(errno);
             std::string status;
             Finish("encoding the video", &status);
@@ -123,14 +158,23 @@ bool FfmpegProcess::Finish(const std::string& what, std::string* error) {
     }
     if (pid_ <= 0) return true;
     const pid_t pid = pid_;
-    pid_ = 0;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, stop_ ? WNOHANG : 0);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) {
+            pid_ = 0;
             SetError(error, std::string("cannot wait for ffmpeg: ") + strerror(errno));
             return false;
         }
+        if (Stopping()) {
+            Kill();
+            SetError(error, "interrupted");
+            return false;
+        }
+        if (done == 0) poll(nullptr, 0, kStopPollMs);
     }
+    pid_ = 0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     SetError(error, "ffmpeg failed while " + what + " (" + DescribeStatus(status) + ")");
     return false;

@@ -2,12 +2,17 @@
 // PATH) with the given arguments and, when asked, a pipe to its standard input; Finish closes
 // that pipe and waits for its exit status. Destroying a process that was not finished closes
 // the pipe and waits too, so no child is ever left behind. The child starts with SIGPIPE at its
-// default action whatever this process chose.
+// default action whatever this process chose, in a process group of its own (Ctrl+C in the
+// terminal reaches only us; we stop ffmpeg ourselves).
+//
+// With a stop check set, a write waiting for ffmpeg and Finish's wait ask it at least every
+// 20 ms; once it says stop, ffmpeg is killed and reaped and the call fails with "interrupted".
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +38,17 @@ class FfmpegProcess {
     // unless it exited with status 0. True when it was not running.
     bool Finish(const std::string& what, std::string* error);
 
+    // Not owned; must outlive the process. nullptr or an empty function: never stop.
+    void SetStopCheck(const std::function<bool()>* stop) { stop_ = stop; }
+
+    // Ends ffmpeg at once (SIGKILL) and reaps it; nothing it wrote is to be used.
+    void Kill();
+
   private:
+    bool Stopping() const { return stop_ && *stop_ && (*stop_)(); }
+    // Waits until the pipe takes more; false once the stop check says stop.
+    bool WaitWritable() const;
     pid_t pid_ = 0;
     int input_ = -1;
+    const std::function<bool()>* stop_ = nullptr;
 };

@@ -4,8 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "image/surface.h"
 
-// Decodes a TGA image held in memory; nullptr when refused.
-std::unique_ptr<Surface> LoadTargaFromMemory(const uint8_t* data, size_t size);
+// Decodes a TGA image held in memory; nullptr when refused, with *why (when given) saying
+// which rule the file breaks. The pixels must end the file, or be followed only by a TGA 2.0
+// extension area and footer.
+std::unique_ptr<Surface> LoadTargaFromMemory(const uint8_t* data, size_t size,
+                                             std::string* why = nullptr);

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr int kClipWidth = 160;
+constexpr int kClipHeight = 100;
+
 std::string WithReason(std::string message, const std::string& reason) {
     if (!reason.empty()) message += ": " + reason;
     return message;
@@ -46,10 +49,17 @@ std::unique_ptr<Surface> Image(const char* name, int width, int height, bool atL
     return image;
 }
 
+// A clip the parts play: 160x100, drawn at that size into the quarter surface or doubled into
+// the frame; DrawFrame draws nothing onto a surface of any other size.
 std::unique_ptr<CAnim> Clip(const char* name) {
     auto anim = std::make_unique<CAnim>();
     if (!anim->Load(name))
         throw DynamicError(WithReason(std::string("error loading ") + name, anim->LoadError()));
+    if (anim->Width() != kClipWidth || anim->Height() != kClipHeight) {
+        throw DynamicError(std::string(name) + " is " + std::to_string(anim->Width()) + "x" +
+                           std::to_string(anim->Height()) + ", needs " +
+                           std::to_string(kClipWidth) + "x" + std::to_string(kClipHeight));
+    }
     return anim;
 }
 

@@ -1,8 +1,11 @@
 #include "show/show.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "archive/archive.h"
 #include "archive/file_load.h"
 #include "audio/music.h"
 #include "effects/compositing.h"
@@ -11,6 +14,21 @@
 #include "show/log.h"
 #include "show/part_objects.h"
 #include "show/timeline.h"
+
+namespace {
+
+// How much shorter than the show's orders the song may measure (a row at most): the player
+// counts the song's own rows, the show its 3.84 s orders.
+constexpr double kModuleSlackSeconds = 0.06;
+
+// Where FileLoad finds a data file: the archive's entry, or the file in the data directory.
+std::string ModuleOrigin(const std::string& name) {
+    if (g_archive.IsOpen() && g_archive.Find(name) >= 0 && FileLoadError().empty())
+        return g_archive.Path() + " (entry " + name + ")";
+    return std::string(g_baseDir) + name;
+}
+
+}  // namespace
 
 Show::Show(const DemoSettings& settings, Display& display, Music& music, int firstPart,
            double frameStep)
@@ -42,19 +60,7 @@ void Show::Load() {
         throw DynamicError(PictureSizeError("loading.tga", *loadingPicture_, "320x200"));
     display_.ShowPicture(*loadingPicture_);
 
-    LogLine("Loading module Kablotz.xm");
-    auto moduleData = FileLoad("kablotz.xm");
-    if (!moduleData || !music_.LoadSong(std::move(*moduleData))) {
-        LogLine("Music load failed");
-        throw DynamicError("error loading Kablotz.xm");
-    }
-    // The parts end on orders of the song: one too short would hold the show in a part forever.
-    const int needed = kTimeline.back().endOrder;
-    if (music_.OrderCount() < needed) {
-        LogLine("Music load failed");
-        throw DynamicError("Kablotz.xm has " + std::to_string(music_.OrderCount()) +
-                           " orders, the show needs at least " + std::to_string(needed));
-    }
+    LoadModule();
     music_.SetMasterVolume(64);
 
     loadTimer_.Start();
@@ -62,6 +68,54 @@ void Show::Load() {
     LoadPartObjects(stage_.parts);
 
     LogLinef("Loading time: %0.1f seconds", loadTimer_.Time());
+}
+
+void Show::LoadModule() {
+    LogLine("Loading module Kablotz.xm");
+    static const char kName[] = "kablotz.xm";
+    auto failWith = [&](const std::string& cause) {
+        LogLine("Music load failed");
+        throw DynamicError("error loading Kablotz.xm: " + cause);
+    };
+    auto moduleData = FileLoad(kName);
+    if (!moduleData) {
+        const std::string& reason = FileLoadError();
+        failWith(!reason.empty() ? reason
+                                 : std::string(kName) + " is neither in " +
+                                       (g_archive.IsOpen() ? g_archive.Path() : "the archive") +
+                                       " nor in " + g_baseDir);
+    }
+    const std::string origin = ModuleOrigin(kName);
+    auto fail = [&](const std::string& cause) { failWith(origin + ": " + cause); };
+    if (!music_.LoadSong(std::move(*moduleData))) {
+        const std::vector<std::string>& said = music_.LoadProblems();
+        fail("not a module that can be played" + (said.empty() ? "" : " (" + said.back() + ")"));
+    }
+    // A module the player had to mend while loading (cut short, damaged fields) plays
+    // wrongly or in silence.
+    if (!music_.LoadProblems().empty()) {
+        std::string said;
+        for (const std::string& line : music_.LoadProblems())
+            said += (said.empty() ? "" : "; ") + line;
+        fail(said);
+    }
+    // The parts end on orders of the song: one too short, or one that ends or jumps back
+    // early, would hold the show in a part until the stuck-show limit.
+    const int needed = kTimeline.back().endOrder;
+    if (music_.OrderCount() < needed) {
+        fail("has " + std::to_string(music_.OrderCount()) + " orders, the show needs at least " +
+             std::to_string(needed));
+    }
+    const double seconds = music_.DurationSeconds();
+    const double neededSeconds = needed * static_cast<double>(ORDER_SECONDS);
+    if (seconds >= 0.0 && seconds < neededSeconds - kModuleSlackSeconds) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "plays %.1f s before it ends or jumps back, the show needs %.1f s "
+                      "(%d orders of %.2f s)",
+                      seconds, neededSeconds, needed, static_cast<double>(ORDER_SECONDS));
+        fail(line);
+    }
 }
 
 void Show::LoadingFade() {

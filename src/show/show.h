@@ -26,6 +26,9 @@ class Show {
 
   private:
     void Load();
+    // Loads and checks the song; a module that cannot carry the show throws, naming the file
+    // and the cause.
+    void LoadModule();
     void LoadingFade();
     void EndOfRun();
 

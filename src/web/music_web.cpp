@@ -94,6 +94,10 @@ int Music::OrderCount() const {
     return song_ ? song_->orders : 0;
 }
 
+double Music::DurationSeconds() const {
+    return -1.0;  // the page's player knows it; the native build checks every module it ships
+}
+
 void Music::FreeSong() {
     if (song_ && mode_ == Mode::kDevice) KablotzAudioCommand(kFree, 0);
     song_.reset();
