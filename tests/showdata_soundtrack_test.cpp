@@ -299,14 +299,20 @@ TEST(Synth, EveryVoiceRendersCleanLoops) {
 }
 
 TEST(Synth, TuningPutsC4OnMiddleC) {
-    synth::Voice v;
-    ASSERT_TRUE(synth::RenderVoice("lead", &v));
-    int8_t rel = 0, fine = 0;
-    synth::TuneForXm(v, &rel, &fine);
-    // C-4 plays at 8363 Hz shifted by relative note and finetune; the lead holds A (440 Hz).
-    double rate = 8363 * std::pow(2.0, (rel + fine / 128.0) / 12);
-    double tone = rate * v.pitchHz / v.rate;
-    EXPECT_NEAR(1200 * std::log2(tone / 261.6255653), 0, 1.0);  // within a cent
+    for (const std::string& name : synth::VoiceNames()) {
+        synth::Voice v;
+        ASSERT_TRUE(synth::RenderVoice(name, &v));
+        int8_t rel = 0, fine = 0;
+        synth::TuneForXm(v, &rel, &fine);
+        // FastTracker 2 drops the finetune's low three bits and libxmp keeps them: on a
+        // multiple of 8 both play the same pitch.
+        EXPECT_EQ(fine % 8, 0) << name;
+        // C-4 plays at 8363 Hz shifted by relative note and finetune; a pitched voice then
+        // sounds middle C, an unpitched one plays at its own rate.
+        double rate = 8363 * std::pow(2.0, (rel + fine / 128.0) / 12);
+        double tone = v.pitchHz > 0 ? rate * v.pitchHz / v.rate : 261.6255653 * rate / v.rate;
+        EXPECT_NEAR(1200 * std::log2(tone / 261.6255653), 0, 3.2) << name;  // 1/32 semitone
+    }
 }
 
 // Damaged scores (bytes flipped, lines cut) are refused or parsed, never read out of bounds.

@@ -41,8 +41,9 @@ echo "== per part: loudness (ebur128 I), peak, energy above 10 kHz (sox sinc 10k
 echo "   (sox remix -m 1v0.5,2v0.5 / 1v0.5,2v-0.5), all RMS in dB; then the RMS of five bands"
 echo "   (sox sinc -60 -t 20, sinc -t 20 60-250 -t 40, -t 40 250-2k -t 200, 2k-10k, 10k: at low"
 echo "   frequencies sinc's default transition band is hundreds of hertz wide), dBFS"
-printf "  %-10s %-6s %8s %8s %9s %9s %7s %7s %7s %7s %7s\n" part orders LUFS peak hi-full side-mid \
-    "<60" 60-250 250-2k 2k-10k ">10k"
+echo "   and how far 60-250 Hz lies under 250 Hz-2 kHz (low-mid, dB)"
+printf "  %-10s %-6s %8s %8s %9s %9s %7s %7s %7s %7s %7s %7s\n" part orders LUFS peak hi-full side-mid \
+    "<60" 60-250 250-2k 2k-10k ">10k" low-mid
 rms() { sox "$@" -n stats 2>&1 | awk '/^RMS lev dB/ {print $4}'; }
 for p in "${parts[@]}"; do
     read -r first count name <<<"$p"
@@ -59,9 +60,11 @@ for p in "${parts[@]}"; do
     side=$(sox "$seg" -p remix -m 1v0.5,2v-0.5 | sox - -n stats 2>&1 | awk '/^RMS lev dB/ {print $4}')
     d() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-inf" || b == "-inf") print "-inf"; else printf "%.1f", a - b }'; }
     band() { sox "$seg" -p sinc "$@" | sox - -n stats 2>&1 | awk '/^RMS lev dB/ {print $4}'; }
-    printf "  %-10s %-6s %8s %8s %9s %9s %7s %7s %7s %7s %7s\n" "$name" "$first+$count" "$lufs" \
-        "$peak" "$(d "$hi" "$full")" "$(d "$side" "$mid")" "$(band -60 -t 20)" \
-        "$(band -t 20 60-250 -t 40)" "$(band -t 40 250-2k -t 200)" "$(band 2k-10k)" "$hi"
+    low=$(band -t 20 60-250 -t 40)
+    mids=$(band -t 40 250-2k -t 200)
+    printf "  %-10s %-6s %8s %8s %9s %9s %7s %7s %7s %7s %7s %7s\n" "$name" "$first+$count" "$lufs" \
+        "$peak" "$(d "$hi" "$full")" "$(d "$side" "$mid")" "$(band -60 -t 20)" "$low" "$mids" \
+        "$(band 2k-10k)" "$hi" "$(d "$low" "$mids")"
 done
 
 # Every order's loudness (ebur128 I of its 3.84 s) and the loudness range of the song.

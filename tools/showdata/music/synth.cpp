@@ -478,10 +478,13 @@ bool RenderVoice(const std::string& name, Voice* out) {
 void TuneForXm(const Voice& voice, int8_t* relativeNote, int8_t* finetune) {
     double rateAtC4 = voice.pitchHz > 0 ? voice.rate * kMiddleC / voice.pitchHz : voice.rate;
     double semitones = 12 * std::log2(rateAtC4 / kXmBaseRate);
-    long steps = std::lround(semitones * 128);  // in 1/128 semitone
-    long note = (steps + 64) >> 7;              // nearest semitone, remainder -64..63
+    // FastTracker 2 reads the finetune in steps of 8 (1/16 semitone) and drops the rest; some
+    // players follow it, others tune to the 1/128. A finetune on a step of 8 sounds the same
+    // in all of them, at most 1/32 semitone (3.1 cents) from the exact pitch.
+    long steps = std::lround(semitones * 16);  // in 1/16 semitone
+    long note = (steps + 8) >> 4;              // nearest semitone, remainder -8..7
     *relativeNote = static_cast<int8_t>(std::clamp(note, -96L, 95L));
-    *finetune = static_cast<int8_t>(std::clamp(steps - note * 128, -128L, 127L));
+    *finetune = static_cast<int8_t>((steps - note * 16) * 8);
 }
 
 }  // namespace synth

@@ -33,7 +33,8 @@ const std::vector<std::string>& VoiceNames();
 bool RenderVoice(const std::string& name, Voice* out);
 
 // Relative note and finetune that make note C-4 sound at middle C (261.63 Hz) for a pitched
-// voice, or play an unpitched one at its own rate.
+// voice, or play an unpitched one at its own rate, within 3.1 cents: the finetune is a multiple
+// of 8, the only steps FastTracker 2 and the players that follow it resolve.
 void TuneForXm(const Voice& voice, int8_t* relativeNote, int8_t* finetune);
 
 }  // namespace synth
