@@ -655,8 +655,9 @@ TEST_F(FileLoadTest, ReasonsNameTheFilesAndTheCause) {
         EXPECT_EQ(CannotLoad(c.name), "cannot load " + std::string(c.name) + ": " + c.says);
     }
     EXPECT_EQ(LoadTarga("junk.tga"), nullptr);
+    // The decoder's own rule that the file breaks.
     EXPECT_EQ(FileLoadError(),
-              "not a picture the show reads (an uncompressed 24- or 32-bit TGA, 40 bytes)");
+              "not an uncompressed true-colour TGA without image ID or colour map");
 }
 
 // Whatever the damage, Verify names it; readers keep reading what they can.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -106,7 +107,10 @@ TEST(DataDir, WithoutDataTheRunNamesThePlacesTriedAndCreatesNothing) {
         again.find("error loading loading.tga: not at " + show.dir.Str() + "/data/loading.tga"),
         std::string::npos)
         << again;
-    EXPECT_TRUE(show.log.Contains("An exception occurred : error loading loading.tga"));
+    const auto& lines = show.log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("An exception occurred : error loading loading.tga: not at ", 0) == 0;
+    }));
     EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
 }
 

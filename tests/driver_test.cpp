@@ -63,15 +63,14 @@ TEST(Driver, MissingModuleFailsWithExitOneAndNoMusicToStop) {
     const std::string err = testing::internal::GetCapturedStderr();
     // The show's own message first, then where the module was looked for.
     const std::string data = (show.dir.Path() / "data").string() + "/";
-    EXPECT_NE(
-        err.find("error loading Kablotz.xm: kablotz.xm is neither in the archive nor in " + data),
-        std::string::npos)
+    EXPECT_NE(err.find("error loading Kablotz.xm: not at " + data + "kablotz.xm (and no archive)"),
+              std::string::npos)
         << err;
     const int failed = show.log.Find("Music load failed");
     ASSERT_GE(failed, 0);
     ASSERT_GT(show.log.Lines().size(), static_cast<size_t>(failed) + 1);
     EXPECT_EQ(show.log.Lines()[static_cast<size_t>(failed) + 1].rfind(
-                  "An exception occurred : error loading Kablotz.xm: kablotz.xm is neither", 0),
+                  "An exception occurred : error loading Kablotz.xm: not at ", 0),
               0u);
     EXPECT_FALSE(show.log.Contains("Stopping music"));
     ExpectTail(show.log, {"End of demo, I hope you enjoyed it :)"});

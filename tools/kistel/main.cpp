@@ -22,16 +22,16 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
+#include "cli/help_format.h"
 #include "image/png_reader.h"
 #include "image/targa_writer.h"
-#include "cli/help_format.h"
 
 namespace {
 
