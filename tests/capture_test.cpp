@@ -380,6 +380,76 @@ TEST(CaptureSize, APictureSmallerThanTheFrameIsCentredOnBlack) {
     fs::remove_all(dir);
 }
 
+TEST(CaptureVideo, TheEncoderEnlargesAndCentresByWholePixels) {
+    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+    struct Case {
+        int width, height, scale;  // the frame and the enlargement of the 9x5 picture
+        bool centre;
+    };
+    const Case cases[] = {
+        {9, 5, 1, false},   // odd sizes: a black column and row make them even
+        {36, 24, 2, true},  // at (9, 7): odd places
+        {44, 26, 4, true},  // at (4, 3)
+        {31, 19, 3, true},  // odd scale at (2, 2); a 32x20 video
+        {27, 15, 3, false},
+    };
+    // Grey levels keep the colour planes flat, so the decoded luma shows every pixel's place.
+    Surface picture(9, 5);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const uint32_t grey = 40 + 19 * static_cast<uint32_t>((x * 3 + y * 5) % 11);
+            picture.At(x, y) = grey * 0x010101;
+        }
+    }
+    const fs::path dir = FreshDir("placement");
+    fs::create_directories(dir);
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const fs::path path = dir / (name + ".mkv");
+        CaptureOptions options;
+        options.crf = 0;
+        options.centre = c.centre;
+        std::string error;
+        auto sink =
+            CaptureSink::Create(path.string(), c.width, c.height, 30, 44100, &error, options);
+        ASSERT_TRUE(sink) << error;
+        for (int f = 0; f < 2; ++f)
+            ASSERT_TRUE(sink->AddFrame(picture, c.scale, nullptr, 0, &error)) << name << error;
+        ASSERT_TRUE(sink->Finish(&error)) << name << ": " << error;
+
+        const fs::path raw = dir / (name + ".grey");
+        const std::string decode = "ffmpeg -v error -y -i '" + path.string() +
+                                   "' -frames:v 1 -f rawvideo -pix_fmt gray '" + raw.string() + "'";
+        ASSERT_EQ(std::system(decode.c_str()), 0) << name;
+        const int width = (c.width + 1) / 2 * 2, height = (c.height + 1) / 2 * 2;
+        const std::vector<uint8_t> grey = ReadFile(raw);
+        ASSERT_EQ(grey.size(), static_cast<size_t>(width) * height) << name;
+        const int left = (c.width - 9 * c.scale) / 2, top = (c.height - 5 * c.scale) / 2;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int px = x - left, py = y - top;
+                const bool inside = px >= 0 && py >= 0 && px < 9 * c.scale && py < 5 * c.scale;
+                const int expected =
+                    inside ? static_cast<int>(picture.At(px / c.scale, py / c.scale) & 0xFF) : 0;
+                ASSERT_NEAR(grey[static_cast<size_t>(y) * width + x], expected, 3)
+                    << name << " at " << x << "," << y;
+            }
+        }
+    }
+    // The encoder takes one picture size and place for the whole video.
+    std::string error;
+    CaptureOptions options;
+    options.centre = true;
+    auto sink =
+        CaptureSink::Create((dir / "moves.mkv").string(), 40, 30, 30, 44100, &error, options);
+    ASSERT_TRUE(sink) << error;
+    ASSERT_TRUE(sink->AddFrame(picture, 2, nullptr, 0, &error)) << error;
+    EXPECT_FALSE(sink->AddFrame(picture, 3, nullptr, 0, &error));
+    EXPECT_NE(error.find("size or place"), std::string::npos) << error;
+    sink.reset();
+    fs::remove_all(dir);
+}
+
 TEST(CaptureSinkCreate, UnknownExtensionsAreRefusedAndVideoOnesGoToFfmpeg) {
     const fs::path dir = FreshDir("ext");
     fs::create_directories(dir);
