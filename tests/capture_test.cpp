@@ -293,22 +293,26 @@ TEST(CaptureVideo, AbandonedCaptureLeavesNothingBehind) {
     fs::remove_all(dir);
 }
 
-TEST(ProgressBar, FormatsPartPercentSpeedAndTimeLeft) {
+TEST(ProgressBar, FormatsPartPercentSpeedRealTimeAndTimeLeft) {
     struct Case {
         const char* part;
-        double fraction, fps, left;
+        double fraction, fps, realTime, left;
         const char* expected;
     };
     const Case cases[] = {
-        {"Tunnel", 0.5, 120.0, 75.0,
-         "Tunnel       [############............]  50.0%   120.0 frames/s  1:15 left"},
-        {"A very long part name", 1.0, 9999.5, 0.0,
-         "A very long  [########################] 100.0%  9999.5 frames/s  0:00 left"},
-        {"Intro", 0.0, 0.0, -1.0,
-         "Intro        [........................]   0.0%     0.0 frames/s  --:-- left"},
+        {"Tunnel", 0.5, 120.0, 2.0, 75.0,
+         "Tunnel       [########........]  50.0%  120.0 fps  2.00x real time  1:15 left"},
+        {"A very long part name", 1.0, 99999.5, 1666.7, 0.0,
+         "A very long  [################] 100.0% 9999.9 fps 99.99x real time  0:00 left"},
+        {"Intro", 0.0, 0.0, 0.0, -1.0,
+         "Intro        [................]   0.0%    0.0 fps  0.00x real time  --:-- left"},
+        {"Polar disc", 0.01, 12.5, 0.21, 59999.0,
+         "Polar disc   [................]   1.0%   12.5 fps  0.21x real time  999:59 left"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ProgressBar::Format(c.part, c.fraction, c.fps, c.left), c.expected);
+        const std::string line = ProgressBar::Format(c.part, c.fraction, c.fps, c.realTime, c.left);
+        EXPECT_EQ(line, c.expected);
+        EXPECT_LT(line.size(), 80u) << "wraps on an 80-column terminal: " << line;
     }
 }
 
@@ -316,7 +320,7 @@ TEST(ProgressBar, RedrawsOneLineInPlace) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     VirtualClock clock;
-    ProgressBar bar(out, &clock, ProgressBar::Output::kTerminal);
+    ProgressBar bar(50, out, &clock, ProgressBar::Output::kTerminal);
     bar.Update("Intro", 0, 100);
     clock.Advance(0.05);
     bar.Update("Intro", 5, 100);  // too soon: not drawn
@@ -334,7 +338,8 @@ TEST(ProgressBar, RedrawsOneLineInPlace) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_NE(text.find("100.0 frames/s"), std::string::npos) << text;  // 100 frames in 1 s
+    // 100 frames in 1 s of a show at 50 frames/s
+    EXPECT_NE(text.find("100.0 fps  2.00x real time"), std::string::npos) << text;
 }
 
 TEST(CaptureSize, TheFourByThreeAreaFitsAtTheLargestIntegerScale) {
@@ -540,7 +545,7 @@ TEST(ProgressBar, AwayFromATerminalOnlyOneSummaryLine) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     VirtualClock clock;
-    ProgressBar bar(out, &clock);  // a file is no terminal
+    ProgressBar bar(25, out, &clock);  // a file is no terminal
     for (int f = 1; f <= 50; ++f) {
         clock.Advance(0.02);
         bar.Update(f < 25 ? "Intro" : "Greetings", f, 50);
@@ -553,5 +558,7 @@ TEST(ProgressBar, AwayFromATerminalOnlyOneSummaryLine) {
     std::fclose(out);
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("50 frames"), std::string::npos) << text;
+    // 50 frames in 1 s of a show at 25 frames/s
+    EXPECT_NE(text.find("50 frames in 1.0 s, 50.0 frames/s, 2.00x real time"), std::string::npos)
+        << text;
 }
