@@ -67,7 +67,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
                    "scale that fits, centred on black (instead of --scale)");
     app.add_option("--crf", o.crf, "Video quality of --capture (x264/VP9 CRF, lower is better)")
         ->check(CLI::Range(0, 63));
-    app.add_option("--preset", o.preset, "x264 speed preset of --capture (default veryfast)")
+    app.add_option("--preset", o.preset,
+                   "x264 speed preset of --capture (default ultrafast with CABAC)")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
                                "slow", "slower", "veryslow", "placebo"}));
     std::string part;

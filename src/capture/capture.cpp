@@ -245,6 +245,9 @@ class VideoSink final : public CaptureSink {
             args.insert(args.end(),
                         {"-preset", options_.preset.empty() ? kDefaultPreset : options_.preset,
                          "-crf", std::to_string(options_.crf >= 0 ? options_.crf : 18)});
+            // The show's flat, sharp-edged pictures need little motion search, but CABAC
+            // makes the file much smaller for next to no time.
+            if (options_.preset.empty()) args.insert(args.end(), {"-x264-params", "cabac=1"});
         } else {
             args.insert(args.end(),
                         {"-crf", std::to_string(options_.crf >= 0 ? options_.crf : 31), "-b:v", "0",

@@ -28,14 +28,14 @@
 // How a video is encoded and framed.
 struct CaptureOptions {
     int crf = -1;        // the encoder's constant rate factor; -1: its default here (18, VP9 31)
-    std::string preset;  // x264's speed preset; empty: kDefaultPreset
+    std::string preset;  // x264's speed preset; empty: kDefaultPreset with CABAC
     // With centre set, a scaled picture smaller than the capture is centred on black;
     // otherwise it must fill the capture exactly.
     bool centre = false;
 };
 
-// x264's speed preset when none is asked for.
-inline constexpr const char* kDefaultPreset = "veryfast";
+// x264's speed preset when none is asked for, then with CABAC switched back on.
+inline constexpr const char* kDefaultPreset = "ultrafast";
 
 // What a video extension is encoded with; nullptr when ffmpeg is not asked to write it.
 struct VideoContainer {
