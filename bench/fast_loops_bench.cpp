@@ -9,6 +9,7 @@
 #include "effects/blobs.h"
 #include "effects/compositing.h"
 #include "effects/greets.h"
+#include "effects/polar.h"
 #include "effects/texwob.h"
 #include "effects/tunnel.h"
 #include "image/scale_table.h"
@@ -176,6 +177,29 @@ static void BM_FastStretchCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FastStretchCopy)->Arg(0)->Arg(1);
+
+// The polar disc's mapping of a texture built as the show builds it (rows of 40 to 152
+// pixels, the rest transparent) onto the disc's square, turning.
+static void BM_FastPolarMap(benchmark::State& state) {
+    InitScaleTable();
+    InitPolarTables();
+    Surface image(128, 256), texture(128, 256);
+    const auto noise = Noise<uint32_t>(128 * 256, 10);
+    for (size_t i = 0; i < noise.size(); ++i) image.Pixels()[i] = (noise[i] & 0xFFFFFF) | 1;
+    BuildPolarTexture(texture, image, 1.0f);
+    auto frame = Noise<uint32_t>(kFrame, 11);
+    int rot = 0;
+    for (auto _ : state) {
+        uint32_t* disc = frame.data() + 60;
+        if (state.range(0))
+            PolarMapPixelsFast(disc, 320, kPolarDiscSize, kPolarDiscSize, texture.Pixels(), rot);
+        else
+            PolarMapPixels(disc, 320, kPolarDiscSize, kPolarDiscSize, texture.Pixels(), rot);
+        rot = (rot + 1) % 255;
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_FastPolarMap)->Arg(0)->Arg(1);
 
 // The blob's polygonisation along its flight, the field warmed up first.
 static void BM_FastPolygonise(benchmark::State& state) {

@@ -297,22 +297,26 @@ TEST(CaptureVideo, AbandonedCaptureLeavesNothingBehind) {
     fs::remove_all(dir);
 }
 
-TEST(ProgressBar, FormatsPartPercentSpeedAndTimeLeft) {
+TEST(ProgressBar, FormatsPartPercentSpeedRealTimeAndTimeLeft) {
     struct Case {
         const char* part;
-        double fraction, fps, left;
+        double fraction, fps, realTime, left;
         const char* expected;
     };
     const Case cases[] = {
-        {"Tunnel", 0.5, 120.0, 75.0,
-         "Tunnel       [############............]  50.0%   120.0 frames/s  1:15 left"},
-        {"A very long part name", 1.0, 9999.5, 0.0,
-         "A very long  [########################] 100.0%  9999.5 frames/s  0:00 left"},
-        {"Intro", 0.0, 0.0, -1.0,
-         "Intro        [........................]   0.0%     0.0 frames/s  --:-- left"},
+        {"Tunnel", 0.5, 120.0, 2.0, 75.0,
+         "Tunnel       [########........]  50.0%  120.0 fps  2.00x real time  1:15 left"},
+        {"A very long part name", 1.0, 99999.5, 1666.7, 0.0,
+         "A very long  [################] 100.0% 9999.9 fps 99.99x real time  0:00 left"},
+        {"Intro", 0.0, 0.0, 0.0, -1.0,
+         "Intro        [................]   0.0%    0.0 fps  0.00x real time  --:-- left"},
+        {"Polar disc", 0.01, 12.5, 0.21, 59999.0,
+         "Polar disc   [................]   1.0%   12.5 fps  0.21x real time  999:59 left"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ProgressBar::Format(c.part, c.fraction, c.fps, c.left), c.expected);
+        const std::string line = ProgressBar::Format(c.part, c.fraction, c.fps, c.realTime, c.left);
+        EXPECT_EQ(line, c.expected);
+        EXPECT_LT(line.size(), 80u) << "wraps on an 80-column terminal: " << line;
     }
 }
 
@@ -320,7 +324,7 @@ TEST(ProgressBar, RedrawsOneLineInPlace) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     VirtualClock clock;
-    ProgressBar bar(out, &clock, ProgressBar::Output::kTerminal);
+    ProgressBar bar(50, out, &clock, ProgressBar::Output::kTerminal);
     bar.Update("Intro", 0, 100);
     clock.Advance(0.05);
     bar.Update("Intro", 5, 100);  // too soon: not drawn
@@ -338,7 +342,8 @@ TEST(ProgressBar, RedrawsOneLineInPlace) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_NE(text.find("100.0 frames/s"), std::string::npos) << text;  // 100 frames in 1 s
+    // 100 frames in 1 s of a show at 50 frames/s
+    EXPECT_NE(text.find("100.0 fps  2.00x real time"), std::string::npos) << text;
 }
 
 TEST(CaptureSize, TheFourByThreeAreaFitsAtTheLargestIntegerScale) {
@@ -381,6 +386,76 @@ TEST(CaptureSize, APictureSmallerThanTheFrameIsCentredOnBlack) {
             ASSERT_EQ(frame[static_cast<size_t>(y * width + x)], expected) << x << "," << y;
         }
     }
+    fs::remove_all(dir);
+}
+
+TEST(CaptureVideo, TheEncoderEnlargesAndCentresByWholePixels) {
+    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+    struct Case {
+        int width, height, scale;  // the frame and the enlargement of the 9x5 picture
+        bool centre;
+    };
+    const Case cases[] = {
+        {9, 5, 1, false},   // odd sizes: a black column and row make them even
+        {36, 24, 2, true},  // at (9, 7): odd places
+        {44, 26, 4, true},  // at (4, 3)
+        {31, 19, 3, true},  // odd scale at (2, 2); a 32x20 video
+        {27, 15, 3, false},
+    };
+    // Grey levels keep the colour planes flat, so the decoded luma shows every pixel's place.
+    Surface picture(9, 5);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const uint32_t grey = 40 + 19 * static_cast<uint32_t>((x * 3 + y * 5) % 11);
+            picture.At(x, y) = grey * 0x010101;
+        }
+    }
+    const fs::path dir = FreshDir("placement");
+    fs::create_directories(dir);
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const fs::path path = dir / (name + ".mkv");
+        CaptureOptions options;
+        options.crf = 0;
+        options.centre = c.centre;
+        std::string error;
+        auto sink =
+            CaptureSink::Create(path.string(), c.width, c.height, 30, 44100, &error, options);
+        ASSERT_TRUE(sink) << error;
+        for (int f = 0; f < 2; ++f)
+            ASSERT_TRUE(sink->AddFrame(picture, c.scale, nullptr, 0, &error)) << name << error;
+        ASSERT_TRUE(sink->Finish(&error)) << name << ": " << error;
+
+        const fs::path raw = dir / (name + ".grey");
+        const std::string decode = "ffmpeg -v error -y -i '" + path.string() +
+                                   "' -frames:v 1 -f rawvideo -pix_fmt gray '" + raw.string() + "'";
+        ASSERT_EQ(std::system(decode.c_str()), 0) << name;
+        const int width = (c.width + 1) / 2 * 2, height = (c.height + 1) / 2 * 2;
+        const std::vector<uint8_t> grey = ReadFile(raw);
+        ASSERT_EQ(grey.size(), static_cast<size_t>(width) * height) << name;
+        const int left = (c.width - 9 * c.scale) / 2, top = (c.height - 5 * c.scale) / 2;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int px = x - left, py = y - top;
+                const bool inside = px >= 0 && py >= 0 && px < 9 * c.scale && py < 5 * c.scale;
+                const int expected =
+                    inside ? static_cast<int>(picture.At(px / c.scale, py / c.scale) & 0xFF) : 0;
+                ASSERT_NEAR(grey[static_cast<size_t>(y) * width + x], expected, 3)
+                    << name << " at " << x << "," << y;
+            }
+        }
+    }
+    // The encoder takes one picture size and place for the whole video.
+    std::string error;
+    CaptureOptions options;
+    options.centre = true;
+    auto sink =
+        CaptureSink::Create((dir / "moves.mkv").string(), 40, 30, 30, 44100, &error, options);
+    ASSERT_TRUE(sink) << error;
+    ASSERT_TRUE(sink->AddFrame(picture, 2, nullptr, 0, &error)) << error;
+    EXPECT_FALSE(sink->AddFrame(picture, 3, nullptr, 0, &error));
+    EXPECT_NE(error.find("size or place"), std::string::npos) << error;
+    sink.reset();
     fs::remove_all(dir);
 }
 
@@ -474,7 +549,7 @@ TEST(ProgressBar, AwayFromATerminalOnlyOneSummaryLine) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     VirtualClock clock;
-    ProgressBar bar(out, &clock);  // a file is no terminal
+    ProgressBar bar(25, out, &clock);  // a file is no terminal
     for (int f = 1; f <= 50; ++f) {
         clock.Advance(0.02);
         bar.Update(f < 25 ? "Intro" : "Greetings", f, 50);
@@ -487,7 +562,9 @@ TEST(ProgressBar, AwayFromATerminalOnlyOneSummaryLine) {
     std::fclose(out);
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("50 frames"), std::string::npos) << text;
+    // 50 frames in 1 s of a show at 25 frames/s
+    EXPECT_NE(text.find("50 frames in 1.0 s, 50.0 frames/s, 2.00x real time"), std::string::npos)
+        << text;
 }
 
 namespace {

@@ -366,7 +366,7 @@ TEST(CommandLine, HelpShowsTheDefaultsAndTheKeys) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text :
          {"--fps N", "(default 60)", "--scale N", "(default 2)", "(default 18, .webm 31)",
-          "(default veryfast)", "(default sharp)", "(default 44100)", "--interpolation NAME",
+          "(default ultrafast)", "(default sharp)", "(default 44100)", "--interpolation NAME",
           "(default auto)", "Keys:", "Alt+Enter", "Escape", "--snapshot DIR"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text << " in\n" << help.out;
     }

@@ -58,12 +58,13 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
     using WallClock = std::chrono::steady_clock;
     BenchResult result;
     result.hash = kHashStart;
-    result.parts.push_back(BenchPart{"loading", 0, 0.0});
+    result.parts.push_back(BenchPart{"loading", 0, 0.0, 0.0});
 
     const auto start = WallClock::now();
     auto partStart = start;
     auto closePart = [&](WallClock::time_point now) {
-        result.parts.back().seconds = std::chrono::duration<double>(now - partStart).count();
+        BenchPart& part = result.parts.back();
+        part.seconds = std::chrono::duration<double>(now - partStart).count() - part.asideSeconds;
         partStart = now;
     };
 
@@ -77,11 +78,12 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
     OfflineHooks hooks;
     hooks.onPart = [&](const std::string& part) {
         closePart(WallClock::now());
-        result.parts.push_back(BenchPart{part, 0, 0.0});
+        result.parts.push_back(BenchPart{part, 0, 0.0, 0.0});
     };
     bool snapshotFailed = false;
     int partFrames = 0;  // frames since the first part started
     hooks.onFrame = [&](const Surface& picture, HeadlessConsole& console) {
+        const auto asideStart = WallClock::now();
         BenchPart& part = result.parts.back();
         if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
             result.parts.size() > 1) {
@@ -97,8 +99,12 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
                 console.PushKey(Key::Quit());
             }
         }
+        const auto hashStart = WallClock::now();
         result.hash = HashFrame(result.hash, picture.Pixels(),
                                 static_cast<size_t>(picture.Width()) * picture.Height());
+        const auto hashEnd = WallClock::now();
+        result.hashSeconds += std::chrono::duration<double>(hashEnd - hashStart).count();
+        part.asideSeconds += std::chrono::duration<double>(hashEnd - asideStart).count();
         ++part.frames;
         ++result.frames;
         if (options.frames > 0 && result.parts.size() > 1 && ++partFrames == options.frames)
@@ -120,7 +126,14 @@ void PrintBench(const BenchResult& r, int fps) {
         std::printf("%-36s %8d %12.1f\n", p.name.c_str(), p.frames,
                     p.seconds > 0 ? p.frames / p.seconds : 0.0);
     }
+    double show = 0.0;
+    for (const BenchPart& p : r.parts) show += p.seconds;
     std::printf("total: %d frames at %d frames/s of show time in %.2f s wall, %.1f frames/s\n",
                 r.frames, fps, r.seconds, r.seconds > 0 ? r.frames / r.seconds : 0.0);
+    std::printf(
+        "show alone: %.2f s, %.1f frames/s; hashing: %.2f s, %.1f us a frame (not in the "
+        "parts' figures)\n",
+        show, show > 0 ? r.frames / show : 0.0, r.hashSeconds,
+        r.frames > 0 ? r.hashSeconds * 1e6 / r.frames : 0.0);
     std::printf("hash: %016llx\n", static_cast<unsigned long long>(r.hash));
 }

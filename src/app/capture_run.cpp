@@ -92,7 +92,7 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
     sink->SetStopCheck([] { return g_stopSignal != 0; });
 
     Music music;
-    ProgressBar progress;
+    ProgressBar progress(options.fps);
     const double skipped = FirstOrder(options.firstPart) * static_cast<double>(ORDER_SECONDS);
     const int64_t totalFrames = static_cast<int64_t>((ShowSeconds() - skipped) * options.fps);
     // A show that runs an order past its length is stuck (a damaged song, a clock that does

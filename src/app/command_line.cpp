@@ -179,9 +179,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
         ->option_text("N")
         ->default_str("18, .webm 31")
         ->check(CLI::Range(0, 63));
-    app.add_option("--preset", o.preset, "x264 speed preset of --capture, ultrafast to placebo")
+    app.add_option("--preset", o.preset,
+                   "x264 speed preset of --capture, ultrafast to placebo (by default ultrafast "
+                   "with CABAC on)")
         ->option_text("NAME")
-        ->default_str("veryfast")
+        ->default_str("ultrafast")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
                                "slow", "slower", "veryslow", "placebo"}));
     std::string part;

@@ -154,33 +154,17 @@ class VideoSink final : public CaptureSink {
         videoPath_ = target_.Staged(kVideoName);
         audioPath_ = target_.Staged(kAudioName);
         muxPath_ = target_.Staged(muxName_);
-        if (!wav_.Open(audioPath_, sampleRate_, error)) return false;
-        std::vector<std::string> args = {
-            "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt",
-            "bgr0", "-s", std::to_string(width_) + "x" + std::to_string(height_), "-framerate",
-            std::to_string(fps_), "-i", "pipe:0",
-            // yuv420p needs even sizes
-            "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", container_.videoCodec};
-        if (std::string(container_.videoCodec) == "libx264") {
-            args.insert(args.end(),
-                        {"-preset", options_.preset.empty() ? "veryfast" : options_.preset, "-crf",
-                         std::to_string(options_.crf >= 0 ? options_.crf : 18)});
-        } else {
-            args.insert(args.end(),
-                        {"-crf", std::to_string(options_.crf >= 0 ? options_.crf : 31), "-b:v", "0",
-                         "-row-mt", "1", "-deadline", "good", "-cpu-used", "4"});
-        }
-        args.insert(args.end(), {"-pix_fmt", "yuv420p", videoPath_});
-        if (!encoder_.Start(args, true, error)) {
-            RemoveTemporaries();
-            return false;
-        }
-        return true;
+        return wav_.Open(audioPath_, sampleRate_, error);
     }
 
     bool Finish(std::string* error) override {
         if (finished_) return true;
         finished_ = true;
+        if (!encoderStarted_) {
+            SetError(error, "no frames were captured");
+            RemoveTemporaries();
+            return false;
+        }
         bool ok = encoder_.Finish("encoding the video", error) && wav_.Close(error);
         if (ok) {
             std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",   "-nostdin",
@@ -206,6 +190,26 @@ class VideoSink final : public CaptureSink {
     }
 
   protected:
+    // The picture goes as it is; ffmpeg's filter graph enlarges and centres it. The encoder
+    // starts with the first frame, whose picture size and placement every frame then keeps.
+    bool WriteFrame(const Surface& picture, int scale, int left, int top,
+                    std::string* error) override {
+        if (!encoderStarted_) {
+            if (!StartEncoder(picture.Width(), picture.Height(), scale, left, top, error))
+                return false;
+            pictureWidth_ = picture.Width();
+            pictureHeight_ = picture.Height();
+            scale_ = scale;
+            left_ = left;
+            top_ = top;
+        } else if (picture.Width() != pictureWidth_ || picture.Height() != pictureHeight_ ||
+                   scale != scale_ || left != left_ || top != top_) {
+            SetError(error, "the picture changed its size or place within the video");
+            return false;
+        }
+        return encoder_.Write(picture.Pixels(),
+                              static_cast<size_t>(pictureWidth_) * pictureHeight_ * 4, error);
+    }
     bool WritePicture(const uint32_t* pixels, std::string* error) override {
         return encoder_.Write(pixels, static_cast<size_t>(width_) * height_ * 4, error);
     }
@@ -214,6 +218,45 @@ class VideoSink final : public CaptureSink {
     }
 
   private:
+    bool StartEncoder(int pictureWidth, int pictureHeight, int scale, int left, int top,
+                      std::string* error) {
+        encoderStarted_ = true;
+        std::vector<std::string> args = {
+            "-hide_banner",
+            "-loglevel",
+            "error",
+            "-nostdin",
+            "-y",
+            "-f",
+            "rawvideo",
+            "-pix_fmt",
+            "bgr0",
+            "-s",
+            std::to_string(pictureWidth) + "x" + std::to_string(pictureHeight),
+            "-framerate",
+            std::to_string(fps_),
+            "-i",
+            "pipe:0",
+            "-vf",
+            FrameFilter(pictureWidth, pictureHeight, scale, left, top, width_, height_),
+            "-c:v",
+            container_.videoCodec};
+        if (std::string(container_.videoCodec) == "libx264") {
+            args.insert(args.end(),
+                        {"-preset", options_.preset.empty() ? kDefaultPreset : options_.preset,
+                         "-crf", std::to_string(options_.crf >= 0 ? options_.crf : 18)});
+            // The show's flat, sharp-edged pictures need little motion search, but CABAC
+            // makes the file much smaller for next to no time.
+            if (options_.preset.empty()) args.insert(args.end(), {"-x264-params", "cabac=1"});
+        } else {
+            args.insert(args.end(),
+                        {"-crf", std::to_string(options_.crf >= 0 ? options_.crf : 31), "-b:v", "0",
+                         "-row-mt", "1", "-deadline", "good", "-cpu-used", "4"});
+        }
+        args.insert(args.end(), {"-pix_fmt", "yuv420p", videoPath_});
+        return encoder_.Start(args, true, error);
+    }
+
     void RemoveTemporaries() {
         wav_.Close(nullptr);
         target_.Abandon();
@@ -232,6 +275,12 @@ class VideoSink final : public CaptureSink {
     std::string audioPath_;
     WavWriter wav_;
     FfmpegProcess encoder_;
+    bool encoderStarted_ = false;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
+    int scale_ = 0;
+    int left_ = 0;
+    int top_ = 0;
     bool finished_ = false;
 };
 
@@ -254,6 +303,33 @@ int LetterboxScale(int pictureWidth, int pictureHeight, int width, int height) {
     if (pictureWidth <= 0 || pictureHeight <= 0) return 0;
     const int areaHeight = std::max(pictureHeight, pictureWidth * 3 / 4);
     return std::max(0, std::min(width / pictureWidth, height / areaHeight));
+}
+
+std::string FrameFilter(int pictureWidth, int pictureHeight, int scale, int left, int top,
+                        int width, int height) {
+    auto text = [](int n) { return std::to_string(n); };
+    const int frameWidth = (width + 1) / 2 * 2;
+    const int frameHeight = (height + 1) / 2 * 2;
+    const int scaledWidth = pictureWidth * scale;
+    const int scaledHeight = pictureHeight * scale;
+    // Full chroma at the picture's size, then whole pixels: the nearest neighbour of an
+    // integer enlargement repeats each pixel exactly, in the luma plane and in the chroma
+    // planes, which yuv420p holds at half the enlarged size.
+    std::string filter = "format=yuv444p";
+    if (scale > 1) {
+        filter += ",scale=" + text(scaledWidth) + ":" + text(scaledHeight) + ":flags=neighbor";
+    }
+    const bool padded = frameWidth != scaledWidth || frameHeight != scaledHeight;
+    const std::string pad = ",pad=" + text(frameWidth) + ":" + text(frameHeight) + ":" +
+                            text(left) + ":" + text(top) + ":black";
+    // yuv420p pads only whole chroma samples: even places and sizes. Otherwise the black goes
+    // in before the chroma is halved.
+    const bool even =
+        left % 2 == 0 && top % 2 == 0 && scaledWidth % 2 == 0 && scaledHeight % 2 == 0;
+    if (padded && !even) return filter + ",format=yuv444p" + pad + ",format=yuv420p";
+    filter += ",format=yuv420p";
+    if (padded) filter += pad;
+    return filter;
 }
 
 CaptureSink::CaptureSink(int width, int height, int fps, int sampleRate)
@@ -311,22 +387,28 @@ bool CaptureSink::AddFrame(const Surface& picture, int scale, const int16_t* aud
                             std::to_string(width_) + "x" + std::to_string(height_) + " capture");
         return false;
     }
+    const int left = static_cast<int>((width_ - scaledWidth) / 2);
+    const int top = static_cast<int>((height_ - scaledHeight) / 2);
+    if (!WriteFrame(picture, scale, left, top, error)) return false;
+    if (audioFrames > 0 && audio && !WriteSound(audio, audioFrames, error)) return false;
+    ++frames_;
+    return true;
+}
+
+bool CaptureSink::WriteFrame(const Surface& picture, int scale, int left, int top,
+                             std::string* error) {
     const uint32_t* pixels = picture.Pixels();
+    const int scaledWidth = picture.Width() * scale;
+    const int scaledHeight = picture.Height() * scale;
     if (scale > 1 || scaledWidth != width_ || scaledHeight != height_) {
         if (!scaled_) {
             // Value-initialised: the black around a centred picture.
             scaled_ = std::make_unique<uint32_t[]>(static_cast<size_t>(width_) * height_);
         }
-        // An exact integer enlargement through the show's area copy, centred.
-        const int left = static_cast<int>((width_ - scaledWidth) / 2);
-        const int top = static_cast<int>((height_ - scaledHeight) / 2);
-        StretchCopy(pixels, sw, sh, picture.GetArea(), scaled_.get(), width_, height_,
-                    Area{left, top, left + static_cast<int>(scaledWidth),
-                         top + static_cast<int>(scaledHeight)});
+        // An exact integer enlargement through the show's area copy.
+        StretchCopy(pixels, picture.Width(), picture.Height(), picture.GetArea(), scaled_.get(),
+                    width_, height_, Area{left, top, left + scaledWidth, top + scaledHeight});
         pixels = scaled_.get();
     }
-    if (!WritePicture(pixels, error)) return false;
-    if (audioFrames > 0 && audio && !WriteSound(audio, audioFrames, error)) return false;
-    ++frames_;
-    return true;
+    return WritePicture(pixels, error);
 }

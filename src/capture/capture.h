@@ -1,11 +1,11 @@
 // Offline capture of the show: pictures (scaled up by an integer factor, nearest neighbour,
 // optionally centred on black in a larger frame) and the matching sound, written as
-//   - a video, when the path ends in a video extension (see VideoContainer): the frames go as
-//     raw BGR0 through a pipe to ffmpeg, which encodes them (H.264 yuv420p, CRF 18 by default;
-//     VP9 for .webm) into a video-only file while the sound collects in a WAV; Finish then
-//     muxes both with a second, quick ffmpeg run and renames the result over the target only
-//     when that succeeded. Two passes because ffmpeg opens all its inputs at once, and the WAV
-//     is only complete at the end;
+//   - a video, when the path ends in a video extension (see VideoContainer): the pictures go
+//     at their own size as raw BGR0 through a pipe to ffmpeg, whose filter graph enlarges them
+//     by whole pixels and centres them (FrameFilter), and which encodes them (H.264 yuv420p,
+//     CRF 18 by default; VP9 for .webm) into a video-only file while the sound collects in a
+//     WAV; Finish then muxes both with a second, quick ffmpeg run. Two passes because ffmpeg
+//     opens all its inputs at once, and the WAV is only complete at the end;
 //   - a path without an extension: a directory of frame000000.png, frame000001.png ... plus
 //     audio.wav (16-bit stereo PCM). An existing directory must be empty or hold only an
 //     earlier capture's files; it is replaced as a whole when the new capture is complete;
@@ -29,11 +29,14 @@
 // How a video is encoded and framed.
 struct CaptureOptions {
     int crf = -1;        // the encoder's constant rate factor; -1: its default here (18, VP9 31)
-    std::string preset;  // x264's speed preset; empty: veryfast
+    std::string preset;  // x264's speed preset; empty: kDefaultPreset with CABAC
     // With centre set, a scaled picture smaller than the capture is centred on black;
     // otherwise it must fill the capture exactly.
     bool centre = false;
 };
+
+// x264's speed preset when none is asked for, then with CABAC switched back on.
+inline constexpr const char* kDefaultPreset = "ultrafast";
 
 // What a video extension is encoded with; nullptr when ffmpeg is not asked to write it.
 struct VideoContainer {
@@ -49,6 +52,14 @@ std::string VideoExtensionList();
 // full screen shows it (a 320x200 picture in the 320x240 console), fits width x height; 0
 // when not even once.
 int LetterboxScale(int pictureWidth, int pictureHeight, int width, int height);
+
+// ffmpeg's filter graph from a BGR0 picture of pictureWidth x pictureHeight to a yuv420p frame
+// of width x height (rounded up to even numbers, as yuv420p needs): the picture enlarged
+// `scale` times by whole pixels with its top left corner at (left, top), black around it.
+// Colours are converted at the picture's size, where it is cheap, and every pixel's own
+// colour survives into the chroma planes at even scales.
+std::string FrameFilter(int pictureWidth, int pictureHeight, int scale, int left, int top,
+                        int width, int height);
 
 class CaptureSink {
   public:
@@ -75,6 +86,11 @@ class CaptureSink {
 
   protected:
     CaptureSink(int width, int height, int fps, int sampleRate);
+    // One frame: picture enlarged `scale` times with its top left corner at (left, top) of the
+    // capture, black around it. By default enlarged here and handed to WritePicture; a sink
+    // whose encoder enlarges by itself takes the picture as it is.
+    virtual bool WriteFrame(const Surface& picture, int scale, int left, int top,
+                            std::string* error);
     virtual bool WritePicture(const uint32_t* pixels, std::string* error) = 0;
     virtual bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) = 0;
     // True (with the error "interrupted") once the stop check says so.

@@ -1,5 +1,7 @@
 #include "effects/polar.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +27,10 @@ constexpr Wave kW1{15.0f, 1.261f, 0.12f, 1.0f};
 constexpr Wave kW2{8.0f, 1.14f, -0.91f, 4.0f};
 constexpr Wave kW3{5.0f, 1.72f, 1.45f, 6.0f};
 constexpr float kBaseLength = 40.0f;
+
+// The three tables in one entry per pixel for the fast mapping: radius | angle << 8 |
+// level << 16, -1 outside the disc.
+int32_t g_polarPacked[kPolarDiscSize * kPolarDiscSize];
 
 bool g_tablesReady = false;
 Surface g_texture;  // built anew every frame, allocated once
@@ -100,10 +106,19 @@ void FillTables(int textureWidth, int textureHeight) {
     }
 }
 
+void PackTables() {
+    for (int i = 0; i < kPolarDiscSize * kPolarDiscSize; ++i) {
+        g_polarPacked[i] = g_polarRadius[i] == -1 ? -1
+                                                  : g_polarRadius[i] | g_polarAngle[i] << 8 |
+                                                        (0xFF00 - g_polarFade[i]) << 8;
+    }
+}
+
 }  // namespace
 
 void InitPolarTables() {
     FillTables(kTextureWidth, kTextureHeight);
+    PackTables();
     g_texture = Surface(kTextureWidth, kTextureHeight);
     g_tablesReady = true;
 }
@@ -171,8 +186,18 @@ void DrawPolarDisc(Surface& frame, Surface& image, float x) {
     const int frameWidth = frame.Width();
     const int rows = std::min(kPolarDiscSize, frame.Height() - kDiscTop);
     const int columns = std::min(kPolarDiscSize, frameWidth - kDiscLeft);
+    if (rows > 0 && columns > 0) {
+        PolarMapPixelsFast(out + static_cast<size_t>(kDiscTop) * frameWidth + kDiscLeft, frameWidth,
+                           rows, columns, tex, rot);
+    }
+    g_texture.Unlock();
+    frame.Unlock();
+}
+
+void PolarMapPixels(uint32_t* out, int frameWidth, int rows, int columns, const uint32_t* tex,
+                    int rot) {
     for (int j = 0; j < rows; ++j) {
-        uint32_t* orow = out + static_cast<size_t>(kDiscTop + j) * frameWidth + kDiscLeft;
+        uint32_t* orow = out + static_cast<size_t>(j) * frameWidth;
         for (int k = 0; k < columns; ++k) {
             const int i = j * kPolarDiscSize + k;
             const int radius = g_polarRadius[i];
@@ -190,6 +215,72 @@ void DrawPolarDisc(Surface& frame, Surface& image, float x) {
             orow[k] = r << 16 | g << 8 | b;
         }
     }
-    g_texture.Unlock();
-    frame.Unlock();
+}
+
+void PolarMapPixelsFast(uint32_t* out, int frameWidth, int rows, int columns, const uint32_t* tex,
+                        int rot) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i rgb = _mm_set1_epi32(0xFFFFFF);
+    for (int j = 0; j < rows; ++j) {
+        uint32_t* orow = out + static_cast<size_t>(j) * frameWidth;
+        const int32_t* packed = g_polarPacked + j * kPolarDiscSize;
+        int k = 0;
+        for (; k + 4 <= columns; k += 4) {
+            // The texels are gathered one by one; outside the disc a texel reads as 0.
+            alignas(16) uint32_t texels[4];
+            uint32_t any = 0;
+            for (int n = 0; n < 4; ++n) {
+                const int32_t entry = packed[k + n];
+                uint32_t texel = 0;
+                if (entry >= 0) {
+                    int row = ((entry >> 8) & 0xFF) + rot;  // below 2 * 255
+                    if (row >= 255) row -= 255;
+                    texel = tex[row * kTextureWidth + (entry & 0xFF)];
+                }
+                texels[n] = texel;
+                any |= texel;
+            }
+            if (any == 0) continue;
+            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(orow + k));
+            // Each pixel's level in the four 16-bit lanes of its channels; outside the disc
+            // (entry -1) the texel is 0 and the result thrown away.
+            __m128i level =
+                _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + k)), 16);
+            level = _mm_or_si128(level, _mm_slli_epi32(level, 16));
+            const __m128i levelLo = _mm_unpacklo_epi32(level, level);
+            const __m128i levelHi = _mm_unpackhi_epi32(level, level);
+            // (level * old) >> 8 + ((255 - level) * texel) >> 8, both products below 65536.
+            const __m128i lo = _mm_add_epi16(
+                _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(o, zero), levelLo), 8),
+                _mm_srli_epi16(
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_sub_epi16(full, levelLo)), 8));
+            const __m128i hi = _mm_add_epi16(
+                _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(o, zero), levelHi), 8),
+                _mm_srli_epi16(
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_sub_epi16(full, levelHi)), 8));
+            const __m128i blended = _mm_and_si128(_mm_packus_epi16(lo, hi), rgb);
+            // A transparent texel leaves the frame pixel as it was.
+            const __m128i keep = _mm_cmpeq_epi32(t, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(orow + k),
+                             _mm_or_si128(_mm_and_si128(keep, o), _mm_andnot_si128(keep, blended)));
+        }
+        for (; k < columns; ++k) {
+            const int32_t entry = packed[k];
+            if (entry < 0) continue;
+            const uint32_t texel =
+                tex[(((entry >> 8) & 0xFF) + rot) % 255 * kTextureWidth + (entry & 0xFF)];
+            if (texel == 0) continue;
+            const uint32_t level = static_cast<uint32_t>(entry) >> 16;
+            const uint32_t old = orow[k];
+            uint32_t pixel = 0;
+            for (int shift = 16; shift >= 0; shift -= 8) {
+                pixel |= ((level * (old >> shift & 0xFF) >> 8) +
+                          ((255 - level) * (texel >> shift & 0xFF) >> 8))
+                         << shift;
+            }
+            orow[k] = pixel;
+        }
+    }
 }

@@ -39,3 +39,13 @@ void DrawPolarDisc(Surface& frame, Surface& image, float x);
 bool BuildPolarTexture(Surface& texture, Surface& image, float t);
 // The length of texture row y at wave time t (before capping at 128 pixels).
 int PolarRowLength(int y, float t);
+
+// The mapping of a built 128 x 256 texture onto rows x columns pixels of the disc's square
+// (at most 192 x 192), whose top left pixel is `out`, rows frameWidth pixels apart, turned by
+// rot (0..254) texture rows: the plain loop over the three tables, and the same with one
+// packed table and an SSE2 blend of four pixels, pixel for pixel the same; DrawPolarDisc
+// uses the second.
+void PolarMapPixels(uint32_t* out, int frameWidth, int rows, int columns, const uint32_t* texture,
+                    int rot);
+void PolarMapPixelsFast(uint32_t* out, int frameWidth, int rows, int columns,
+                        const uint32_t* texture, int rot);
