@@ -77,23 +77,13 @@ only "$work/cap" out
 
 # A signal while ffmpeg takes the frames, finishes encoding or muxes (a stand-in ffmpeg that
 # hangs at that step): 143 or 130, the earlier video untouched, nothing left beside it.
-mkdir -p "$work/bin" "$work/video"
-cat > "$work/bin/ffmpeg" << 'EOF'
-#!/bin/sh
-for last; do :; done
-case " $* " in *" pipe:0 "*) step=encode ;; *) step=mux ;; esac
-hang() { : > "$FAKE_FFMPEG_MARK"; exec sleep 30; }
-[ "$step" = encode ] && [ "$FAKE_FFMPEG_HANG" = read ] && hang
-if [ "$step" = encode ]; then cat > "$last"; else : > "$last"; fi
-[ "$step" = "$FAKE_FFMPEG_HANG" ] && hang
-exit 0
-EOF
-chmod +x "$work/bin/ffmpeg"
+mkdir -p "$work/video"
+fake_ffmpeg=$(cd "$(dirname "$0")/fake-ffmpeg" && pwd)
 echo "an earlier video" > "$work/video/show.mp4"
 for step in read encode mux; do
     for signal in TERM INT; do
         rm -f "$work/hanging"
-        PATH="$work/bin:$PATH" FAKE_FFMPEG_HANG=$step FAKE_FFMPEG_MARK="$work/hanging" \
+        PATH="$fake_ffmpeg:$PATH" FAKE_FFMPEG_HANG=$step FAKE_FFMPEG_MARK="$work/hanging" \
             "$kablotz" --capture "$work/video/show.mp4" --frames 3 "${tiny[@]}" 2> /dev/null &
         pid=$!
         await "$work/hanging" || fail "$step: ffmpeg never got there"

@@ -596,24 +596,11 @@ int FrameCount(const fs::path& dir) {
     return count;
 }
 
-// Stands in for ffmpeg: the encoder (reading frames on stdin) copies them into its output, the
-// muxer writes an empty output; at the step FAKE_FFMPEG_HANG names it creates the file
-// FAKE_FFMPEG_MARK and hangs instead ("read": before reading any frame, "encode": after its
-// input ended, "mux").
+// Puts the stand-in ffmpeg of tests/fake-ffmpeg first on PATH (what it does: see the script).
 class FakeFfmpeg {
   public:
-    explicit FakeFfmpeg(const fs::path& dir) : dir_(dir / "bin"), mark_(dir / "hanging") {
-        fs::create_directories(dir_);
-        std::ofstream(dir_ / "ffmpeg") << R"(#!/bin/sh
-for last; do :; done
-case " $* " in *" pipe:0 "*) step=encode ;; *) step=mux ;; esac
-hang() { : > "$FAKE_FFMPEG_MARK"; exec sleep 30; }
-[ "$step" = encode ] && [ "$FAKE_FFMPEG_HANG" = read ] && hang
-if [ "$step" = encode ]; then cat > "$last"; else : > "$last"; fi
-[ "$step" = "$FAKE_FFMPEG_HANG" ] && hang
-exit 0
-)";
-        fs::permissions(dir_ / "ffmpeg", fs::perms::owner_all);
+    explicit FakeFfmpeg(const fs::path& dir)
+        : dir_(fs::path(KABLOTZ_SOURCE_DIR) / "tests" / "fake-ffmpeg"), mark_(dir / "hanging") {
         saved_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", (dir_.string() + ":" + saved_).c_str(), 1);
         setenv("FAKE_FFMPEG_MARK", mark_.c_str(), 1);
@@ -622,7 +609,6 @@ exit 0
         setenv("PATH", saved_.c_str(), 1);
         unsetenv("FAKE_FFMPEG_HANG");
         unsetenv("FAKE_FFMPEG_MARK");
-        fs::remove_all(dir_);
     }
     void HangAt(const char* step) {
         setenv("FAKE_FFMPEG_HANG", step, 1);
@@ -785,7 +771,7 @@ TEST(CaptureVideo, AStopWhileWaitingForFfmpegLeavesTheEarlierVideo) {
             EXPECT_EQ(std::string(kept.begin(), kept.end()), "the earlier video");
             EXPECT_TRUE(ffmpeg.Hanging());
             fs::remove(dir / "hanging");
-            EXPECT_EQ(Entries(dir), (std::vector<std::string>{"bin", "show.mp4"}));
+            EXPECT_EQ(Entries(dir), (std::vector<std::string>{"show.mp4"}));
         }
     }
     fs::remove_all(dir);
