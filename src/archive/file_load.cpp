@@ -157,12 +157,7 @@ std::unique_ptr<Surface> LoadTarga(const std::string& name) {
     if (!file) return nullptr;
     std::string why;
     auto picture = LoadTargaFromMemory(file->data(), file->size(), &why);
-    // The rule the file breaks, for FileLoadError.
-    if (!picture)
-        LastError() = !why.empty() ? why
-                                   : "not a picture the show reads (an uncompressed 24- or "
-                                     "32-bit TGA, " +
-                                         std::to_string(file->size()) + " bytes)";
+    if (!picture) LastError() = why;  // the rule the file breaks, for FileLoadError
     return picture;
 }
 
