@@ -4,8 +4,6 @@
 //   anmtool info IN.anm
 // Frames are PNG or TGA pictures of one size; decoding writes one PNG per frame through the
 // show's own decoders. Exit code 1 on failure (the message names the file), 2 on bad usage.
-#include <png.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +20,8 @@
 #include "anim/encoder.h"
 #include "anim/ycrcb.h"
 #include "cli/help_format.h"
+#include "image/png_reader.h"
+#include "image/png_writer.h"
 #include "image/targa.h"
 
 namespace {
@@ -54,21 +54,11 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
 
 Surface LoadPicture(const std::string& path) {
     const std::vector<uint8_t> data = ReadFile(path);
-    static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data.size() >= 8 && std::equal(kPngSignature, kPngSignature + 8, data.begin())) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
-            throw ToolError(path + ": not a readable PNG: " + image.message);
-        image.format = PNG_FORMAT_RGB;  // alpha, if any, is composited onto black
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-            throw ToolError(path + ": not a readable PNG: " + image.message);
-        Surface surface(static_cast<int>(image.width), static_cast<int>(image.height));
-        uint32_t* out = surface.Pixels();
-        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-            *out++ = uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
-        return surface;
+    if (LooksLikePng(data.data(), data.size())) {
+        std::string why;
+        auto png = DecodePng(data.data(), data.size(), &why);  // alpha composited onto black
+        if (!png) throw ToolError(path + ": " + why);
+        return std::move(*png);
     }
     auto tga = LoadTargaFromMemory(data.data(), data.size());
     if (!tga) throw ToolError(path + ": neither a PNG nor a readable TGA picture");
@@ -76,19 +66,8 @@ Surface LoadPicture(const std::string& path) {
 }
 
 void SavePng(const std::string& path, const uint32_t* pixels, int width, int height) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
-        rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
-        throw ToolError(path + ": cannot write PNG: " + image.message);
+    std::string why;
+    if (!WritePng(path, pixels, width, height, &why)) throw ToolError(why);
 }
 
 void ParseAnim(const std::string& path, CAnim& anim, std::vector<uint8_t>* bytes = nullptr) {
