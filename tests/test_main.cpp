@@ -7,7 +7,6 @@
 
 #include "archive/file_load.h"
 #include "platform/error.h"
-#include "platform/timer.h"
 #include "show/log.h"
 
 namespace {
@@ -17,7 +16,6 @@ namespace {
 class ProcessStateReset final : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override {
         ResetDataSource();
-        SetDefaultClock(nullptr);
         LogReset();
     }
 };

@@ -19,6 +19,7 @@
 #include "config_ui/config_screen.h"
 #include "platform/audio_device.h"
 #include "platform/sdl_console.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -180,7 +181,8 @@ int DemoMain(int argc, char** argv) {
                     .count());
         });
     }
-    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music);
+    SteadyClock clock;
+    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music, clock);
     if (cl.options.verbose) PrintFramePacing(presents);
     return exitCode;
 }

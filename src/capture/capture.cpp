@@ -34,12 +34,6 @@ bool IsCaptureFile(const std::string& name) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-constexpr VideoContainer kContainers[] = {
-    {".mp4", "libx264", "aac"},        {".m4v", "libx264", "aac"},
-    {".mov", "libx264", "aac"},        {".mkv", "libx264", "aac"},
-    {".avi", "libx264", "libmp3lame"}, {".webm", "libvpx-vp9", "libopus"},
-};
-
 // A directory of PNG frames plus audio.wav, written into a staging directory and swapped in
 // for the target by Finish.
 class DirectorySink final : public CaptureSink {
@@ -286,19 +280,6 @@ class VideoSink final : public CaptureSink {
 
 }  // namespace
 
-const VideoContainer* FindVideoContainer(const std::string& path) {
-    for (const VideoContainer& c : kContainers)
-        if (EndsWith(path, c.extension)) return &c;
-    return nullptr;
-}
-
-std::string VideoExtensionList() {
-    std::string list;
-    for (const VideoContainer& c : kContainers)
-        list += (list.empty() ? "" : ", ") + std::string(c.extension);
-    return list;
-}
-
 int LetterboxScale(int pictureWidth, int pictureHeight, int width, int height) {
     if (pictureWidth <= 0 || pictureHeight <= 0) return 0;
     const int areaHeight = std::max(pictureHeight, pictureWidth * 3 / 4);
@@ -362,7 +343,7 @@ std::unique_ptr<CaptureSink> CaptureSink::Create(const std::string& path, int wi
     const std::string ext = fs::path(path).extension().string();
     if (!ext.empty()) {
         std::string known;
-        for (const VideoContainer& c : kContainers) known += std::string(" ") + c.extension;
+        for (const VideoContainer& c : VideoContainers()) known += std::string(" ") + c.extension;
         SetError(error, "no video format for the extension " + ext + " (known:" + known +
                             "); a path without an extension is a directory of PNG frames");
         return nullptr;
