@@ -134,7 +134,9 @@ TEST(AnimLoad, ThroughFileLoad) {
     CAnim anim;
     EXPECT_TRUE(anim.Load("clip.anm"));
     EXPECT_EQ(anim.GetFrameCount(), 3);
-    EXPECT_FALSE(anim.Load("missing.anm"));
+    const Result<void> missing = anim.Load("missing.anm");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("missing.anm: not ", 0), 0u) << missing.error();
     EXPECT_EQ(anim.GetFrameCount(), 3);
     std::memcpy(g_baseDir, saved, sizeof saved);
     std::filesystem::remove_all(dir);
@@ -295,8 +297,9 @@ TEST(AnimLoad, DamagedClipsAreLoadErrorsNamingTheProblem) {
         }
         CAnim anim;
         ASSERT_TRUE(anim.Parse(good.data(), good.size()));
-        EXPECT_FALSE(anim.Load("clip.anm")) << c.what;
-        EXPECT_EQ(anim.LoadError(), c.error) << c.what;
+        const Result<void> loaded = anim.Load("clip.anm");
+        ASSERT_FALSE(loaded) << c.what;
+        EXPECT_EQ(loaded.error(), "clip.anm: " + c.error) << c.what;
         EXPECT_EQ(anim.GetFrameCount(), 4) << c.what;
     }
     std::filesystem::remove_all(dir);
