@@ -201,10 +201,11 @@ Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& setti
         return Fail("cannot write " + path + ": " + target + " is not a regular file");
     // Written into a new file beside it, made exclusively (never through a leftover file or
     // link), and renamed over it, so that a crash leaves the old one whole.
-    std::string temporary;
+    const Result<UniqueFile> made = CreateUniqueFile(target + ".new-", 0644);
+    if (!made) return Fail("cannot write " + path + ": " + made.error());
+    const int fd = made->fd;
+    const std::string& temporary = made->path;
     std::string error;
-    const int fd = CreateUniqueFile(target + ".new-", 0644, &temporary, &error);
-    if (fd < 0) return Fail("cannot write " + path + ": " + error);
     const std::string bytes = text.str();
     bool ok = !existed || ::fchmod(fd, st.st_mode & 07777) == 0;
     for (size_t done = 0; ok && done < bytes.size();) {
