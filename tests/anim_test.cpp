@@ -260,9 +260,9 @@ TEST_F(DrawFrameTest, UnlockableSurfaceGetsNothing) {
     EXPECT_EQ(s.LockCount(), 0);
 }
 
-// What the show refuses to play: each damage is a load error that says what is wrong, and the
+// What the show refuses to play: each damage fails the load, naming the file and the damage; the
 // clip keeps what it held.
-TEST(AnimLoad, DamagedClipsAreLoadErrorsNamingTheProblem) {
+TEST(AnimLoad, DamagedClipsAreRefusedNamingTheFileAndTheProblem) {
     const auto dir = std::filesystem::temp_directory_path() / "kablotz_anim_damage";
     std::filesystem::create_directories(dir);
     std::snprintf(g_baseDir, sizeof g_baseDir, "%s/", dir.string().c_str());

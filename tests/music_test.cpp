@@ -187,6 +187,13 @@ TEST(MusicOffline, RefusesWhatIsNotAModuleQuietly) {
         EXPECT_EQ(loaded.error().rfind("not a module that can be played", 0), 0u) << c.what;
         EXPECT_FALSE(music.HasSong()) << c.what;
     }
+    // A file cut in its sample data still loads; what is wrong with it comes with the song.
+    std::vector<uint8_t> mended = BuildXm({});
+    mended.resize(mended.size() - 10);
+    const auto shortened = music.LoadSong(mended);
+    ASSERT_TRUE(shortened) << shortened.error();
+    ASSERT_FALSE(shortened->empty());
+    EXPECT_EQ(shortened->back().rfind("cut short: it ends at byte ", 0), 0u) << shortened->back();
     const auto whole = music.LoadSong(BuildXm({}));
     ASSERT_TRUE(whole);
     EXPECT_TRUE(whole->empty());  // nothing to mend
