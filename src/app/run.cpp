@@ -134,12 +134,12 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
     }
 
     const bool offline = !options.capturePath.empty();
-    const bool soundUp = offline ? music.InitOffline(settings.mixRate)
-                                 : music.Init(settings.mixRate, sound, settings.noSound);
+    const Result<void> soundUp = offline ? music.InitOffline(settings.mixRate)
+                                         : music.Init(settings.mixRate, sound, settings.noSound);
     if (!soundUp) {
         LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         // On stderr and, with a display, in a message box.
-        ShowErrorBox(SoundErrorMessage(sound, music.LastError()));
+        ShowErrorBox(SoundErrorMessage(sound, soundUp.error()));
         return 1;
     }
 

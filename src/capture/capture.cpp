@@ -18,6 +18,12 @@ void SetError(std::string* error, const std::string& message) {
     if (error) *error = message;
 }
 
+// A Result handed on to a caller that takes the reason through *error.
+bool Passed(const Result<void>& result, std::string* error) {
+    if (!result) SetError(error, result.error());
+    return result.ok();
+}
+
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
                                                     [](unsigned char a, unsigned char b) {
@@ -48,11 +54,11 @@ class DirectorySink final : public CaptureSink {
         std::error_code ec;
         if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
         if (!target_.Open(dir_, IsCaptureFile, error) || !CheckEarlierCapture(error)) return false;
-        return wav_.Open(target_.Staged("audio.wav"), sampleRate_, error);
+        return Passed(wav_.Open(target_.Staged("audio.wav"), sampleRate_), error);
     }
 
     bool Finish(std::string* error) override {
-        if (!wav_.Close(error)) return false;
+        if (!Passed(wav_.Close(), error)) return false;
         if (StopRequested(error)) return false;
         // Checked again: a file put into the target meanwhile must not vanish with it.
         return CheckEarlierCapture(error) && target_.CommitDirectory(error);
@@ -65,7 +71,7 @@ class DirectorySink final : public CaptureSink {
         return WritePng(target_.Staged(name), pixels, width_, height_, error);
     }
     bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
-        return wav_.Write(audio, audioFrames, error);
+        return Passed(wav_.Write(audio, audioFrames), error);
     }
 
   private:
@@ -148,7 +154,7 @@ class VideoSink final : public CaptureSink {
         videoPath_ = target_.Staged(kVideoName);
         audioPath_ = target_.Staged(kAudioName);
         muxPath_ = target_.Staged(muxName_);
-        return wav_.Open(audioPath_, sampleRate_, error);
+        return Passed(wav_.Open(audioPath_, sampleRate_), error);
     }
 
     bool Finish(std::string* error) override {
@@ -159,7 +165,7 @@ class VideoSink final : public CaptureSink {
             RemoveTemporaries();
             return false;
         }
-        bool ok = encoder_.Finish("encoding the video", error) && wav_.Close(error);
+        bool ok = encoder_.Finish("encoding the video", error) && Passed(wav_.Close(), error);
         if (ok) {
             std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",   "-nostdin",
                                              "-y",           "-i",        videoPath_};
@@ -208,7 +214,7 @@ class VideoSink final : public CaptureSink {
         return encoder_.Write(pixels, static_cast<size_t>(width_) * height_ * 4, error);
     }
     bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
-        return wav_.Write(audio, audioFrames, error);
+        return Passed(wav_.Write(audio, audioFrames), error);
     }
 
   private:
@@ -252,7 +258,7 @@ class VideoSink final : public CaptureSink {
     }
 
     void RemoveTemporaries() {
-        wav_.Close(nullptr);
+        static_cast<void>(wav_.Close());  // the capture is abandoned: nothing to report
         target_.Abandon();
     }
 

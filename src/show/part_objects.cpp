@@ -53,8 +53,8 @@ std::unique_ptr<Surface> Image(const char* name, int width, int height, bool atL
 // the frame; DrawFrame draws nothing onto a surface of any other size.
 std::unique_ptr<CAnim> Clip(const char* name) {
     auto anim = std::make_unique<CAnim>();
-    if (!anim->Load(name))
-        throw DynamicError(WithReason(std::string("error loading ") + name, anim->LoadError()));
+    if (const Result<void> loaded = anim->Load(name); !loaded)
+        throw DynamicError("error loading " + loaded.error());
     if (anim->Width() != kClipWidth || anim->Height() != kClipHeight) {
         throw DynamicError(std::string(name) + " is " + std::to_string(anim->Width()) + "x" +
                            std::to_string(anim->Height()) + ", needs " +

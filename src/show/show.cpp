@@ -126,16 +126,13 @@ void Show::LoadModule() {
     }
     const std::string origin = ModuleOrigin(kName);
     auto fail = [&](const std::string& cause) { failWith(origin + ": " + cause); };
-    if (!music_.LoadSong(std::move(*moduleData))) {
-        const std::vector<std::string>& said = music_.LoadProblems();
-        fail("not a module that can be played" + (said.empty() ? "" : " (" + said.back() + ")"));
-    }
+    const auto loaded = music_.LoadSong(std::move(*moduleData));
+    if (!loaded) fail(loaded.error());
     // A module the player had to mend while loading (cut short, damaged fields) plays
     // wrongly or in silence.
-    if (!music_.LoadProblems().empty()) {
+    if (!loaded->empty()) {
         std::string said;
-        for (const std::string& line : music_.LoadProblems())
-            said += (said.empty() ? "" : "; ") + line;
+        for (const std::string& line : *loaded) said += (said.empty() ? "" : "; ") + line;
         fail(said);
     }
     // The parts end on orders of the song: one too short, or one that ends or jumps back
