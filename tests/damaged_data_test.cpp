@@ -11,7 +11,7 @@
 #include "archive/archive.h"
 #include "fixtures.h"
 #include "headless_show.h"
-#include "platform/key.h"
+#include "platform/platform.h"
 
 using fixtures::HeadlessShow;
 

@@ -17,6 +17,7 @@
 #include "archive/archive.h"
 #include "fixtures.h"
 #include "headless_show.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include "audio/music.h"
 #include "audio/sound_choice.h"
 #include "fixtures.h"
-#include "platform/console.h"
-#include "platform/error.h"
+#include "platform/headless/headless_console.h"
+#include "platform/platform.h"
 #include "platform/timer.h"
 #include "show_data.h"
 

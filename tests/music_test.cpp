@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/sound_choice.h"
-#include "platform/audio_device.h"
+#include "platform/sdl/audio_device.h"
 #include "xm_builder.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/surface.h"
+#include "platform/headless/headless_console.h"
 #include "platform/timer.h"
 
 TEST(Surface, NewSurfaceIsBlack) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/file_load.h"
-#include "platform/error.h"
+#include "platform/platform.h"
 #include "show/log.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The show in the browser (the program; src/web/ is its platform layer). The page passes its
-// address's options as arguments, read by the same command line as the desktop program's; those
+// The show in the browser (the program; src/platform/web/ is its platform port). The page passes
+// its address's options as arguments, read by the same command line as the desktop program's; those
 // that mean something here:
 //   --bench          the whole show on the virtual clock, printing each part's frames/s and the
 //   hash
@@ -20,10 +20,10 @@
 #include "app/bench.h"
 #include "app/command_line.h"
 #include "app/run.h"
-#include "audio/music.h"
+#include "audio/web/web_music.h"
+#include "platform/web/web_console.h"
 #include "show/display.h"
 #include "show/player.h"
-#include "web/web_console.h"
 
 // Tells the page the show has ended, with its exit code.
 EM_JS(void, KablotzEnded, (int code), {
@@ -36,7 +36,7 @@ namespace {
 struct WebShow {
     CommandLine cl;
     WebConsole console;
-    Music music;
+    WebMusic music;
     std::unique_ptr<Display> display;
     std::unique_ptr<Player> player;
 };
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     cl.options.run = true;
     if (cl.options.dataDir.empty()) cl.options.dataDir = "/";
     if (cl.options.bench) {
-        const BenchResult result = RunBench(cl.settings, cl.options);
+        const BenchResult result = RunBench(cl.settings, cl.options, web->music);
         if (result.exitCode == 0) PrintBench(result, cl.options.fps);
         std::fflush(stdout);
         KablotzEnded(result.exitCode);

@@ -1,5 +1,6 @@
-# The browser build: the show's core compiled to WebAssembly with emscripten, beside a web
-# platform layer (src/web/). Output: $(OUT)/ holds index.html, kablotz.js, kablotz.wasm,
+# The browser build: the show's core compiled to WebAssembly with emscripten, beside the
+# browser's port of the platform layer (src/platform/web/) and its music player
+# (src/audio/web/). Output: $(OUT)/ holds index.html, kablotz.js, kablotz.wasm,
 # Kablotz.ks (the show's data) and the page's scripts, ready for any static web server.
 #   make -f web/web.mk OUT=build-web DATA=build
 OUT ?= build-web
@@ -12,14 +13,15 @@ export NODE_PATH
 
 CORE := \
     src/image/surface.cpp src/image/scale_table.cpp src/image/targa.cpp \
-    src/platform/console.cpp src/platform/timer.cpp src/platform/frame_pacer.cpp \
+    src/platform/platform.cpp src/platform/headless/headless_console.cpp src/platform/timer.cpp \
+    src/platform/executable_dir.cpp src/platform/frame_pacer.cpp \
     src/platform/screen_fit.cpp \
     src/archive/archive.cpp src/archive/file_load.cpp src/archive/krel_codec.cpp \
     $(wildcard src/anim/anim.cpp src/anim/anim_draw.cpp src/anim/ycrcb.cpp) \
     $(wildcard src/effects/*.cpp) $(wildcard src/show/*.cpp) \
     src/app/run.cpp src/app/offline_run.cpp src/app/bench.cpp src/app/command_line.cpp \
     src/cli/help_format.cpp src/capture/video_container.cpp
-WEB := $(wildcard src/web/*.cpp)
+WEB := $(wildcard src/platform/web/*.cpp) src/audio/web/web_music.cpp
 ZLIB_DIR := $(WORK)/zlib
 ZLIB_SRC := adler32 crc32 deflate inflate inftrees inffast trees zutil compress uncompr
 ZLIB_OBJ := $(patsubst %,$(WORK)/obj/zlib/%.o,$(ZLIB_SRC))
@@ -27,7 +29,7 @@ OBJ := $(patsubst src/%.cpp,$(WORK)/obj/%.o,$(CORE) $(WEB)) $(WORK)/obj/main.o
 
 VERSION := $(shell grep -m1 '^project.kablotz' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
 CXXFLAGS := -std=c++20 -O3 -msimd128 -msse2 -Wall -Wextra -Werror -fexceptions \
-    -Isrc -I$(ZLIB_DIR) -I$(WORK)/include -include src/web/compat_bit_cast.h -MMD -MP \
+    -Isrc -I$(ZLIB_DIR) -I$(WORK)/include -include src/platform/web/compat_bit_cast.h -MMD -MP \
     -DKABLOTZ_VERSION=\"$(VERSION)\"
 LDFLAGS := -O3 -fexceptions -sALLOW_MEMORY_GROWTH=1 \
     -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sFORCE_FILESYSTEM=1 \

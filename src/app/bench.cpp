@@ -7,10 +7,9 @@
 
 #include "app/offline_run.h"
 #include "app/run_options.h"
-#include "audio/music.h"
+#include "audio/music_player.h"
 #include "capture/capture.h"
-#include "image/png_writer.h"
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "show/timeline.h"
 
 uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
@@ -49,7 +48,7 @@ std::string SnapshotName(int number, const std::string& name) {
     return prefix + slug + ".png";
 }
 
-BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
+BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, MusicPlayer& music) {
     using WallClock = std::chrono::steady_clock;
     BenchResult result;
     result.hash = kHashStart;
@@ -86,12 +85,11 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
         if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
             result.parts.size() > 1) {
             const std::string name = SnapshotName(partNumber, part.name);
-            std::string error;
             const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
-            if (!snapshotFailed &&
-                !WritePng(path, picture.Pixels(), picture.Width(), picture.Height(), &error)) {
+            const Result<void> saved = snapshotFailed ? Result<void>() : SavePicture(path, picture);
+            if (!saved) {
                 // One message, then the run ends: the snapshots asked for cannot be made.
-                std::fprintf(stderr, "kablotz: %s\n", error.c_str());
+                std::fprintf(stderr, "kablotz: %s\n", saved.error().c_str());
                 snapshotFailed = true;
                 goOn = false;
             }
@@ -109,7 +107,6 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
         return goOn;
     };
 
-    Music music;
     result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, hooks);
     if (snapshotFailed) result.exitCode = 1;
     const auto end = WallClock::now();

@@ -1,9 +1,6 @@
 #include "app/capture_run.h"
 
-#include <signal.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,46 +11,11 @@
 #include "audio/music.h"
 #include "capture/capture.h"
 #include "capture/progress_bar.h"
-#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/stop_signals.h"
 #include "show/display.h"
 #include "show/stage.h"
 #include "show/timeline.h"
-
-namespace {
-
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void StopCapture(int signal) {
-    g_stopSignal = signal;
-}
-
-// Ctrl+C and SIGTERM end the capture at the next frame, or while the sink waits for ffmpeg
-// to encode or mux, so the sink can remove its staging directory and leave the target as it
-// was; the exit status is then 128 + the signal. Installed without SA_RESTART, so a wait in a
-// system call returns at once. The previous handlers come back after.
-class StopSignals {
-  public:
-    StopSignals() {
-        g_stopSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = StopCapture;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-  private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-
-}  // namespace
 
 int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
     // With sound: the module's own position, rendered in lock-step, drives the parts.
@@ -87,9 +49,9 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
     if (!sink) {
         std::fprintf(stderr, "kablotz: cannot capture to %s: %s\n", options.capturePath.c_str(),
                      error.c_str());
-        return g_stopSignal != 0 ? 128 + g_stopSignal : 1;
+        return StopSignals::Caught() != 0 ? 128 + StopSignals::Caught() : 1;
     }
-    sink->SetStopCheck([] { return g_stopSignal != 0; });
+    sink->SetStopCheck([] { return StopSignals::Caught() != 0; });
 
     Music music;
     ProgressBar progress(options.fps);
@@ -111,9 +73,9 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
     hooks.onPart = [&](int index) { part = kTimeline[static_cast<size_t>(index)].name; };
     hooks.onFrame = [&](const Surface& picture) {
         if (failed) return false;
-        if (g_stopSignal != 0) {
+        if (StopSignals::Caught() != 0) {
             failed = true;
-            error = g_stopSignal == SIGINT ? "interrupted" : "terminated";
+            error = StopSignals::IsInterrupt(StopSignals::Caught()) ? "interrupted" : "terminated";
             return false;
         }
         sampleRemainder += rate;
@@ -135,6 +97,11 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
         progress.Update(part, sink->Frames(), std::max<int64_t>(totalFrames, sink->Frames()));
         return goOn;
     };
+    // The music is rendered here, in step with the frames, not played.
+    if (const Result<void> offline = music.InitOffline(settings.mixRate); !offline) {
+        std::fprintf(stderr, "kablotz: %s\n", offline.error().c_str());
+        return 1;
+    }
     const int exitCode = RunOffline(settings, options, music, hooks);
     progress.Finish();
 
@@ -147,14 +114,14 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
             std::fprintf(stderr, "kablotz: the show failed; nothing written to %s\n",
                          options.capturePath.c_str());
         }
-        const int signal = g_stopSignal;
+        const int signal = StopSignals::Caught();
         if (signal != 0) return 128 + signal;
         return exitCode != 0 ? exitCode : 1;
     }
     if (!sink->Finish(&error)) {
         std::fprintf(stderr, "kablotz: capture to %s failed: %s\n", options.capturePath.c_str(),
                      error.c_str());
-        return g_stopSignal != 0 ? 128 + g_stopSignal : 1;
+        return StopSignals::Caught() != 0 ? 128 + StopSignals::Caught() : 1;
     }
     std::fprintf(stderr, "kablotz: wrote %lld frames of %dx%d to %s\n",
                  static_cast<long long>(sink->Frames()), width, height,

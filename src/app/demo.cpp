@@ -1,11 +1,10 @@
 #include "app/demo.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,8 @@
 #include "archive/file_load.h"
 #include "audio/music.h"
 #include "config_ui/config_screen.h"
-#include "platform/audio_device.h"
-#include "platform/sdl_console.h"
+#include "platform/sdl/audio_device.h"
+#include "platform/sdl/sdl_console.h"
 #include "platform/timer.h"
 
 namespace {
@@ -33,10 +32,8 @@ void PrintFramePacing(const std::vector<double>& presents) {
     }
     std::sort(intervals.begin(), intervals.end());
     auto at = [&](double q) { return intervals[static_cast<size_t>(q * (intervals.size() - 1))]; };
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    // The processor time of every thread of the process (the sound's mixing thread too).
+    const double cpu = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
     const double seconds = presents.back() - presents.front();
     std::printf(
         "Frame pacing: %zu frames in %.1f s (%.1f fps), interval median %.2f ms, "
@@ -139,7 +136,8 @@ int DemoMain(int argc, char** argv) {
     if (!cl.options.capturePath.empty()) return RunCapture(cl.settings, cl.options);
 
     if (cl.options.bench) {
-        const BenchResult result = RunBench(cl.settings, cl.options);
+        Music music;
+        const BenchResult result = RunBench(cl.settings, cl.options, music);
         if (result.exitCode == 0) PrintBench(result, cl.options.fps);
         return result.exitCode;
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config_ui/config_screen.h"
-#include "platform/audio_device.h"
+#include "platform/sdl/audio_device.h"
 
 int DemoMain(int argc, char** argv);
 

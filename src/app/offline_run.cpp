@@ -2,9 +2,10 @@
 
 #include "app/run.h"
 #include "app/run_options.h"
-#include "audio/music.h"
+#include "audio/music_player.h"
 #include "audio/sound_choice.h"
-#include "platform/error.h"
+#include "platform/headless/headless_console.h"
+#include "platform/platform.h"
 #include "platform/timer.h"
 
 DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound) {
@@ -16,7 +17,7 @@ DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound) {
     return settings;
 }
 
-int RunOffline(const DemoSettings& settings, const RunOptions& chosen, Music& music,
+int RunOffline(const DemoSettings& settings, const RunOptions& chosen, MusicPlayer& music,
                const OfflineHooks& hooks) {
     RunOptions options = chosen;
     options.frameStep = 1.0 / options.fps;

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "app/run_options.h"
-#include "platform/console.h"
+#include "platform/headless/headless_console.h"
+#include "platform/platform.h"
 #include "show/settings.h"
 
-class Music;
+class MusicPlayer;
 
 struct OfflineHooks {
     // A part starts, with its index in kTimeline.
@@ -24,5 +25,5 @@ struct OfflineHooks {
 DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound);
 
 // Runs the show (RunDemo) offline; returns its exit code.
-int RunOffline(const DemoSettings& settings, const RunOptions& options, Music& music,
+int RunOffline(const DemoSettings& settings, const RunOptions& options, MusicPlayer& music,
                const OfflineHooks& hooks);

@@ -1,22 +1,19 @@
 #include "app/run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "app/run_options.h"
 #include "archive/archive.h"
 #include "archive/file_load.h"
-#include "audio/music.h"
+#include "audio/music_player.h"
 #include "audio/sound_choice.h"
-#include "platform/audio_device.h"
-#include "platform/console.h"
-#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/timer.h"
 #include "show/display.h"
 #include "show/log.h"
@@ -41,17 +38,6 @@ std::string SoundErrorMessage(const SoundChoice& sound, const std::string& reaso
     return message + ".\nChoose No sound in the Configuration screen or start with --no-sound.";
 }
 
-std::string ExecutableDirectory() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    char* slash = std::strrchr(path, '/');
-    if (!slash) return ".";
-    *slash = '\0';
-    return path[0] ? path : "/";
-}
-
 std::vector<std::string> DataDirCandidates(const std::string& given) {
     if (!given.empty()) return {given};
     std::vector<std::string> dirs;
@@ -72,16 +58,16 @@ std::string FindDataDir(const std::string& given, std::vector<std::string>* trie
     const std::vector<std::string> dirs = DataDirCandidates(given);
     if (tried) *tried = dirs;
     for (const std::string& dir : dirs) {
-        struct stat st {};
+        std::error_code code;
         const std::string base = WithSlash(dir);
-        if (stat((base + "Kablotz.ks").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;
-        if (stat((base + "data").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+        if (std::filesystem::is_regular_file(base + "Kablotz.ks", code)) return dir;
+        if (std::filesystem::is_directory(base + "data", code)) return dir;
     }
     return {};
 }
 
 std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
-                             const SoundChoice& sound, Music& music) {
+                             const SoundChoice& sound, MusicPlayer& music) {
     LogSetPrintWriter([](const char* line) {
         std::printf("%s\n", line);
         std::fflush(stdout);
@@ -117,8 +103,8 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
         return 1;
     }
     if (g_archive.Find("loading.tga") < 0) {
-        struct stat st {};
-        if (stat((dataDir + "data/loading.tga").c_str(), &st) != 0) {
+        std::error_code code;
+        if (!std::filesystem::exists(dataDir + "data/loading.tga", code)) {
             // The show stops at its loading picture; say where it was looked for.
             if (g_archive.IsOpen())
                 std::fprintf(stderr,
@@ -133,9 +119,9 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
         }
     }
 
-    const bool offline = !options.capturePath.empty();
-    const Result<void> soundUp = offline ? music.InitOffline(settings.mixRate)
-                                         : music.Init(settings.mixRate, sound, settings.noSound);
+    // A player the caller has started already (capture: rendered offline) stays as it is.
+    const Result<void> soundUp =
+        music.IsOpen() ? Result<void>() : music.Init(settings.mixRate, sound, settings.noSound);
     if (!soundUp) {
         LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         // On stderr and, with a display, in a message box.
@@ -152,7 +138,7 @@ bool StepDemo(Player& player, Console& console, double now) {
     return player.Step(FrameInput{now, keys});
 }
 
-int FinishDemo(const Player& player, Console& console, Music& music) {
+int FinishDemo(const Player& player, Console& console, MusicPlayer& music) {
     // Every end: the last run's, the quit key, a failure of the show or of the platform below
     // it (display, memory). The display is closed before a failure is reported.
     int exitCode = 0;
@@ -169,7 +155,7 @@ int FinishDemo(const Player& player, Console& console, Music& music) {
 }
 
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
-            Console& console, Music& music, const Clock& clock, const RunHooks& hooks) {
+            Console& console, MusicPlayer& music, const Clock& clock, const RunHooks& hooks) {
     if (const std::optional<int> failed = StartDemo(settings, options, sound, music))
         return *failed;
     Display display(console);

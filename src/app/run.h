@@ -13,7 +13,7 @@
 
 class Clock;
 class Console;
-class Music;
+class MusicPlayer;
 class Player;
 
 struct RunHooks {
@@ -29,22 +29,19 @@ struct RunHooks {
 // has read; false once the show is over. FinishDemo: closes the display, reports a failure,
 // closes the sound and returns the exit code.
 std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
-                             const SoundChoice& sound, Music& music);
+                             const SoundChoice& sound, MusicPlayer& music);
 bool StepDemo(Player& player, Console& console, double now);
-int FinishDemo(const Player& player, Console& console, Music& music);
+int FinishDemo(const Player& player, Console& console, MusicPlayer& music);
 
 // The show on a console and sound system given by the caller, one frame after another as fast
 // as the console presents them, each at the clock's time, with the keys the console read.
 // Returns the exit code: 0 on a normal end and on the quit key, 1 on any error.
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
-            Console& console, Music& music, const Clock& clock, const RunHooks& hooks = {});
+            Console& console, MusicPlayer& music, const Clock& clock, const RunHooks& hooks = {});
 
 // What the show says when its sound output does not open: the output and device that failed,
 // why, and the way round it.
 std::string SoundErrorMessage(const SoundChoice& sound, const std::string& reason);
-
-// The directory of the running executable (data is generated beside it).
-std::string ExecutableDirectory();
 
 // Where the show's data (Kablotz.ks, data/) is looked for, in order: `given` (--data-dir)
 // alone when it is set; otherwise $KABLOTZ_DATA_DIR, the executable's directory and

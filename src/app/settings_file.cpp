@@ -1,9 +1,5 @@
 #include "app/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/file_guard.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -58,48 +54,10 @@ const char* Bool(bool value) {
     return value ? "true" : "false";
 }
 
-// The whole settings file, read like a data file: a regular file only (a FIFO or a device is
-// refused without reading: the open does not block), at most kMaxSettingsBytes. Nothing when
-// there is no file; a failure naming the file and the cause when it cannot be used.
+// The whole settings file, read like a data file (see ReadRegularFile): nothing when there is
+// no file.
 Result<std::optional<std::string>> ReadSettingsText(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return Fail("cannot read " + path + ": " + std::strerror(errno));
-    }
-    std::string error;
-    std::string text;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        error = path + " is not a regular file";
-    } else if (st.st_size > static_cast<off_t>(kMaxSettingsBytes)) {
-        error = path + " holds " + std::to_string(st.st_size) + " bytes, more than the " +
-                std::to_string(kMaxSettingsBytes) + " a settings file may";
-    } else {
-        // One byte more than allowed: a file that grows while it is read is caught too.
-        char buffer[kMaxSettingsBytes + 1];
-        size_t got = 0;
-        while (got < sizeof buffer) {
-            const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = "cannot read " + path + ": " + std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        if (error.empty() && got > kMaxSettingsBytes) {
-            error = path + " grew past " + std::to_string(kMaxSettingsBytes) +
-                    " bytes while it was read";
-        }
-        if (error.empty()) text.assign(buffer, got);
-    }
-    ::close(fd);
-    if (!error.empty()) return Fail(std::move(error));
-    return std::optional<std::string>(std::move(text));
+    return ReadRegularFile(path, kMaxSettingsBytes, "a settings file");
 }
 
 }  // namespace
@@ -187,44 +145,5 @@ Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& setti
     text << "device = " << (PlainName(sound.device) ? sound.device : std::string()) << "\n";
     text << "interpolation = " << sound.interpolation << "\n"
          << "rate = " << settings.mixRate << "\n";
-    // A settings.ini that is a link (kept in a dotfile repository, say) stays a link: the file
-    // it points to gets the new settings.
-    std::string target = path;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        const std::filesystem::path real = std::filesystem::canonical(file, code);
-        if (code) return Fail("cannot write " + path + ": it is a link to a missing file");
-        target = real.string();
-    }
-    const bool existed = ::stat(target.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode))
-        return Fail("cannot write " + path + ": " + target + " is not a regular file");
-    // Written into a new file beside it, made exclusively (never through a leftover file or
-    // link), and renamed over it, so that a crash leaves the old one whole.
-    const Result<UniqueFile> made = CreateUniqueFile(target + ".new-", 0644);
-    if (!made) return Fail("cannot write " + path + ": " + made.error());
-    const int fd = made->fd;
-    const std::string& temporary = made->path;
-    std::string error;
-    const std::string bytes = text.str();
-    bool ok = !existed || ::fchmod(fd, st.st_mode & 07777) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    if (!ok) error = "cannot write " + temporary + ": " + std::strerror(errno);
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = "cannot write " + target + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        if (error.empty()) error = "cannot write " + temporary + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return Fail(std::move(error));
-    }
-    return {};
+    return ReplaceFile(path, text.str());
 }

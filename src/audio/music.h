@@ -28,17 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "audio/music_player.h"
 #include "audio/position_ring.h"
 #include "audio/sound_choice.h"
 #include "base/result.h"
-#include "platform/audio_device.h"
+#include "platform/sdl/audio_device.h"
 
-class Music {
+class Music final : public MusicPlayer {
   public:
-    using Position = MusicPosition;
-
     Music();
-    ~Music();
+    ~Music() override;
     Music(const Music&) = delete;
     Music& operator=(const Music&) = delete;
 
@@ -47,11 +46,11 @@ class Music {
     // default), 16-bit stereo at mixRate. With noSound no device is opened and Init succeeds.
     // A failure when the driver or device cannot be opened, saying why on one line; nothing is
     // left open then.
-    Result<void> Init(int mixRate, const SoundChoice& choice, bool noSound);
+    Result<void> Init(int mixRate, const SoundChoice& choice, bool noSound) override;
     // No device at all; the caller pulls samples with Render. Fails only without a mix rate.
     Result<void> InitOffline(int mixRate);
-    void Close();
-    bool IsOpen() const { return mode_ != Mode::kClosed; }
+    void Close() override;
+    bool IsOpen() const override { return mode_ != Mode::kClosed; }
     bool IsOffline() const { return mode_ == Mode::kOffline; }
     int MixRate() const { return mixRate_; }
 
@@ -62,29 +61,25 @@ class Music {
     // A loaded song comes with what is wrong with it, one line each: the player's own messages
     // while it mended the file, and (an XM file) a file cut short, which the player loads
     // without a word and plays in silence. Empty when nothing was found.
-    Result<std::vector<std::string>> LoadSong(std::vector<uint8_t> moduleData);
-    bool HasSong() const { return song_ != nullptr; }
+    Result<std::vector<std::string>> LoadSong(std::vector<uint8_t> moduleData) override;
+    bool HasSong() const override { return song_ != nullptr; }
     // The loaded song's number of orders (0 without a song).
-    int OrderCount() const;
+    int OrderCount() const override;
     // How long the loaded song plays before it ends or jumps back to an order it has played,
     // in seconds; a negative value when that is not known (no song, or not measured).
-    double DurationSeconds() const;
+    double DurationSeconds() const override;
 
-    void SetMasterVolume(int volume);  // 0..256, 64 = the module's own level (see above)
-    void PlaySong();                   // from order 0, row 0
-    void SetOrder(int order);          // jump to row 0 of that order; playback continues there
-    void StopSong();                   // silence; the position stays where it was heard
-    void StopAllSongs() { StopSong(); }
-    void FreeSong();
+    void SetMasterVolume(int volume) override;  // 0..256, 64 = the module's own level (see above)
+    void PlaySong() override;                   // from order 0, row 0
+    void SetOrder(int order) override;  // jump to row 0 of that order; playback continues there
+    void StopSong() override;           // silence; the position stays where it was heard
+    void FreeSong() override;
 
     // The order and row heard now (see above), both from one lookup so that they cannot
     // straddle a row change. Unknown (nullopt) without a song, before PlaySong, and while the
     // device has not yet played the first frame of the song: order 0 means the song's start or
     // its wrap, never "not yet heard". Offline the position is always known.
-    std::optional<Position> GetPosition() const;
-    // Shorthands that read an unknown position as 0, 0.
-    int GetOrder() const { return GetPosition().value_or(Position{}).order; }
-    int GetRow() const { return GetPosition().value_or(Position{}).row; }
+    std::optional<Position> GetPosition() const override;
 
     // Offline only: mixes `frames` stereo frames into interleavedStereo and advances the
     // position. Silence while stopped or without a song. Returns the frames written (0 when not

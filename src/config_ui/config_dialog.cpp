@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "audio/sound_choice.h"
-#include "platform/audio_device.h"
+#include "platform/platform.h"
+#include "platform/sdl/audio_device.h"
 
 namespace {
 

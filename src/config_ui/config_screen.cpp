@@ -13,7 +13,7 @@
 
 #include "audio/sound_choice.h"
 #include "config_ui/config_dialog.h"
-#include "platform/audio_device.h"
+#include "platform/sdl/audio_device.h"
 
 namespace {
 

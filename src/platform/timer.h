@@ -2,11 +2,7 @@
 // plays, or a virtual clock that the offline modes (capture, bench) and tests advance.
 #pragma once
 
-class Clock {
-  public:
-    virtual ~Clock() = default;
-    virtual double Now() const = 0;  // seconds, monotonic
-};
+#include "platform/platform.h"
 
 class SteadyClock final : public Clock {
   public:

@@ -2,7 +2,7 @@
 // the one way a finished 320x200 frame reaches the screen.
 #pragma once
 
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "show/settings.h"
 
 struct DisplayLayout {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/platform.h"
 
 class DynamicError : public std::exception {
   public:

@@ -2,12 +2,12 @@
 
 #include <exception>
 
-#include "audio/music.h"
+#include "audio/music_player.h"
 #include "show/display.h"
 #include "show/dynamic_error.h"
 #include "show/log.h"
 
-Player::Player(const DemoSettings& settings, Display& display, Music& music, int firstPart,
+Player::Player(const DemoSettings& settings, Display& display, MusicPlayer& music, int firstPart,
                double frameStep)
     : settings_(settings),
       display_(display),

@@ -12,12 +12,12 @@
 #include "show/show.h"
 
 class Display;
-class Music;
+class MusicPlayer;
 
 class Player {
   public:
     // firstPart and frameStep as for Show.
-    Player(const DemoSettings& settings, Display& display, Music& music, int firstPart = 0,
+    Player(const DemoSettings& settings, Display& display, MusicPlayer& music, int firstPart = 0,
            double frameStep = 0.0);
     ~Player();
 
@@ -40,7 +40,7 @@ class Player {
 
     const DemoSettings& settings_;
     Display& display_;
-    Music& music_;
+    MusicPlayer& music_;
     int firstPart_;
     double frameStep_;
     bool displayOpen_ = false;

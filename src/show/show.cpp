@@ -7,7 +7,7 @@
 
 #include "archive/archive.h"
 #include "archive/file_load.h"
-#include "audio/music.h"
+#include "audio/music_player.h"
 #include "effects/compositing.h"
 #include "show/display.h"
 #include "show/dynamic_error.h"
@@ -30,7 +30,7 @@ std::string ModuleOrigin(const std::string& name) {
 
 }  // namespace
 
-Show::Show(const DemoSettings& settings, Display& display, Music& music, int firstPart,
+Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, int firstPart,
            double frameStep)
     : display_(display),
       music_(music),

@@ -10,13 +10,13 @@
 #include <span>
 
 #include "image/surface.h"
-#include "platform/key.h"
+#include "platform/platform.h"
 #include "platform/timer.h"
 #include "show/settings.h"
 #include "show/stage.h"
 
 class Display;
-class Music;
+class MusicPlayer;
 
 // What the host hands the show with every frame.
 struct FrameInput {
@@ -34,7 +34,7 @@ class Show {
   public:
     // firstPart: the index in kTimeline of the part shown first (the ones before it are
     // skipped); frameStep: the frame period of an offline run, 0 on the real-time display.
-    Show(const DemoSettings& settings, Display& display, Music& music, int firstPart = 0,
+    Show(const DemoSettings& settings, Display& display, MusicPlayer& music, int firstPart = 0,
          double frameStep = 0.0);
     ~Show();
 
@@ -61,7 +61,7 @@ class Show {
     void EndOfRun();
 
     Display& display_;
-    Music& music_;
+    MusicPlayer& music_;
     Stage stage_;
     int firstPart_;
     double frameStep_;

@@ -2,18 +2,18 @@
 
 #include <cmath>
 
-#include "audio/music.h"
+#include "audio/music_player.h"
 #include "show/display.h"
 #include "show/dynamic_error.h"
 #include "show/log.h"
 
-Stage::Stage(const DemoSettings& settings, Display& display, Music& music)
+Stage::Stage(const DemoSettings& settings, Display& display, MusicPlayer& music)
     : settings_(settings), display_(display), music_(music) {}
 
 std::optional<int> Stage::MusicOrder() const {
     if (skipOrder_ >= 0) return skipOrder_;
     if (!settings_.noSound) {
-        const std::optional<Music::Position> position = music_.GetPosition();
+        const std::optional<MusicPlayer::Position> position = music_.GetPosition();
         if (!position) return std::nullopt;
         return position->order;
     }

@@ -8,13 +8,13 @@
 #include <optional>
 
 #include "image/surface.h"
-#include "platform/key.h"
+#include "platform/platform.h"
 #include "platform/timer.h"
 #include "show/part_objects.h"
 #include "show/settings.h"
 
 class Display;
-class Music;
+class MusicPlayer;
 
 // The time unit of the script: one music order of 64 rows, held as a 32-bit float.
 constexpr float ORDER_SECONDS = 3.84f;
@@ -55,7 +55,7 @@ class StageClock final : public Clock {
 
 class Stage {
   public:
-    Stage(const DemoSettings& settings, Display& display, Music& music);
+    Stage(const DemoSettings& settings, Display& display, MusicPlayer& music);
 
     // The music order heard now: the module's, or with "No sound" musicTimer's. Unknown while
     // the sound output has not yet played the song's first frame; the music timer always knows.
@@ -126,7 +126,7 @@ class Stage {
   private:
     const DemoSettings& settings_;
     Display& display_;
-    Music& music_;
+    MusicPlayer& music_;
     Timer frameTimer_{clock_};
     std::optional<Timer> musicTimer_;  // on the frame clock, never held
     std::deque<Key> keys_;

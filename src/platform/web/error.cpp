@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/error.h"
+#include "platform/platform.h"
 
 namespace {
 bool g_pageReports = true;

@@ -1,16 +1,4 @@
-#include "platform/console.h"
-
-bool Console::Option(const std::string& option) {
-    if (option == "fullscreen output") {
-        fullscreen_ = true;
-        return true;
-    }
-    if (option == "windowed output") {
-        fullscreen_ = false;
-        return true;
-    }
-    return false;  // "DirectX" and the like select nothing here
-}
+#include "platform/headless/headless_console.h"
 
 void HeadlessConsole::Open(const std::string& title, int width, int height, const Format& format,
                            int /*pages*/) {

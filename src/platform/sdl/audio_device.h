@@ -94,9 +94,6 @@ std::vector<AudioOutput> AudioOutputs();
 // "disk" writes it to a file.
 bool IsStandInAudioDriver(const std::string& driver);
 
-// The name people know a back-end by ("pulseaudio" is "PulseAudio"); unknown names as given.
-std::string AudioDriverDisplayName(const std::string& driver);
-
 // SDL's audio back-ends that start on this machine: SDL's own choice first (it honours
 // SDL_AUDIODRIVER), then the others in SDL's order. The file-writing and silent stand-ins
 // ("disk", "dummy") are listed only when SDL chose them itself.

@@ -1,4 +1,4 @@
-#include "platform/sdl_console.h"
+#include "platform/sdl/sdl_console.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "platform/audio_device.h"
+#include "platform/sdl/audio_device.h"
 
 #include <SDL.h>
 #include <fcntl.h>

@@ -8,8 +8,8 @@
 
 #include <deque>
 
-#include "platform/console.h"
 #include "platform/frame_pacer.h"
+#include "platform/platform.h"
 #include "platform/screen_fit.h"
 
 struct SDL_Window;

@@ -1,4 +1,4 @@
-#include "web/web_console.h"
+#include "platform/web/web_console.h"
 
 #include <emscripten.h>
 

@@ -2,7 +2,7 @@
 // under the file's name (bench snapshots; the page offers them for download).
 #include <emscripten.h>
 
-#include "image/png_writer.h"
+#include "platform/platform.h"
 
 EM_JS(int, KablotzPicture, (const char* name, const uint32_t* pixels, int width, int height), {
     if (!Module.kablotzPage || !Module.kablotzPage.picture) return 0;
@@ -12,9 +12,8 @@ EM_JS(int, KablotzPicture, (const char* name, const uint32_t* pixels, int width,
     return 1;
 });
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              std::string* error) {
-    if (KablotzPicture(path.c_str(), pixels, width, height)) return true;
-    if (error) *error = "the page takes no pictures";
-    return false;
+Result<void> SavePicture(const std::string& path, const Surface& picture) {
+    if (KablotzPicture(path.c_str(), picture.Pixels(), picture.Width(), picture.Height()))
+        return {};
+    return Fail("the page takes no pictures");
 }

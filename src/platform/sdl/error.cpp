@@ -1,9 +1,9 @@
-#include "platform/error.h"
-
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/platform.h"
 
 namespace {
 bool g_desktopReports = true;

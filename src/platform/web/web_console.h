@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/platform.h"
 
 class WebConsole final : public Console {
   public:

@@ -1,0 +1,123 @@
+// The platform contract: what a port of the show provides, and all that the layers above ask
+// of it. A port lives in one folder (platform/sdl for the desktop, platform/web for the
+// browser, platform/headless for the offline modes and tests) and implements:
+//   - a Console: Open, Update (present the frame in Picture()), KeyPressed/ReadKey (poll input),
+//     Close;
+//   - a Clock: Now, the time in seconds;
+//   - the sound: pull audio and report the heard position (the desktop's AudioDevice pulls from
+//     the module player; the browser plays the module itself and reports its position);
+//   - ShowErrorBox: report an error to the user;
+//   - SavePicture: write a picture file (a PNG on disk, a picture handed to the web page).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "base/result.h"
+#include "image/area.h"
+#include "image/color.h"
+#include "image/format.h"
+#include "image/surface.h"
+
+// A key press: a character code and three modifier flags. Escape is code 27.
+struct Key {
+    int code = 0;
+    bool alt = false;
+    bool shift = false;
+    bool control = false;
+
+    bool operator==(const Key&) const = default;
+
+    static constexpr int kEscape = 27;
+    static Key Quit() { return Key{kEscape}; }
+};
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual double Now() const = 0;  // seconds, monotonic
+};
+
+// The console: the display the show presents its frames on, and the keyboard. Consoles keep
+// their picture in a Surface of the console's size.
+class Console {
+  public:
+    virtual ~Console() = default;
+
+    // Options before Open: "DirectX", "windowed output", "fullscreen output". Returns whether
+    // the option means anything here.
+    virtual bool Option(const std::string& option);
+    // Opens with a logical size; `pages` is accepted for compatibility (we always double-buffer).
+    virtual void Open(const std::string& title, int width, int height, const Format& format,
+                      int pages) = 0;
+    virtual void Close() {}
+
+    int Width() const { return picture_.Width(); }
+    int Height() const { return picture_.Height(); }
+    const Format& GetFormat() const { return format_; }
+
+    // The console's picture; copies onto the console go here.
+    Surface& Picture() { return picture_; }
+    const Surface& Picture() const { return picture_; }
+    void Clear(const Area& area, const Color& color) { picture_.Clear(color, area); }
+
+    // The desktop's colour depth in bits (a console without a desktop reports 32).
+    virtual int DesktopBits() const { return 32; }
+    // Keeps a window above the others; nothing for consoles without a window.
+    virtual void SetTopmost() {}
+
+    // Shows the picture.
+    virtual void Update() = 0;
+
+    // Neither call waits.
+    virtual bool KeyPressed() = 0;
+    virtual Key ReadKey() = 0;
+
+    // Seen after every Update with the presented picture (bench hashing, capture).
+    using PresentObserver = std::function<void(const Surface&)>;
+    void SetPresentObserver(PresentObserver observer) { observer_ = std::move(observer); }
+
+  protected:
+    void NotifyPresent() {
+        if (observer_) observer_(picture_);
+    }
+
+    Surface picture_;
+    Format format_;
+    bool fullscreen_ = true;
+
+  private:
+    PresentObserver observer_;
+};
+
+// The platform's error object: a message, and the report that shows it to the user.
+class Error {
+  public:
+    Error() = default;
+    explicit Error(std::string message) : message_(std::move(message)) {}
+
+    const std::string& Message() const { return message_; }
+
+    // Shows the message to the user: always one line on stderr, and a message box when a
+    // display is available (and reporting to the desktop is enabled, see SetDesktopReports).
+    void Report() const;
+
+    // Message boxes are off for tests and the offline modes.
+    static void SetDesktopReports(bool on);
+
+  private:
+    std::string message_;
+};
+
+// A blocking "Error" message box with the error icon when a display exists; always a line on
+// stderr. Used for failures before the display is open.
+void ShowErrorBox(const std::string& message);
+
+// The name people know a sound output by ("pulseaudio" is "PulseAudio", the browser's is "Web
+// Audio"); unknown names as given.
+std::string AudioDriverDisplayName(const std::string& driver);
+
+// Writes the picture to `path` as a PNG (on the desktop), or hands it to the page under the
+// file's name (in the browser).
+Result<void> SavePicture(const std::string& path, const Surface& picture);

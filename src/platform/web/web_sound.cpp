@@ -1,0 +1,34 @@
+#include "platform/web/web_sound.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+EM_JS(int, KablotzAudioReady, (), { return Module.kablotzAudio ? 1 : 0; });
+EM_JS(void, KablotzAudioLoad, (const uint8_t* data, int size),
+      { Module.kablotzAudio.load(HEAPU8.slice(data, data + size).buffer); });
+EM_JS(void, KablotzAudioCommand, (int command, int value),
+      { Module.kablotzAudio.command(command, value); });
+EM_JS(int, KablotzAudioHeard, (), { return Module.kablotzAudio.heard(); });
+
+bool WebSoundReady() {
+    return KablotzAudioReady() != 0;
+}
+
+void WebSoundLoad(const uint8_t* data, int size) {
+    KablotzAudioLoad(data, size);
+}
+
+void WebSoundSend(WebSoundCommand command, int value) {
+    KablotzAudioCommand(static_cast<int>(command), value);
+}
+
+int WebSoundHeard() {
+    return KablotzAudioHeard();
+}
+
+std::string AudioDriverDisplayName(const std::string& driver) {
+    return driver.empty() ? "Web Audio" : driver;
+}
