@@ -49,7 +49,7 @@ std::string SnapshotName(int number, const std::string& name) {
     return prefix + slug + ".png";
 }
 
-BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
+BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, Log& log) {
     using WallClock = std::chrono::steady_clock;
     BenchResult result;
     result.hash = kHashStart;
@@ -110,7 +110,7 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
     };
 
     Music music;
-    result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, hooks);
+    result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, log, hooks);
     if (snapshotFailed) result.exitCode = 1;
     const auto end = WallClock::now();
     closePart(end);

@@ -12,6 +12,8 @@
 #include "app/run_options.h"
 #include "show/settings.h"
 
+class Log;
+
 struct BenchPart {
     std::string name;  // the part's log name ("Quorvex presents-part"), or "loading"
     int frames = 0;
@@ -31,7 +33,7 @@ struct BenchResult {
 // The file name of a part's snapshot: its number and its log name, "08-tunnel-blobs.png".
 std::string SnapshotName(int number, const std::string& partName);
 
-BenchResult RunBench(const DemoSettings& settings, const RunOptions& options);
+BenchResult RunBench(const DemoSettings& settings, const RunOptions& options, Log& log);
 void PrintBench(const BenchResult& result, int fps);
 
 // FNV-1a over the frame's pixels, continuing from `hash`.

@@ -55,7 +55,7 @@ class StopSignals {
 
 }  // namespace
 
-int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
+int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) {
     // With sound: the module's own position, rendered in lock-step, drives the parts.
     DemoSettings settings = OfflineSettings(chosen, false);
     if (settings.mixRate <= 0) settings.mixRate = 44100;
@@ -135,7 +135,7 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
         progress.Update(part, sink->Frames(), std::max<int64_t>(totalFrames, sink->Frames()));
         return goOn;
     };
-    const int exitCode = RunOffline(settings, options, music, hooks);
+    const int exitCode = RunOffline(settings, options, music, log, hooks);
     progress.Finish();
 
     if (failed || exitCode != 0) {

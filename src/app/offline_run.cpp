@@ -16,7 +16,7 @@ DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound) {
     return settings;
 }
 
-int RunOffline(const DemoSettings& settings, const RunOptions& chosen, Music& music,
+int RunOffline(const DemoSettings& settings, const RunOptions& chosen, Music& music, Log& log,
                const OfflineHooks& hooks) {
     RunOptions options = chosen;
     options.frameStep = 1.0 / options.fps;
@@ -34,5 +34,5 @@ int RunOffline(const DemoSettings& settings, const RunOptions& chosen, Music& mu
     runHooks.onPart = hooks.onPart;
     runHooks.keepGoing = [&] { return goOn; };
     SoundChoice sound;
-    return RunDemo(settings, options, sound, console, music, clock, runHooks);
+    return RunDemo(settings, options, sound, console, music, clock, log, runHooks);
 }

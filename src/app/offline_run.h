@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "show/settings.h"
 
+class Log;
 class Music;
 
 struct OfflineHooks {
@@ -24,5 +25,5 @@ struct OfflineHooks {
 DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound);
 
 // Runs the show (RunDemo) offline; returns its exit code.
-int RunOffline(const DemoSettings& settings, const RunOptions& options, Music& music,
+int RunOffline(const DemoSettings& settings, const RunOptions& options, Music& music, Log& log,
                const OfflineHooks& hooks);

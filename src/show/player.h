@@ -12,13 +12,14 @@
 #include "show/show.h"
 
 class Display;
+class Log;
 class Music;
 
 class Player {
   public:
     // firstPart and frameStep as for Show.
-    Player(const DemoSettings& settings, Display& display, Music& music, int firstPart = 0,
-           double frameStep = 0.0);
+    Player(const DemoSettings& settings, Display& display, Music& music, Log& log,
+           int firstPart = 0, double frameStep = 0.0);
     ~Player();
 
     // One frame. False once the runs are over: nothing was presented then, and the host
@@ -41,6 +42,7 @@ class Player {
     const DemoSettings& settings_;
     Display& display_;
     Music& music_;
+    Log& log_;
     int firstPart_;
     double frameStep_;
     bool displayOpen_ = false;
