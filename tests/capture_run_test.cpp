@@ -27,7 +27,8 @@ TEST(CaptureRun, PartsChangeOnTheModulesOrders) {
         }
         return 0;
     };
-    const int observer = AddLogObserver([&](const std::string& line) {
+    Log log;
+    log.AddObserver([&](const std::string& line) {
         frames = staged() - 1;  // audio.wav is there from the start
         if (line == "Playing music") musicStart = frames;
         if (line == "Starting Saabcrash tiled-part") saabFirst = frames;
@@ -40,9 +41,8 @@ TEST(CaptureRun, PartsChangeOnTheModulesOrders) {
     options.fps = 10;
     options.scale = 1;
     testing::internal::CaptureStderr();
-    const int code = RunCapture(settings, options);
+    const int code = RunCapture(settings, options, log);
     testing::internal::GetCapturedStderr();
-    RemoveLogObserver(observer);
     EXPECT_EQ(code, 0);
     ASSERT_GE(musicStart, 0);
     // Frame k after the music start shows k / 10 s of music; order 4 starts at 15.36 s.

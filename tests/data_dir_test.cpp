@@ -15,6 +15,7 @@
 #include "app/demo.h"
 #include "app/run.h"
 #include "archive/archive.h"
+#include "archive/file_load.h"
 #include "fixtures.h"
 #include "headless_show.h"
 #include "platform/files.h"
@@ -119,6 +120,14 @@ TEST(DataDir, ADataFolderWithoutArchiveIsEnoughAndTheArchiveIsNeverCreated) {
     fixtures::HeadlessShow show;
     EXPECT_EQ(show.Run(), 0);
     EXPECT_FALSE(fs::exists(show.dir.Path() / "Kablotz.ks"));
+    // Each file read from the folder is said in the run's log; once the run is over, reading
+    // a file no longer writes to it.
+    const std::string said =
+        "FileLoad() - loading.tga not found in archive, loading from " + show.dir.Str() + "/data/";
+    EXPECT_EQ(show.log.Count(said), 1);
+    const size_t lines = show.log.Lines().size();
+    EXPECT_TRUE(FileLoad("loading.tga").has_value());
+    EXPECT_EQ(show.log.Lines().size(), lines);
 }
 
 // An archive that lacks the loading picture is there: the message says what is missing.

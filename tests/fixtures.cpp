@@ -100,12 +100,12 @@ std::vector<uint8_t> MakeSilentXm(int orders, int channels) {
     return v;
 }
 
-LogCapture::LogCapture() {
-    id_ = AddLogObserver([this](const std::string& line) { lines_.push_back(line); });
-}
+LogCapture::LogCapture(Log& log)
+    : log_(log),
+      id_(log.AddObserver([this](const std::string& line) { lines_.push_back(line); })) {}
 
 LogCapture::~LogCapture() {
-    RemoveLogObserver(id_);
+    log_.RemoveObserver(id_);
 }
 
 bool LogCapture::Contains(const std::string& line) const {

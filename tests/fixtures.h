@@ -8,6 +8,8 @@
 
 #include "image/surface.h"
 
+class Log;
+
 namespace fixtures {
 
 // A fresh empty directory under the system's temp directory, removed on destruction.
@@ -34,11 +36,13 @@ std::vector<uint8_t> MakeTga(const Surface& image, int bits = 24);
 // (3.84 s an order), `channels` channels, no instruments.
 std::vector<uint8_t> MakeSilentXm(int orders, int channels = 4);
 
-// Captures every log line while alive.
+// Captures every line of `log` while alive.
 class LogCapture {
   public:
-    LogCapture();
+    explicit LogCapture(Log& log);
     ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     const std::vector<std::string>& Lines() const { return lines_; }
     bool Contains(const std::string& line) const;
     int Count(const std::string& line) const;
@@ -46,6 +50,7 @@ class LogCapture {
     int Find(const std::string& line, int from = 0) const;
 
   private:
+    Log& log_;
     std::vector<std::string> lines_;
     int id_;
 };

@@ -10,6 +10,7 @@
 #include "platform/headless/headless_console.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
+#include "show/log.h"
 #include "show_data.h"
 
 namespace fixtures {
@@ -25,7 +26,7 @@ class HeadlessShow {
         options.dataDir = dir.Str();
         fixtures::WriteShowData(dir.Path() / "data");
     }
-    int Run() { return RunDemo(settings, options, sound, console, music, clock); }
+    int Run() { return RunDemo(settings, options, sound, console, music, clock, runLog); }
 
     fixtures::TempDir dir;
     DemoSettings settings;
@@ -33,7 +34,8 @@ class HeadlessShow {
     SoundChoice sound;
     HeadlessConsole console;
     Music music;
-    fixtures::LogCapture log;
+    Log runLog;                        // the show's log
+    fixtures::LogCapture log{runLog};  // its lines
 
     VirtualClock clock;
 

@@ -29,7 +29,7 @@ Frames RunFrom(int firstPart) {
     show.options.frameStep = 1.0 / kFps;
     Frames run;
     SeedRand15(1);  // as a new process starts it
-    const int observer = AddLogObserver([&](const std::string& line) {
+    show.runLog.AddObserver([&](const std::string& line) {
         if (line.rfind("Starting ", 0) == 0) run.at[line] = run.hashes.size();
     });
     show.console.SetPresentObserver([&](const Surface& picture) {
@@ -38,7 +38,6 @@ Frames RunFrom(int firstPart) {
         show.clock.Advance(1.0 / kFps);
     });
     EXPECT_EQ(show.Run(), 0);
-    RemoveLogObserver(observer);
     return run;
 }
 

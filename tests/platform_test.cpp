@@ -15,6 +15,7 @@ TEST(Surface, NewSurfaceIsBlack) {
 #include "fixtures.h"
 #include "show/display.h"
 #include "show/dynamic_error.h"
+#include "show/log.h"
 
 TEST(Surface, CopyBetweenAreasDoublesExactly) {
     Surface src(320, 200);
@@ -132,7 +133,8 @@ TEST(Display, BarsAreBlackOnEveryPresentedFrame) {
     DemoSettings s;
     s.doublePixels = true;  // full screen 640x480
     HeadlessConsole console;
-    Display display(console);
+    Log log;
+    Display display(console, log);
     display.Setup(s);
     ASSERT_EQ(console.Width(), 640);
     ASSERT_EQ(console.Height(), 480);
@@ -152,22 +154,24 @@ TEST(Display, BarsAreBlackOnEveryPresentedFrame) {
 }
 
 TEST(Display, SetupLogsTheOpeningLines) {
-    fixtures::LogCapture log;
+    Log runLog;
+    fixtures::LogCapture log(runLog);
     DemoSettings s;
     s.fullscreen = true;
     s.widescreen = true;
     s.doublePixels = true;
     HeadlessConsole console;
-    Display display(console);
+    Display display(console, runLog);
     display.Setup(s);
     EXPECT_TRUE(log.Contains("Opening fullscreen console in 640x400 32 bit"));
     EXPECT_TRUE(log.Contains("Console open. Got a 640x400 console in 32 bits"));
 
-    fixtures::LogCapture log2;
+    Log runLog2;
+    fixtures::LogCapture log2(runLog2);
     s.fullscreen = false;
     s.doublePixels = false;
     HeadlessConsole console2;
-    Display display2(console2);
+    Display display2(console2, runLog2);
     display2.Setup(s);
     EXPECT_TRUE(log2.Contains("Opening window console in 320x200"));
 }

@@ -7,17 +7,13 @@
 
 #include "archive/file_load.h"
 #include "platform/platform.h"
-#include "show/log.h"
 
 namespace {
 
-// Every test starts from the process's starting state: the shared data source, the default
-// clock and the log are put back after each test, whatever it changed.
+// Every test starts from the process's starting state: the shared data source is put back
+// after each test, whatever it changed.
 class ProcessStateReset final : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        ResetDataSource();
-        LogReset();
-    }
+    void OnTestEnd(const ::testing::TestInfo&) override { ResetDataSource(); }
 };
 
 }  // namespace

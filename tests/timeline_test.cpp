@@ -51,7 +51,7 @@ const PartSpec kParts[] = {
 // was drawn in (no-sound clock: musicTimer started at "Playing music").
 struct Recorder {
     explicit Recorder(HeadlessShow& show) : show(show) {
-        observer = AddLogObserver([this](const std::string& line) {
+        observer = show.runLog.AddObserver([this](const std::string& line) {
             if (line == "Playing music") musicStart = this->show.clock.Now();
             if (line.rfind("Starting ", 0) == 0) part = line;
             if (line == "Loading demo") part = "loading";
@@ -65,7 +65,7 @@ struct Recorder {
             if (onFrame) onFrame(part, order, this->show.console.Picture());
         };
     }
-    ~Recorder() { RemoveLogObserver(observer); }
+    ~Recorder() { show.runLog.RemoveObserver(observer); }
 
     HeadlessShow& show;
     int observer;
@@ -230,7 +230,7 @@ TEST(Timeline, AFrameSeesTheTimeItWasGivenWhileLinesAreLogged) {
     // Volvo 850, Nascar: at the previous part's end) or after it (burn).
     HeadlessShow show(10);
     show.settings.fullscreen = false;
-    const int slowLines = AddLogObserver([&](const std::string& line) {
+    const int slowLines = show.runLog.AddObserver([&](const std::string& line) {
         if (line.rfind("Starting ", 0) == 0) show.clock.Advance(1.0);
     });
     Recorder rec(show);
@@ -239,7 +239,7 @@ TEST(Timeline, AFrameSeesTheTimeItWasGivenWhileLinesAreLogged) {
         first.emplace(part, picture.At(160, 100));
     };
     EXPECT_EQ(show.Run(), 0);
-    RemoveLogObserver(slowLines);
+    show.runLog.RemoveObserver(slowLines);
 
     const uint32_t atStart = first.at("Starting Zumpler-part");
     EXPECT_EQ(first.at("Starting burn-part"), atStart);
@@ -252,13 +252,14 @@ TEST(Timeline, AFrameSeesTheTimeItWasGivenWhileLinesAreLogged) {
 TEST(Timeline, StageTellsAnUnknownMusicOrderFromOrderZero) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     HeadlessConsole console;
-    Display display(console);
+    Log log;
+    Display display(console, log);
     DemoSettings settings;
     settings.mixRate = 44100;
     Music music;
     ASSERT_TRUE(music.Init(44100, SoundChoice{}, false));
     ASSERT_TRUE(music.LoadSong(BuildXm({})));
-    Stage stage(settings, display, music);
+    Stage stage(settings, display, music, log);
     EXPECT_FALSE(stage.MusicOrder().has_value());  // not played yet
     EXPECT_EQ(stage.GetMusicOrder(), 0);
     EXPECT_TRUE(stage.PartRunning(4));

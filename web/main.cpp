@@ -23,6 +23,7 @@
 #include "audio/web/web_music.h"
 #include "platform/web/web_console.h"
 #include "show/display.h"
+#include "show/log.h"
 #include "show/player.h"
 
 // Tells the page the show has ended, with its exit code.
@@ -37,6 +38,7 @@ struct WebShow {
     CommandLine cl;
     WebConsole console;
     WebMusic music;
+    Log log;
     std::unique_ptr<Display> display;
     std::unique_ptr<Player> player;
 };
@@ -45,7 +47,7 @@ void Frame(void* arg) {
     WebShow& web = *static_cast<WebShow*>(arg);
     if (StepDemo(*web.player, web.console, emscripten_get_now() / 1000.0)) return;
     emscripten_cancel_main_loop();
-    const int code = FinishDemo(*web.player, web.console, web.music);
+    const int code = FinishDemo(*web.player, web.console, web.music, web.log);
     delete &web;
     KablotzEnded(code);
 }
@@ -65,19 +67,19 @@ int main(int argc, char** argv) {
     cl.options.run = true;
     if (cl.options.dataDir.empty()) cl.options.dataDir = "/";
     if (cl.options.bench) {
-        const BenchResult result = RunBench(cl.settings, cl.options, web->music);
+        const BenchResult result = RunBench(cl.settings, cl.options, web->music, web->log);
         if (result.exitCode == 0) PrintBench(result, cl.options.fps);
         std::fflush(stdout);
         KablotzEnded(result.exitCode);
         return result.exitCode;
     }
     if (const std::optional<int> failed =
-            StartDemo(cl.settings, cl.options, cl.sound, web->music)) {
+            StartDemo(cl.settings, cl.options, cl.sound, web->music, web->log)) {
         KablotzEnded(*failed);
         return *failed;
     }
-    web->display = std::make_unique<Display>(web->console);
-    web->player = std::make_unique<Player>(cl.settings, *web->display, web->music,
+    web->display = std::make_unique<Display>(web->console, web->log);
+    web->player = std::make_unique<Player>(cl.settings, *web->display, web->music, web->log,
                                            cl.options.firstPart, cl.options.frameStep);
     // From here the browser calls Frame on each of its animation frames; main returns to it.
     emscripten_set_main_loop_arg(Frame, web.release(), 0, true);

@@ -15,7 +15,7 @@ CORE := \
     src/image/surface.cpp src/image/scale_table.cpp src/image/targa.cpp \
     src/platform/platform.cpp src/platform/headless/headless_console.cpp src/platform/timer.cpp \
     src/platform/executable_dir.cpp src/platform/frame_pacer.cpp \
-    src/platform/screen_fit.cpp \
+    src/platform/screen_fit.cpp src/platform/terminal.cpp \
     src/archive/archive.cpp src/archive/file_load.cpp src/archive/krel_codec.cpp \
     $(wildcard src/anim/anim.cpp src/anim/anim_draw.cpp src/anim/ycrcb.cpp) \
     $(wildcard src/effects/*.cpp) $(wildcard src/show/*.cpp) \

@@ -48,7 +48,8 @@ std::string SnapshotName(int number, const std::string& name) {
     return prefix + slug + ".png";
 }
 
-BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, MusicPlayer& music) {
+BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, MusicPlayer& music,
+                     Log& log) {
     using WallClock = std::chrono::steady_clock;
     BenchResult result;
     result.hash = kHashStart;
@@ -107,7 +108,7 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, Musi
         return goOn;
     };
 
-    result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, hooks);
+    result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, log, hooks);
     if (snapshotFailed) result.exitCode = 1;
     const auto end = WallClock::now();
     closePart(end);

@@ -12,6 +12,7 @@
 #include "app/run_options.h"
 #include "show/settings.h"
 
+class Log;
 class MusicPlayer;
 
 struct BenchPart {
@@ -33,7 +34,8 @@ struct BenchResult {
 // The file name of a part's snapshot: its number and its log name, "08-tunnel-blobs.png".
 std::string SnapshotName(int number, const std::string& partName);
 
-BenchResult RunBench(const DemoSettings& settings, const RunOptions& options, MusicPlayer& music);
+BenchResult RunBench(const DemoSettings& settings, const RunOptions& options, MusicPlayer& music,
+                     Log& log);
 void PrintBench(const BenchResult& result, int fps);
 
 // FNV-1a over the frame's pixels, continuing from `hash`.

@@ -17,7 +17,7 @@
 #include "show/stage.h"
 #include "show/timeline.h"
 
-int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
+int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) {
     // With sound: the module's own position, rendered in lock-step, drives the parts.
     DemoSettings settings = OfflineSettings(chosen, false);
     if (settings.mixRate <= 0) settings.mixRate = 44100;
@@ -102,7 +102,7 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
         std::fprintf(stderr, "kablotz: %s\n", offline.error().c_str());
         return 1;
     }
-    const int exitCode = RunOffline(settings, options, music, hooks);
+    const int exitCode = RunOffline(settings, options, music, log, hooks);
     progress.Finish();
 
     if (failed || exitCode != 0) {

@@ -6,4 +6,6 @@
 #include "app/run_options.h"
 #include "show/settings.h"
 
-int RunCapture(const DemoSettings& settings, const RunOptions& options);
+class Log;
+
+int RunCapture(const DemoSettings& settings, const RunOptions& options, Log& log);

@@ -19,6 +19,7 @@
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/sdl_console.h"
 #include "platform/timer.h"
+#include "show/log.h"
 
 namespace {
 
@@ -133,11 +134,12 @@ int DemoMain(int argc, char** argv) {
         cl.options.capturePath = "kablotz.mp4";
         cl.options.run = true;
     }
-    if (!cl.options.capturePath.empty()) return RunCapture(cl.settings, cl.options);
+    Log log;  // the run's log, whichever run follows
+    if (!cl.options.capturePath.empty()) return RunCapture(cl.settings, cl.options, log);
 
     if (cl.options.bench) {
         Music music;
-        const BenchResult result = RunBench(cl.settings, cl.options, music);
+        const BenchResult result = RunBench(cl.settings, cl.options, music, log);
         if (result.exitCode == 0) PrintBench(result, cl.options.fps);
         return result.exitCode;
     }
@@ -183,7 +185,7 @@ int DemoMain(int argc, char** argv) {
         });
     }
     SteadyClock clock;
-    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music, clock);
+    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music, clock, log);
     if (cl.options.verbose) PrintFramePacing(presents);
     return exitCode;
 }

@@ -17,7 +17,7 @@ DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound) {
     return settings;
 }
 
-int RunOffline(const DemoSettings& settings, const RunOptions& chosen, MusicPlayer& music,
+int RunOffline(const DemoSettings& settings, const RunOptions& chosen, MusicPlayer& music, Log& log,
                const OfflineHooks& hooks) {
     RunOptions options = chosen;
     options.frameStep = 1.0 / options.fps;
@@ -35,5 +35,5 @@ int RunOffline(const DemoSettings& settings, const RunOptions& chosen, MusicPlay
     runHooks.onPart = hooks.onPart;
     runHooks.keepGoing = [&] { return goOn; };
     SoundChoice sound;
-    return RunDemo(settings, options, sound, console, music, clock, runHooks);
+    return RunDemo(settings, options, sound, console, music, clock, log, runHooks);
 }

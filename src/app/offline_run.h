@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "show/settings.h"
 
+class Log;
 class MusicPlayer;
 
 struct OfflineHooks {
@@ -25,5 +26,5 @@ struct OfflineHooks {
 DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound);
 
 // Runs the show (RunDemo) offline; returns its exit code.
-int RunOffline(const DemoSettings& settings, const RunOptions& options, MusicPlayer& music,
+int RunOffline(const DemoSettings& settings, const RunOptions& options, MusicPlayer& music, Log& log,
                const OfflineHooks& hooks);

@@ -67,14 +67,13 @@ std::string FindDataDir(const std::string& given, std::vector<std::string>* trie
 }
 
 std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
-                             const SoundChoice& sound, MusicPlayer& music) {
-    LogSetPrintWriter([](const char* line) {
+                             const SoundChoice& sound, MusicPlayer& music, Log& log) {
+    log.SetPrintWriter([](const char* line) {
         std::printf("%s\n", line);
         std::fflush(stdout);
     });
-    LogInit(settings.debug, options.verbose);
-    if (settings.debug) LogSetTerminalMirror(true);
-    SetFileLoadReport([](const char* line) { LogLine(line); });
+    log.Init(settings.debug, options.verbose);
+    if (settings.debug) log.SetTerminalMirror(true);
     SetFileLoadWarning([](const std::string& line) {
         std::fprintf(stderr, "kablotz: warning: %s\n", line.c_str());
     });
@@ -89,7 +88,7 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
                      "the show's data directory with --data-dir DIR\n",
                      places.c_str());
         ShowErrorBox("Kablotz.ks not found; see --data-dir");
-        LogSetTerminalMirror(false);
+        log.SetTerminalMirror(false);
         return 1;
     }
     const std::string dataDir = WithSlash(found);
@@ -98,7 +97,7 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
         const std::string& reason = g_archive.LastError();
         std::fprintf(stderr, "kablotz: cannot open the archive %s\n",
                      reason.empty() ? archivePath.c_str() : reason.c_str());
-        LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
+        log.SetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         ShowErrorBox("Error initializing Kistel file system");
         return 1;
     }
@@ -123,12 +122,14 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
     const Result<void> soundUp =
         music.IsOpen() ? Result<void>() : music.Init(settings.mixRate, sound, settings.noSound);
     if (!soundUp) {
-        LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
+        log.SetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         // On stderr and, with a display, in a message box.
         ShowErrorBox(SoundErrorMessage(sound, soundUp.error()));
         return 1;
     }
 
+    // FileLoad's report goes to this log until FinishDemo.
+    SetFileLoadReport([&log](const char* line) { log.Line(line); });
     return std::nullopt;
 }
 
@@ -138,31 +139,32 @@ bool StepDemo(Player& player, Console& console, double now) {
     return player.Step(FrameInput{now, keys});
 }
 
-int FinishDemo(const Player& player, Console& console, MusicPlayer& music) {
+int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& log) {
     // Every end: the last run's, the quit key, a failure of the show or of the platform below
     // it (display, memory). The display is closed before a failure is reported.
     int exitCode = 0;
     console.Close();
     if (!player.Failure().empty()) {
-        LogSetTerminalMirror(false);  // the report must not land on the alternate screen
+        log.SetTerminalMirror(false);  // the report must not land on the alternate screen
         ShowErrorBox(player.Failure());
         exitCode = 1;
     }
     music.Close();
-    LogLine("End of demo, I hope you enjoyed it :)");
-    LogSetTerminalMirror(false);
+    log.Line("End of demo, I hope you enjoyed it :)");
+    log.SetTerminalMirror(false);
+    SetFileLoadReport(nullptr);
     return exitCode;
 }
 
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
-            Console& console, MusicPlayer& music, const Clock& clock, const RunHooks& hooks) {
-    if (const std::optional<int> failed = StartDemo(settings, options, sound, music))
+            Console& console, MusicPlayer& music, const Clock& clock, Log& log, const RunHooks& hooks) {
+    if (const std::optional<int> failed = StartDemo(settings, options, sound, music, log))
         return *failed;
-    Display display(console);
-    Player player(settings, display, music, options.firstPart, options.frameStep);
+    Display display(console, log);
+    Player player(settings, display, music, log, options.firstPart, options.frameStep);
     player.onPart = hooks.onPart;
     while (StepDemo(player, console, clock.Now())) {
         if (hooks.keepGoing && !hooks.keepGoing()) player.Quit();
     }
-    return FinishDemo(player, console, music);
+    return FinishDemo(player, console, music, log);
 }

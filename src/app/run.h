@@ -13,6 +13,7 @@
 
 class Clock;
 class Console;
+class Log;
 class MusicPlayer;
 class Player;
 
@@ -24,20 +25,22 @@ struct RunHooks {
 };
 
 // The pieces of RunDemo, for a host that runs the frames itself (the browser, on its animation
-// frames). StartDemo: the log, the data and the sound; nullopt when all are ready, otherwise
+// frames). The caller makes the Log that the pieces share. StartDemo: the log, the data and
+// the sound; nullopt when all are ready, otherwise
 // the exit code (the cause reported). StepDemo: one frame at `now` with the keys the console
 // has read; false once the show is over. FinishDemo: closes the display, reports a failure,
 // closes the sound and returns the exit code.
 std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
-                             const SoundChoice& sound, MusicPlayer& music);
+                             const SoundChoice& sound, MusicPlayer& music, Log& log);
 bool StepDemo(Player& player, Console& console, double now);
-int FinishDemo(const Player& player, Console& console, MusicPlayer& music);
+int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& log);
 
 // The show on a console and sound system given by the caller, one frame after another as fast
 // as the console presents them, each at the clock's time, with the keys the console read.
 // Returns the exit code: 0 on a normal end and on the quit key, 1 on any error.
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
-            Console& console, MusicPlayer& music, const Clock& clock, const RunHooks& hooks = {});
+            Console& console, MusicPlayer& music, const Clock& clock, Log& log,
+            const RunHooks& hooks = {});
 
 // What the show says when its sound output does not open: the output and device that failed,
 // why, and the way round it.

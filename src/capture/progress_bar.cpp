@@ -1,16 +1,15 @@
 #include "capture/progress_bar.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/terminal.h"
 
 ProgressBar::ProgressBar(int showFps, std::FILE* out, const Clock* clock, Output output)
     : showFps_(showFps > 0 ? showFps : 1),
       out_(out),
       clock_(clock ? clock : &steady_),
-      terminal_(output == Output::kTerminal ||
-                (output == Output::kAuto && isatty(fileno(out)) == 1)) {}
+      terminal_(output == Output::kTerminal || (output == Output::kAuto && IsTerminal(out))) {}
 
 std::string ProgressBar::Format(const std::string& part, double fraction, double framesPerSecond,
                                 double realTime, double secondsLeft) {

@@ -32,14 +32,14 @@ void Display::Setup(const DemoSettings& settings) {
     console_.Option(settings.fullscreen ? "fullscreen output" : "windowed output");
     layout_ = ChooseDisplayLayout(settings);
     if (settings.fullscreen) {
-        LogLinef("Opening fullscreen console in %ix%i 32 bit", layout_.width, layout_.height);
+        log_.Linef("Opening fullscreen console in %ix%i 32 bit", layout_.width, layout_.height);
     } else {
-        LogLinef("Opening window console in %ix%i", layout_.width, layout_.height);
+        log_.Linef("Opening window console in %ix%i", layout_.width, layout_.height);
     }
     console_.Open("Kablotz", layout_.width, layout_.height, format, 2);
     int bits = console_.GetFormat().BitsPerPixel();
-    LogLinef("Console open. Got a %ix%i console in %i bits", console_.Width(), console_.Height(),
-             bits);
+    log_.Linef("Console open. Got a %ix%i console in %i bits", console_.Width(), console_.Height(),
+               bits);
     bits = std::min(bits, console_.DesktopBits());
     if (bits <= 8) throw DynamicError("please set your desktop bitdepth to 15 or higher");
     if (!settings.fullscreen) {

@@ -5,6 +5,8 @@
 #include "platform/platform.h"
 #include "show/settings.h"
 
+class Log;
+
 struct DisplayLayout {
     int width = 320;
     int height = 200;
@@ -19,7 +21,7 @@ DisplayLayout ChooseDisplayLayout(const DemoSettings& settings);
 
 class Display {
   public:
-    explicit Display(Console& console) : console_(console) {}
+    Display(Console& console, Log& log) : console_(console), log_(log) {}
 
     // Sets the console's options, logs the opening lines, opens it titled "Kablotz" and
     // refuses 8-bit desktops (throws DynamicError).
@@ -36,5 +38,6 @@ class Display {
 
   private:
     Console& console_;
+    Log& log_;
     DisplayLayout layout_;
 };

@@ -1,29 +1,15 @@
 #include "show/log.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
-uint8_t LogScreen[kLogRows * kLogColumns * 2];
+#include "platform/terminal.h"
 
 namespace {
-bool g_screenOn = false;
-bool g_printOn = false;
-int g_row = 1;
-bool g_terminal = false;
-std::map<int, LogObserver> g_observers;
-LogWriter g_printWriter;
-int g_nextObserver = 1;
 
 constexpr char kBanner[] = "Quorvex Demo System";
 constexpr int kBannerColumn = 12;
-
-uint8_t* Cell(int row, int column) {
-    return LogScreen + (row * kLogColumns + column) * 2;
-}
 
 // ANSI colour of a PC text attribute nibble (0..15).
 int AnsiColour(int nibble, bool background) {
@@ -33,7 +19,13 @@ int AnsiColour(int nibble, bool background) {
     return (nibble & 8 ? 90 : 30) + base;
 }
 
-void DrawTerminal() {
+}  // namespace
+
+Log::~Log() {
+    SetTerminalMirror(false);
+}
+
+void Log::DrawTerminal() const {
     std::string out = "\x1b[H";
     for (int r = 0; r < kLogRows; ++r) {
         int lastAttr = -1;
@@ -54,83 +46,72 @@ void DrawTerminal() {
     std::fwrite(out.data(), 1, out.size() - 2, stderr);
     std::fflush(stderr);
 }
-}  // namespace
 
-void LogInit(bool screenOn, bool printOn) {
-    g_screenOn = screenOn;
-    g_printOn = printOn;
+void Log::Init(bool screenOn, bool printOn) {
+    screenOn_ = screenOn;
+    printOn_ = printOn;
     if (!screenOn) return;
-    g_row = 1;
-    std::memset(LogScreen, 0, sizeof LogScreen);
+    row_ = 1;
+    std::memset(screen_, 0, sizeof screen_);
     for (int c = 0; c < kLogColumns; ++c) Cell(0, c)[1] = kLogBannerAttribute;
     for (int i = 0; kBanner[i] != '\0'; ++i) {
         Cell(0, kBannerColumn + i)[0] = static_cast<uint8_t>(kBanner[i]);
         Cell(0, kBannerColumn + i)[1] = kLogBannerAttribute;
     }
-    if (g_terminal) DrawTerminal();
+    if (terminal_) DrawTerminal();
 }
 
-void LogLine(const char* text) {
+void Log::Line(const char* text) {
     if (!text) text = "";
-    for (auto& [id, observer] : g_observers) observer(text);
-    if (g_printOn && g_printWriter) g_printWriter(text);
-    if (!g_screenOn) return;
-    if (g_row == kLogRows) {
+    for (auto& [id, observer] : observers_) observer(text);
+    if (printOn_ && printWriter_) printWriter_(text);
+    if (!screenOn_) return;
+    if (row_ == kLogRows) {
         // Rows 2..24 move up to 1..23; the banner row stays.
         std::memmove(Cell(1, 0), Cell(2, 0), (kLogRows - 2) * kLogColumns * 2);
         std::memset(Cell(kLogRows - 1, 0), 0, kLogColumns * 2);
-        g_row = kLogRows - 1;
+        row_ = kLogRows - 1;
     }
     // A long line runs on into the following rows' cells, never past the last cell.
-    uint8_t* cell = Cell(g_row, 0);
-    uint8_t* const end = LogScreen + sizeof LogScreen;
+    uint8_t* cell = Cell(row_, 0);
+    uint8_t* const end = screen_ + sizeof screen_;
     for (const char* p = text; *p && cell < end; ++p, cell += 2) {
         cell[0] = static_cast<uint8_t>(*p);
         cell[1] = kLogTextAttribute;
     }
-    ++g_row;
-    if (g_terminal) DrawTerminal();
+    ++row_;
+    if (terminal_) DrawTerminal();
 }
 
-void LogLinef(const char* format, ...) {
+void Log::Linef(const char* format, ...) {
     char line[128];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    LogLine(line);
+    Line(line);
 }
 
-bool LogScreenOn() {
-    return g_screenOn;
-}
-bool LogPrintOn() {
-    return g_printOn;
-}
-int LogScreenRow() {
-    return g_row;
-}
-
-int AddLogObserver(LogObserver observer) {
-    const int id = g_nextObserver++;
-    g_observers.emplace(id, std::move(observer));
+int Log::AddObserver(LogObserver observer) {
+    const int id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
     return id;
 }
 
-void RemoveLogObserver(int id) {
-    g_observers.erase(id);
+void Log::RemoveObserver(int id) {
+    observers_.erase(id);
 }
 
-void LogSetTerminalMirror(bool on) {
-    if (on == g_terminal) return;
-    g_terminal = on && isatty(STDERR_FILENO);
-    if (g_terminal) {
+void Log::SetTerminalMirror(bool on) {
+    if (on == terminal_) return;
+    terminal_ = on && IsTerminal(stderr);
+    if (terminal_) {
         std::fputs("\x1b[?1049h\x1b[2J", stderr);  // alternate screen
         DrawTerminal();
     } else if (!on) {
         std::fputs("\x1b[?1049l", stderr);
         // The alternate screen is gone: its lines stay readable on the normal screen.
-        for (int row = 1; row < g_row; ++row) {
+        for (int row = 1; row < row_; ++row) {
             const uint8_t* cell = Cell(row, 0);
             int length = kLogColumns;
             while (length > 0 && (cell[(length - 1) * 2] == 0 || cell[(length - 1) * 2] == ' '))
@@ -141,17 +122,4 @@ void LogSetTerminalMirror(bool on) {
         }
     }
     std::fflush(stderr);
-}
-
-void LogSetPrintWriter(LogWriter writer) {
-    g_printWriter = std::move(writer);
-}
-
-void LogReset() {
-    LogSetTerminalMirror(false);
-    g_screenOn = false;
-    g_printOn = false;
-    g_row = 1;
-    g_observers.clear();
-    g_printWriter = nullptr;
 }

@@ -65,7 +65,7 @@ std::unique_ptr<CAnim> Clip(const char* name) {
 
 }  // namespace
 
-void LoadPartObjects(PartObjects& p) {
+void LoadPartObjects(PartObjects& p, Log& log) {
     InitScaleTable();
     InitPolarTables();
     InitBlobs();
@@ -85,7 +85,7 @@ void LoadPartObjects(PartObjects& p) {
         throw DynamicError(WithReason("error initializing intro", p.intro->Problem()));
     p.credits = SetUp(&CCredits::Init, "error initializing credits");
 
-    LogLine("Loading targa images");
+    log.Line("Loading targa images");
     p.image.mctex2 = Image("mctex2.tga", 256, 256);        // the blob's texture
     p.image.snurr2 = Image("snurr2.tga", 128, 256, true);  // radii by angles of the polar disc
     p.image.kbzlogo = Image("kbzlogo.tga", 320, 200);      // added over the whole title frame
@@ -93,7 +93,7 @@ void LoadPartObjects(PartObjects& p) {
     p.image.clouds = Image("clouds.tga", 256, 256);
     p.image.vindrelle = Image("vindrelle.tga", 320, 200);
 
-    LogLine("Loading animations");
+    log.Line("Loading animations");
     p.clip.burn = Clip("burn.anm");
     p.clip.carflip = Clip("carflip.anm");
     p.clip.saab = Clip("saab.anm");

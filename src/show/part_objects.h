@@ -12,6 +12,8 @@
 #include "effects/tunnel.h"
 #include "image/surface.h"
 
+class Log;
+
 struct PartObjects {
     std::unique_ptr<CGreets> greets;
     std::unique_ptr<CTunnel> tunnel;
@@ -31,5 +33,5 @@ struct PartObjects {
 };
 
 // Builds the process-wide tables and creates every object the parts use (throws DynamicError
-// naming what failed). Each part releases what it no longer needs.
-void LoadPartObjects(PartObjects& parts);
+// naming what failed), logging its two steps. Each part releases what it no longer needs.
+void LoadPartObjects(PartObjects& parts, Log& log);

@@ -7,11 +7,12 @@
 #include "show/dynamic_error.h"
 #include "show/log.h"
 
-Player::Player(const DemoSettings& settings, Display& display, MusicPlayer& music, int firstPart,
-               double frameStep)
+Player::Player(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
+               int firstPart, double frameStep)
     : settings_(settings),
       display_(display),
       music_(music),
+      log_(log),
       firstPart_(firstPart),
       frameStep_(frameStep) {}
 
@@ -27,7 +28,8 @@ bool Player::Step(const FrameInput& input) {
         FrameInput frame = input;
         for (;;) {
             if (!show_) {
-                show_ = std::make_unique<Show>(settings_, display_, music_, firstPart_, frameStep_);
+                show_ = std::make_unique<Show>(settings_, display_, music_, log_, firstPart_,
+                                               frameStep_);
                 show_->onPart = [this](int part) {
                     if (onPart) onPart(part);
                 };
@@ -64,11 +66,11 @@ void Player::Quit() {
 void Player::End(const std::string& cause) {
     done_ = true;
     // The quit key ends the run through the failure's lines, without being reported.
-    LogLinef("An exception occurred : %s", cause.c_str());
+    log_.Linef("An exception occurred : %s", cause.c_str());
     if (music_.HasSong()) {
-        LogLine("Stopping music");
+        log_.Line("Stopping music");
         music_.StopAllSongs();
-        LogLine("Freeing module");
+        log_.Line("Freeing module");
         music_.FreeSong();
     }
     show_.reset();

@@ -12,13 +12,14 @@
 #include "show/show.h"
 
 class Display;
+class Log;
 class MusicPlayer;
 
 class Player {
   public:
     // firstPart and frameStep as for Show.
-    Player(const DemoSettings& settings, Display& display, MusicPlayer& music, int firstPart = 0,
-           double frameStep = 0.0);
+    Player(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
+           int firstPart = 0, double frameStep = 0.0);
     ~Player();
 
     // One frame. False once the runs are over: nothing was presented then, and the host
@@ -41,6 +42,7 @@ class Player {
     const DemoSettings& settings_;
     Display& display_;
     MusicPlayer& music_;
+    Log& log_;
     int firstPart_;
     double frameStep_;
     bool displayOpen_ = false;

@@ -30,11 +30,12 @@ std::string ModuleOrigin(const std::string& name) {
 
 }  // namespace
 
-Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, int firstPart,
+Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log, int firstPart,
            double frameStep)
     : display_(display),
       music_(music),
-      stage_(settings, display, music),
+      log_(log),
+      stage_(settings, display, music, log),
       firstPart_(std::clamp(firstPart, 0, static_cast<int>(kTimeline.size()) - 1)),
       frameStep_(frameStep) {}
 
@@ -84,7 +85,7 @@ StepResult Show::Step(const FrameInput& input) {
 }
 
 void Show::Load() {
-    LogLine("Loading demo");
+    log_.Line("Loading demo");
     auto picture = LoadTarga("loading.tga");
     if (!picture) {
         const std::string reason = FileLoadError();
@@ -103,17 +104,17 @@ void Show::Load() {
     SteadyClock steady;
     Timer loadTimer(steady);
     loadTimer.Start();
-    LogLine("Initializing tables and parts");
-    LoadPartObjects(stage_.parts);
+    log_.Line("Initializing tables and parts");
+    LoadPartObjects(stage_.parts, log_);
 
-    LogLinef("Loading time: %0.1f seconds", loadTimer.Time());
+    log_.Linef("Loading time: %0.1f seconds", loadTimer.Time());
 }
 
 void Show::LoadModule() {
-    LogLine("Loading module Kablotz.xm");
+    log_.Line("Loading module Kablotz.xm");
     static const char kName[] = "kablotz.xm";
     auto failWith = [&](const std::string& cause) {
-        LogLine("Music load failed");
+        log_.Line("Music load failed");
         throw DynamicError("error loading Kablotz.xm: " + cause);
     };
     auto moduleData = FileLoad(kName);
@@ -183,9 +184,9 @@ void Show::EnterPart(int index) {
 
 void Show::EndOfRun() {
     stage_.EndMusic();
-    LogLine("Stopping music");
+    log_.Line("Stopping music");
     music_.StopAllSongs();
-    LogLine("Freeing module");
+    log_.Line("Freeing module");
     music_.FreeSong();
     stage_.parts = PartObjects{};
 }

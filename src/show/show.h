@@ -16,6 +16,7 @@
 #include "show/stage.h"
 
 class Display;
+class Log;
 class MusicPlayer;
 
 // What the host hands the show with every frame.
@@ -34,7 +35,7 @@ class Show {
   public:
     // firstPart: the index in kTimeline of the part shown first (the ones before it are
     // skipped); frameStep: the frame period of an offline run, 0 on the real-time display.
-    Show(const DemoSettings& settings, Display& display, MusicPlayer& music, int firstPart = 0,
+    Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log, int firstPart = 0,
          double frameStep = 0.0);
     ~Show();
 
@@ -62,6 +63,7 @@ class Show {
 
     Display& display_;
     MusicPlayer& music_;
+    Log& log_;
     Stage stage_;
     int firstPart_;
     double frameStep_;

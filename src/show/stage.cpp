@@ -7,8 +7,8 @@
 #include "show/dynamic_error.h"
 #include "show/log.h"
 
-Stage::Stage(const DemoSettings& settings, Display& display, MusicPlayer& music)
-    : settings_(settings), display_(display), music_(music) {}
+Stage::Stage(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log)
+    : settings_(settings), display_(display), music_(music), log_(log) {}
 
 std::optional<int> Stage::MusicOrder() const {
     if (skipOrder_ >= 0) return skipOrder_;
@@ -43,7 +43,7 @@ double Stage::OrderStartTime(int order) const {
 }
 
 void Stage::StartMusic(int firstOrder, double frameStep) {
-    LogLine("Playing music");
+    log_.Line("Playing music");
     frameStep_ = frameStep;
     firstTime_ = firstOrder > 0 ? OrderStartTime(firstOrder) : 0.0;
     music_.PlaySong();
@@ -104,7 +104,7 @@ bool Stage::KeyPressed() {
 
 void Stage::BeginPart(const char* logLine) {
     if (Skipping()) return;
-    LogLine(logLine);
+    log_.Line(logLine);
     frameTimer_.Set(0.0);
     frameCounter_ = 0;
 }
@@ -112,7 +112,7 @@ void Stage::BeginPart(const char* logLine) {
 void Stage::EndPart() {
     if (Skipping()) return;
     const double seconds = frameTimer_.Time();
-    LogLinef("Part done - Framerate: %0.1f", seconds > 0.0 ? frameCounter_ / seconds : 0.0);
+    log_.Linef("Part done - Framerate: %0.1f", seconds > 0.0 ? frameCounter_ / seconds : 0.0);
 }
 
 void Stage::Present(Surface& surface) {

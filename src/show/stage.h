@@ -14,6 +14,7 @@
 #include "show/settings.h"
 
 class Display;
+class Log;
 class MusicPlayer;
 
 // The time unit of the script: one music order of 64 rows, held as a 32-bit float.
@@ -55,7 +56,7 @@ class StageClock final : public Clock {
 
 class Stage {
   public:
-    Stage(const DemoSettings& settings, Display& display, MusicPlayer& music);
+    Stage(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log);
 
     // The music order heard now: the module's, or with "No sound" musicTimer's. Unknown while
     // the sound output has not yet played the song's first frame; the music timer always knows.
@@ -127,6 +128,7 @@ class Stage {
     const DemoSettings& settings_;
     Display& display_;
     MusicPlayer& music_;
+    Log& log_;
     Timer frameTimer_{clock_};
     std::optional<Timer> musicTimer_;  // on the frame clock, never held
     std::deque<Key> keys_;
