@@ -42,7 +42,8 @@ const std::map<std::string, Canvas>& Pictures() {
 
 std::unique_ptr<Surface> Decoded(const std::string& name) {
     std::vector<uint8_t> bytes = EncodeTga(Pictures().at(name));
-    return LoadTargaFromMemory(bytes.data(), bytes.size());
+    auto decoded = LoadTargaFromMemory(bytes.data(), bytes.size());
+    return decoded ? std::move(*decoded) : nullptr;
 }
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
@@ -111,8 +112,9 @@ TEST(ShowdataContent, TgaFilesAreUncompressedBottomUp24Bit) {
         EXPECT_EQ(b[16], 24) << name;
         EXPECT_EQ(b[17] & 0x20, 0) << name;  // bottom-up
         // The loader puts the first stored row at the bottom.
-        std::unique_ptr<Surface> s = LoadTargaFromMemory(b.data(), b.size());
-        ASSERT_TRUE(s) << name;
+        auto decoded = LoadTargaFromMemory(b.data(), b.size());
+        ASSERT_TRUE(decoded) << name << ": " << decoded.error();
+        const std::unique_ptr<Surface> s = std::move(*decoded);
         EXPECT_EQ(s->At(0, s->Height() - 1) & 0xFFFFFF,
                   static_cast<uint32_t>(b[18] | b[19] << 8 | b[20] << 16))
             << name;
