@@ -141,15 +141,18 @@ Result<GeneratorReport> RunGenerator(const GeneratorOptions& options) {
 
     std::string archivePath = (fs::path(options.outDir) / "Kablotz.ks").string();
     GeneratorReport report;
-    std::string error;
-    if (options.wanted ? !UpdateArchive(archivePath, files, &report.kept, &error)
-                       : !PackArchive(archivePath, files, &error)) {
-        return Fail(error);
+    if (options.wanted) {
+        Result<std::vector<std::string>> updated = UpdateArchive(archivePath, files);
+        if (!updated) return updated.failure();
+        report.kept = std::move(*updated);
+    } else if (Result<void> packed = PackArchive(archivePath, files); !packed) {
+        return packed.failure();
     }
     say("packed " + archivePath + " (" + std::to_string(fs::file_size(archivePath, ec)) +
         " bytes)");
 
     if (!options.contactSheet.empty()) {
+        std::string error;
         if (!WritePng(options.contactSheet, ContactSheet(content).ToSurface(), &error))
             return Fail(error);
         say("wrote contact sheet " + options.contactSheet);
