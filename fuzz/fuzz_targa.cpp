@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto surface = LoadTargaFromMemory(data, size);
-    if (surface && (surface->Width() <= 0 || surface->Height() <= 0)) std::abort();
+    if (surface && (!*surface || (*surface)->Width() <= 0 || (*surface)->Height() <= 0))
+        std::abort();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -93,25 +94,38 @@ std::vector<uint32_t> ReadFrame(const fs::path& png, int* width, int* height) {
     return pixels;
 }
 
+// A Result as gtest sees it: a failed one shows its message.
+testing::AssertionResult Ok(const Result<void>& result) {
+    if (result) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << result.error();
+}
+
+// The sink Create made, or nullptr after failing the test with the reason.
+std::unique_ptr<CaptureSink> Made(Result<std::unique_ptr<CaptureSink>> created) {
+    if (!created) {
+        ADD_FAILURE() << created.error();
+        return nullptr;
+    }
+    return std::move(*created);
+}
+
 }  // namespace
 
 TEST(CaptureDirectory, WritesScaledPngFramesAndAWav) {
     const fs::path dir = FreshDir("dir") / "nested";
     const int scale = 2, width = 5, height = 3, frames = 3;
     const size_t soundPerFrame = 44100 / 60;
-    std::string error;
-    auto sink = CaptureSink::Create(dir.string(), width * scale, height * scale, 60, 44100, &error);
-    ASSERT_TRUE(sink) << error;
+    auto sink = Made(CaptureSink::Create(dir.string(), width * scale, height * scale, 60, 44100));
+    ASSERT_TRUE(sink);
     std::vector<int16_t> allSound;
     for (int f = 0; f < frames; ++f) {
         std::vector<int16_t> sound = TestSound(soundPerFrame, f);
-        ASSERT_TRUE(sink->AddFrame(TestPicture(width, height, f), scale, sound.data(),
-                                   soundPerFrame, &error))
-            << error;
+        ASSERT_TRUE(
+            Ok(sink->AddFrame(TestPicture(width, height, f), scale, sound.data(), soundPerFrame)));
         allSound.insert(allSound.end(), sound.begin(), sound.end());
     }
     EXPECT_EQ(sink->Frames(), frames);
-    ASSERT_TRUE(sink->Finish(&error)) << error;
+    ASSERT_TRUE(Ok(sink->Finish()));
 
     for (int f = 0; f < frames; ++f) {
         char name[32];
@@ -158,14 +172,14 @@ TEST(CaptureDirectory, WritesScaledPngFramesAndAWav) {
 
 TEST(CaptureDirectory, RefusesAPictureOfTheWrongSize) {
     const fs::path dir = FreshDir("size");
-    std::string error;
-    auto sink = CaptureSink::Create(dir.string(), 640, 400, 60, 44100, &error);
-    ASSERT_TRUE(sink) << error;
-    EXPECT_FALSE(sink->AddFrame(Surface(320, 200), 1, nullptr, 0, &error));
-    EXPECT_NE(error.find("640x400"), std::string::npos) << error;
-    EXPECT_FALSE(sink->AddFrame(Surface(320, 200), 0, nullptr, 0, &error));
-    EXPECT_TRUE(sink->AddFrame(Surface(320, 200), 2, nullptr, 0, &error)) << error;
-    EXPECT_TRUE(sink->Finish(&error)) << error;
+    auto sink = Made(CaptureSink::Create(dir.string(), 640, 400, 60, 44100));
+    ASSERT_TRUE(sink);
+    const Result<void> small = sink->AddFrame(Surface(320, 200), 1, nullptr, 0);
+    ASSERT_FALSE(small);
+    EXPECT_NE(small.error().find("640x400"), std::string::npos) << small.error();
+    EXPECT_FALSE(sink->AddFrame(Surface(320, 200), 0, nullptr, 0));
+    EXPECT_TRUE(Ok(sink->AddFrame(Surface(320, 200), 2, nullptr, 0)));
+    EXPECT_TRUE(Ok(sink->Finish()));
     fs::remove_all(dir);
 }
 
@@ -183,13 +197,11 @@ TEST(CaptureSinkCreate, BadPathsFailWithAMessage) {
         (dir / "clip.mkv").string(),              // a directory named like a video
     };
     for (const std::string& path : cases) {
-        std::string error;
-        EXPECT_EQ(CaptureSink::Create(path, 640, 400, 60, 44100, &error), nullptr) << path;
-        EXPECT_FALSE(error.empty()) << path;
+        const auto refused = CaptureSink::Create(path, 640, 400, 60, 44100);
+        EXPECT_TRUE(!refused && !refused.error().empty()) << path;
     }
-    std::string error;
-    EXPECT_EQ(CaptureSink::Create((dir / "ok").string(), 0, 400, 60, 44100, &error), nullptr);
-    EXPECT_FALSE(error.empty());
+    const auto refused = CaptureSink::Create((dir / "ok").string(), 0, 400, 60, 44100);
+    EXPECT_TRUE(!refused && !refused.error().empty());
     fs::remove_all(dir);
 }
 
@@ -198,12 +210,11 @@ TEST(CaptureVideo, WithoutFfmpegSuggestsADirectory) {
     fs::create_directories(dir);
     const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", dir.c_str(), 1);
-    std::string error;
-    auto sink = CaptureSink::Create((dir / "show.mp4").string(), 64, 40, 30, 44100, &error);
+    const auto refused = CaptureSink::Create((dir / "show.mp4").string(), 64, 40, 30, 44100);
     setenv("PATH", savedPath.c_str(), 1);
-    EXPECT_EQ(sink, nullptr);
-    EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;
-    EXPECT_NE(error.find("directory"), std::string::npos) << error;
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("ffmpeg"), std::string::npos) << refused.error();
+    EXPECT_NE(refused.error().find("directory"), std::string::npos) << refused.error();
     fs::remove_all(dir);
 }
 
@@ -216,16 +227,13 @@ TEST(CaptureVideo, DurationMatchesTheFramesAndHasSound) {
         const fs::path path = dir / name;
         const int fps = 30, frames = 45;
         const size_t soundPerFrame = 44100 / fps;
-        std::string error;
-        auto sink = CaptureSink::Create(path.string(), 64, 40, fps, 44100, &error);
-        ASSERT_TRUE(sink) << error;
+        auto sink = Made(CaptureSink::Create(path.string(), 64, 40, fps, 44100));
+        ASSERT_TRUE(sink);
         for (int f = 0; f < frames; ++f) {
             std::vector<int16_t> sound = TestSound(soundPerFrame, f);
-            ASSERT_TRUE(
-                sink->AddFrame(TestPicture(32, 20, f), 2, sound.data(), soundPerFrame, &error))
-                << error;
+            ASSERT_TRUE(Ok(sink->AddFrame(TestPicture(32, 20, f), 2, sound.data(), soundPerFrame)));
         }
-        ASSERT_TRUE(sink->Finish(&error)) << error;
+        ASSERT_TRUE(Ok(sink->Finish()));
         sink.reset();
         EXPECT_FALSE(fs::exists(path.string() + ".video.mkv"));
         EXPECT_FALSE(fs::exists(path.string() + ".audio.wav"));
@@ -259,12 +267,10 @@ TEST(CaptureVideo, ColoursSurviveTheEncoder) {
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) picture.At(x, y) = colours[(y / 16) * 2 + x / 16];
     }
-    std::string error;
-    auto sink = CaptureSink::Create(path.string(), 64, 64, 30, 44100, &error);
-    ASSERT_TRUE(sink) << error;
-    for (int f = 0; f < 3; ++f)
-        ASSERT_TRUE(sink->AddFrame(picture, 2, nullptr, 0, &error)) << error;
-    ASSERT_TRUE(sink->Finish(&error)) << error;
+    auto sink = Made(CaptureSink::Create(path.string(), 64, 64, 30, 44100));
+    ASSERT_TRUE(sink);
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(Ok(sink->AddFrame(picture, 2, nullptr, 0)));
+    ASSERT_TRUE(Ok(sink->Finish()));
 
     const fs::path raw = dir / "frame.rgb";
     const std::string decode = "ffmpeg -v error -y -i '" + path.string() +
@@ -288,10 +294,9 @@ TEST(CaptureVideo, AbandonedCaptureLeavesNothingBehind) {
     const fs::path dir = FreshDir("abandon");
     fs::create_directories(dir);
     const fs::path path = dir / "show.mp4";
-    std::string error;
-    auto sink = CaptureSink::Create(path.string(), 64, 40, 30, 44100, &error);
-    ASSERT_TRUE(sink) << error;
-    ASSERT_TRUE(sink->AddFrame(TestPicture(64, 40, 0), 1, nullptr, 0, &error)) << error;
+    auto sink = Made(CaptureSink::Create(path.string(), 64, 40, 30, 44100));
+    ASSERT_TRUE(sink);
+    ASSERT_TRUE(Ok(sink->AddFrame(TestPicture(64, 40, 0), 1, nullptr, 0)));
     sink.reset();
     EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
@@ -365,15 +370,14 @@ TEST(CaptureSize, TheFourByThreeAreaFitsAtTheLargestIntegerScale) {
 
 TEST(CaptureSize, APictureSmallerThanTheFrameIsCentredOnBlack) {
     const fs::path dir = FreshDir("centre");
-    std::string error;
     CaptureOptions options;
     options.centre = true;
-    auto sink = CaptureSink::Create(dir.string(), 24, 19, 60, 44100, &error, options);
-    ASSERT_TRUE(sink) << error;
+    auto sink = Made(CaptureSink::Create(dir.string(), 24, 19, 60, 44100, options));
+    ASSERT_TRUE(sink);
     const Surface picture = TestPicture(5, 3, 1);
-    ASSERT_TRUE(sink->AddFrame(picture, 3, nullptr, 0, &error)) << error;
-    EXPECT_FALSE(sink->AddFrame(picture, 5, nullptr, 0, &error));  // 25 wide: too large
-    ASSERT_TRUE(sink->Finish(&error)) << error;
+    ASSERT_TRUE(Ok(sink->AddFrame(picture, 3, nullptr, 0)));
+    EXPECT_FALSE(sink->AddFrame(picture, 5, nullptr, 0));  // 25 wide: too large
+    ASSERT_TRUE(Ok(sink->Finish()));
     int width = 0, height = 0;
     const std::vector<uint32_t> frame = ReadFrame(dir / "frame000000.png", &width, &height);
     ASSERT_EQ(width, 24);
@@ -418,13 +422,11 @@ TEST(CaptureVideo, TheEncoderEnlargesAndCentresByWholePixels) {
         CaptureOptions options;
         options.crf = 0;
         options.centre = c.centre;
-        std::string error;
-        auto sink =
-            CaptureSink::Create(path.string(), c.width, c.height, 30, 44100, &error, options);
-        ASSERT_TRUE(sink) << error;
+        auto sink = Made(CaptureSink::Create(path.string(), c.width, c.height, 30, 44100, options));
+        ASSERT_TRUE(sink) << name;
         for (int f = 0; f < 2; ++f)
-            ASSERT_TRUE(sink->AddFrame(picture, c.scale, nullptr, 0, &error)) << name << error;
-        ASSERT_TRUE(sink->Finish(&error)) << name << ": " << error;
+            ASSERT_TRUE(Ok(sink->AddFrame(picture, c.scale, nullptr, 0))) << name;
+        ASSERT_TRUE(Ok(sink->Finish())) << name;
 
         const fs::path raw = dir / (name + ".grey");
         const std::string decode = "ffmpeg -v error -y -i '" + path.string() +
@@ -446,15 +448,14 @@ TEST(CaptureVideo, TheEncoderEnlargesAndCentresByWholePixels) {
         }
     }
     // The encoder takes one picture size and place for the whole video.
-    std::string error;
     CaptureOptions options;
     options.centre = true;
-    auto sink =
-        CaptureSink::Create((dir / "moves.mkv").string(), 40, 30, 30, 44100, &error, options);
-    ASSERT_TRUE(sink) << error;
-    ASSERT_TRUE(sink->AddFrame(picture, 2, nullptr, 0, &error)) << error;
-    EXPECT_FALSE(sink->AddFrame(picture, 3, nullptr, 0, &error));
-    EXPECT_NE(error.find("size or place"), std::string::npos) << error;
+    auto sink = Made(CaptureSink::Create((dir / "moves.mkv").string(), 40, 30, 30, 44100, options));
+    ASSERT_TRUE(sink);
+    ASSERT_TRUE(Ok(sink->AddFrame(picture, 2, nullptr, 0)));
+    const Result<void> moved = sink->AddFrame(picture, 3, nullptr, 0);
+    ASSERT_FALSE(moved);
+    EXPECT_NE(moved.error().find("size or place"), std::string::npos) << moved.error();
     sink.reset();
     fs::remove_all(dir);
 }
@@ -463,9 +464,10 @@ TEST(CaptureSinkCreate, UnknownExtensionsAreRefusedAndVideoOnesGoToFfmpeg) {
     const fs::path dir = FreshDir("ext");
     fs::create_directories(dir);
     for (const char* name : {"show.xyz", "show.png", "frames.d"}) {
-        std::string error;
-        EXPECT_EQ(CaptureSink::Create((dir / name).string(), 64, 40, 30, 44100, &error), nullptr);
-        EXPECT_NE(error.find("extension"), std::string::npos) << name << ": " << error;
+        const auto refused = CaptureSink::Create((dir / name).string(), 64, 40, 30, 44100);
+        ASSERT_FALSE(refused) << name;
+        EXPECT_NE(refused.error().find("extension"), std::string::npos)
+            << name << ": " << refused.error();
     }
     EXPECT_TRUE(fs::is_empty(dir));
     for (const char* name : {"a.mp4", "a.MKV", "a.webm", "a.mov", "a.avi", "a.m4v"})
@@ -479,17 +481,15 @@ TEST(CaptureVideo, EveryContainerGivesAPlayableVideoOfTheFrameSize) {
     fs::create_directories(dir);
     for (const char* name : {"a.webm", "a.mov", "a.avi"}) {
         SCOPED_TRACE(name);
-        std::string error;
         CaptureOptions options;
         options.centre = true;
         options.crf = 30;
-        auto sink = CaptureSink::Create((dir / name).string(), 96, 72, 30, 44100, &error, options);
-        ASSERT_TRUE(sink) << error;
+        auto sink = Made(CaptureSink::Create((dir / name).string(), 96, 72, 30, 44100, options));
+        ASSERT_TRUE(sink);
         const std::vector<int16_t> sound = TestSound(1470, 0);
         for (int f = 0; f < 10; ++f)
-            ASSERT_TRUE(sink->AddFrame(TestPicture(32, 20, f), 2, sound.data(), 1470, &error))
-                << error;
-        ASSERT_TRUE(sink->Finish(&error)) << error;
+            ASSERT_TRUE(Ok(sink->AddFrame(TestPicture(32, 20, f), 2, sound.data(), 1470)));
+        ASSERT_TRUE(Ok(sink->Finish()));
         const std::string probe = RunCommand(
             "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
             (dir / name).string());
@@ -508,11 +508,10 @@ TEST(CaptureVideo, AnUnfinishedCaptureLeavesTheExistingVideoAlone) {
     fs::create_directories(dir);
     const fs::path path = dir / "show.mp4";
     std::ofstream(path) << "the user's earlier video";
-    std::string error;
-    auto sink = CaptureSink::Create(path.string(), 64, 40, 30, 44100, &error);
-    ASSERT_TRUE(sink) << error;
+    auto sink = Made(CaptureSink::Create(path.string(), 64, 40, 30, 44100));
+    ASSERT_TRUE(sink);
     const std::vector<int16_t> sound = TestSound(1470, 0);
-    ASSERT_TRUE(sink->AddFrame(TestPicture(64, 40, 0), 1, sound.data(), 1470, &error)) << error;
+    ASSERT_TRUE(Ok(sink->AddFrame(TestPicture(64, 40, 0), 1, sound.data(), 1470)));
     sink.reset();  // the show failed or was interrupted: no Finish
     const std::vector<uint8_t> kept = ReadFile(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's earlier video");
@@ -524,23 +523,26 @@ TEST(CaptureVideo, AnUnfinishedCaptureLeavesTheExistingVideoAlone) {
 
 TEST(CaptureDirectory, ADirectoryWithOtherFilesIsRefusedAnEarlierCaptureReplaced) {
     const fs::path dir = FreshDir("again");
-    std::string error;
-    auto write = [&](int frames) {
-        auto sink = CaptureSink::Create(dir.string(), 8, 6, 60, 44100, &error);
-        if (!sink) return false;
-        for (int f = 0; f < frames; ++f)
-            if (!sink->AddFrame(TestPicture(8, 6, f), 1, nullptr, 0, &error)) return false;
-        return sink->Finish(&error);
+    auto write = [&](int frames) -> Result<void> {
+        auto created = CaptureSink::Create(dir.string(), 8, 6, 60, 44100);
+        if (!created) return created.failure();
+        CaptureSink& sink = **created;
+        for (int f = 0; f < frames; ++f) {
+            if (Result<void> added = sink.AddFrame(TestPicture(8, 6, f), 1, nullptr, 0); !added)
+                return added;
+        }
+        return sink.Finish();
     };
-    ASSERT_TRUE(write(5)) << error;
-    ASSERT_TRUE(write(2)) << error;  // the earlier five frames go as a whole
+    ASSERT_TRUE(Ok(write(5)));
+    ASSERT_TRUE(Ok(write(2)));  // the earlier five frames go as a whole
     EXPECT_TRUE(fs::exists(dir / "frame000001.png"));
     EXPECT_FALSE(fs::exists(dir / "frame000002.png"));
     EXPECT_TRUE(fs::exists(dir / "audio.wav"));
 
     std::ofstream(dir / "holiday.jpg") << "x";
-    EXPECT_FALSE(write(1));
-    EXPECT_NE(error.find("holiday.jpg"), std::string::npos) << error;
+    const Result<void> refused = write(1);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("holiday.jpg"), std::string::npos) << refused.error();
     EXPECT_TRUE(fs::exists(dir / "frame000001.png"));  // nothing touched
     fs::remove_all(dir);
 }
@@ -578,14 +580,17 @@ std::vector<std::string> Entries(const fs::path& dir) {
 }
 
 // A directory capture of `frames` frames whose pictures carry `seed`; Finish only when asked.
-bool DirectoryCapture(const fs::path& target, int frames, int seed, bool finish,
-                      std::string* error) {
-    auto sink = CaptureSink::Create(target.string(), 8, 6, 60, 44100, error);
-    if (!sink) return false;
+Result<void> DirectoryCapture(const fs::path& target, int frames, int seed, bool finish) {
+    auto created = CaptureSink::Create(target.string(), 8, 6, 60, 44100);
+    if (!created) return created.failure();
+    CaptureSink& sink = **created;
     const std::vector<int16_t> sound = TestSound(735, seed);
-    for (int f = 0; f < frames; ++f)
-        if (!sink->AddFrame(TestPicture(8, 6, seed + f), 1, sound.data(), 735, error)) return false;
-    return !finish || sink->Finish(error);
+    for (int f = 0; f < frames; ++f) {
+        const Surface picture = TestPicture(8, 6, seed + f);
+        if (Result<void> added = sink.AddFrame(picture, 1, sound.data(), 735); !added) return added;
+    }
+    if (!finish) return {};
+    return sink.Finish();
 }
 
 // The frame files of a directory capture.
@@ -629,13 +634,12 @@ class FakeFfmpeg {
 TEST(CaptureDirectory, TheEarlierCaptureStaysUntilTheNewOneIsComplete) {
     const fs::path dir = FreshDir("swap");
     const fs::path target = dir / "frames";
-    std::string error;
-    ASSERT_TRUE(DirectoryCapture(target, 5, 1, true, &error)) << error;
+    ASSERT_TRUE(Ok(DirectoryCapture(target, 5, 1, true)));
     const std::vector<uint8_t> firstFrame = ReadFile(target / "frame000000.png");
     {
-        auto sink = CaptureSink::Create(target.string(), 8, 6, 60, 44100, &error);
-        ASSERT_TRUE(sink) << error;
-        ASSERT_TRUE(sink->AddFrame(TestPicture(8, 6, 9), 1, nullptr, 0, &error)) << error;
+        auto sink = Made(CaptureSink::Create(target.string(), 8, 6, 60, 44100));
+        ASSERT_TRUE(sink);
+        ASSERT_TRUE(Ok(sink->AddFrame(TestPicture(8, 6, 9), 1, nullptr, 0)));
         // Half way: the target still holds the earlier capture alone.
         EXPECT_EQ(FrameCount(target), 5);
         EXPECT_EQ(ReadFile(target / "frame000000.png"), firstFrame);
@@ -644,16 +648,16 @@ TEST(CaptureDirectory, TheEarlierCaptureStaysUntilTheNewOneIsComplete) {
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"frames"});
     // A picture of the wrong size fails the capture half way: the same.
     {
-        auto sink = CaptureSink::Create(target.string(), 8, 6, 60, 44100, &error);
-        ASSERT_TRUE(sink) << error;
-        ASSERT_TRUE(sink->AddFrame(TestPicture(8, 6, 9), 1, nullptr, 0, &error)) << error;
-        EXPECT_FALSE(sink->AddFrame(TestPicture(4, 6, 9), 1, nullptr, 0, &error));
+        auto sink = Made(CaptureSink::Create(target.string(), 8, 6, 60, 44100));
+        ASSERT_TRUE(sink);
+        ASSERT_TRUE(Ok(sink->AddFrame(TestPicture(8, 6, 9), 1, nullptr, 0)));
+        EXPECT_FALSE(sink->AddFrame(TestPicture(4, 6, 9), 1, nullptr, 0));
     }
     EXPECT_EQ(FrameCount(target), 5);
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"frames"});
     // Completed: the new capture replaces the earlier one as a whole, keeping its mode.
     fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    ASSERT_TRUE(DirectoryCapture(target, 2, 7, true, &error)) << error;
+    ASSERT_TRUE(Ok(DirectoryCapture(target, 2, 7, true)));
     EXPECT_EQ(FrameCount(target), 2);
     EXPECT_NE(ReadFile(target / "frame000000.png"), firstFrame);
     EXPECT_EQ(fs::status(target).permissions(),
@@ -662,7 +666,7 @@ TEST(CaptureDirectory, TheEarlierCaptureStaysUntilTheNewOneIsComplete) {
     // What a killed capture leaves (its staging directory) goes with the next capture.
     fs::create_directories(dir / ".frames.partial-Ab3dE9");
     std::ofstream(dir / ".frames.partial-Ab3dE9" / "frame000000.png") << "x";
-    ASSERT_TRUE(DirectoryCapture(target, 1, 3, true, &error)) << error;
+    ASSERT_TRUE(Ok(DirectoryCapture(target, 1, 3, true)));
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"frames"});
     fs::remove_all(dir);
 }
@@ -678,23 +682,22 @@ TEST(CaptureTarget, ASecondCaptureToTheSameTargetIsRefusedWhileTheFirstRuns) {
         if (fs::path(name).has_extension() && !HaveProgram("ffmpeg")) continue;
         SCOPED_TRACE(name);
         const fs::path target = dir / name;
-        std::string error;
-        auto first = CaptureSink::Create(target.string(), 64, 40, 30, 44100, &error);
-        ASSERT_TRUE(first) << error;
-        EXPECT_EQ(CaptureSink::Create(target.string(), 64, 40, 30, 44100, &error), nullptr);
-        EXPECT_NE(error.find("being written by another process (" + std::to_string(getpid()) + ")"),
+        auto first = Made(CaptureSink::Create(target.string(), 64, 40, 30, 44100));
+        ASSERT_TRUE(first);
+        const auto second = CaptureSink::Create(target.string(), 64, 40, 30, 44100);
+        ASSERT_FALSE(second);
+        EXPECT_NE(second.error().find("being written by another process (" +
+                                      std::to_string(getpid()) + ")"),
                   std::string::npos)
-            << error;
+            << second.error();
         // The same target by another spelling is the same target.
-        EXPECT_EQ(CaptureSink::Create(
-                      (dir / "." / name).string() + (fs::path(name).has_extension() ? "" : "/"), 64,
-                      40, 30, 44100, &error),
-                  nullptr);
-        ASSERT_TRUE(first->AddFrame(TestPicture(64, 40, 0), 1, nullptr, 0, &error)) << error;
-        ASSERT_TRUE(first->Finish(&error)) << error;
+        EXPECT_FALSE(CaptureSink::Create(
+            (dir / "." / name).string() + (fs::path(name).has_extension() ? "" : "/"), 64, 40, 30,
+            44100));
+        ASSERT_TRUE(Ok(first->AddFrame(TestPicture(64, 40, 0), 1, nullptr, 0)));
+        ASSERT_TRUE(Ok(first->Finish()));
         first.reset();
-        auto second = CaptureSink::Create(target.string(), 64, 40, 30, 44100, &error);
-        EXPECT_TRUE(second) << error;
+        EXPECT_TRUE(Made(CaptureSink::Create(target.string(), 64, 40, 30, 44100)));
     }
     fs::remove_all(dir);
 }
@@ -709,17 +712,17 @@ TEST(CaptureTarget, RacingCapturesNeverBothWriteOneTarget) {
         std::atomic<int> done{0};
         std::atomic<int> refused{0};
         auto capture = [&](int seed) {
-            std::string error;
-            auto sink = CaptureSink::Create(target.string(), 8, 6, 60, 44100, &error);
-            if (!sink) {
-                refused += error.find("another process") != std::string::npos;
+            auto created = CaptureSink::Create(target.string(), 8, 6, 60, 44100);
+            if (!created) {
+                refused += created.error().find("another process") != std::string::npos;
                 return;
             }
+            CaptureSink& sink = **created;
             if (++running > 1) ++overlap;
             for (int f = 0; f < 3; ++f)
-                sink->AddFrame(TestPicture(8, 6, seed), 1, nullptr, 0, &error);
+                static_cast<void>(sink.AddFrame(TestPicture(8, 6, seed), 1, nullptr, 0));
             --running;
-            done += sink->Finish(&error);
+            done += sink.Finish().ok();
         };
         std::thread a(capture, 1), b(capture, 2);
         a.join();
@@ -747,9 +750,8 @@ TEST(CaptureVideo, AStopWhileWaitingForFfmpegLeavesTheEarlierVideo) {
         for (int round = 0; round < 20; ++round) {
             SCOPED_TRACE(std::string(step) + " round " + std::to_string(round));
             std::ofstream(target) << "the earlier video";
-            std::string error;
-            auto sink = CaptureSink::Create(target.string(), 64, 40, 30, 44100, &error);
-            ASSERT_TRUE(sink) << error;
+            auto sink = Made(CaptureSink::Create(target.string(), 64, 40, 30, 44100));
+            ASSERT_TRUE(sink);
             // The stop comes `round` ms after ffmpeg reached the step.
             const auto start = std::chrono::steady_clock::now();
             std::optional<std::chrono::steady_clock::time_point> hanging;
@@ -758,13 +760,13 @@ TEST(CaptureVideo, AStopWhileWaitingForFfmpegLeavesTheEarlierVideo) {
                 if (!hanging && ffmpeg.Hanging()) hanging = now;
                 return hanging && now - *hanging >= std::chrono::milliseconds(round);
             });
-            bool ok = true;
+            Result<void> ok;
             // Frames until the pipe is full (ffmpeg not reading) or enough were sent.
             for (int f = 0; ok && f < 40; ++f)
-                ok = sink->AddFrame(TestPicture(64, 40, f), 1, nullptr, 0, &error);
-            if (ok) ok = sink->Finish(&error);
+                ok = sink->AddFrame(TestPicture(64, 40, f), 1, nullptr, 0);
+            if (ok) ok = sink->Finish();
             EXPECT_FALSE(ok);
-            EXPECT_EQ(error, "interrupted");
+            EXPECT_EQ(ok.error(), "interrupted");
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
             sink.reset();
             const std::vector<uint8_t> kept = ReadFile(target);

@@ -525,15 +525,33 @@ TEST(ConfigScreenSdl, OutputDriversStartWithSdlsChoice) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
-TEST(ConfigScreenSdl, WithoutOpenGlTheScreenFailsAndChangesNothing) {
+// Without a display, or with one that has no OpenGL (SDL's dummy driver), the screen fails
+// saying why, changes nothing and leaves SDL's video and Dear ImGui as they were.
+TEST(ConfigScreenSdl, WithoutDisplayOrOpenGlTheScreenFailsAndChangesNothing) {
     if (!DummySdl()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
-    DemoSettings settings;
-    SoundChoice sound{"keep", "keep", 4};
-    EXPECT_EQ(RunConfigScreen(settings, sound, ConfigPictures{}), -1);
-    EXPECT_TRUE(SameSettings(settings, DemoSettings{}));
-    EXPECT_EQ(sound.driver, "keep");
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    const struct {
+        const char* videoDriver;  // overrides SDL_VIDEODRIVER; nullptr: as it is
+        const char* says;
+    } cases[] = {
+        {"no-such-video-driver", "no display: "},
+        {nullptr, "no window: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        if (c.videoDriver)
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, c.videoDriver, SDL_HINT_OVERRIDE);
+        DemoSettings settings;
+        SoundChoice sound{"keep", "keep", 4};
+        const Result<ConfigAnswer> shown = RunConfigScreen(settings, sound, ConfigPictures{});
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        ASSERT_FALSE(shown);
+        EXPECT_EQ(shown.error().rfind(c.says, 0), 0u) << shown.error();
+        EXPECT_GT(shown.error().size(), std::string(c.says).size()) << "SDL's reason is missing";
+        EXPECT_TRUE(SameSettings(settings, DemoSettings{}));
+        EXPECT_EQ(sound.driver, "keep");
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    }
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ const std::map<std::string, Canvas>& Pictures() {
 
 std::unique_ptr<Surface> Decoded(const std::string& name) {
     std::vector<uint8_t> bytes = EncodeTga(Pictures().at(name));
-    return LoadTargaFromMemory(bytes.data(), bytes.size());
+    auto decoded = LoadTargaFromMemory(bytes.data(), bytes.size());
+    return decoded ? std::move(*decoded) : nullptr;
 }
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
@@ -111,8 +112,9 @@ TEST(ShowdataContent, TgaFilesAreUncompressedBottomUp24Bit) {
         EXPECT_EQ(b[16], 24) << name;
         EXPECT_EQ(b[17] & 0x20, 0) << name;  // bottom-up
         // The loader puts the first stored row at the bottom.
-        std::unique_ptr<Surface> s = LoadTargaFromMemory(b.data(), b.size());
-        ASSERT_TRUE(s) << name;
+        auto decoded = LoadTargaFromMemory(b.data(), b.size());
+        ASSERT_TRUE(decoded) << name << ": " << decoded.error();
+        const std::unique_ptr<Surface> s = std::move(*decoded);
         EXPECT_EQ(s->At(0, s->Height() - 1) & 0xFFFFFF,
                   static_cast<uint32_t>(b[18] | b[19] << 8 | b[20] << 16))
             << name;
@@ -342,9 +344,9 @@ TEST(ShowdataContent, ClipSkiesComeOutFlatAndStayInPlace) {
             for (int x = boxX; x < boxX + 20; ++x) c.At(x, y) = Hex(0x202020);
         return c;
     };
-    std::string error;
-    std::vector<uint8_t> bytes = EncodeClip({sky(20), sky(30)}, &error);
-    ASSERT_FALSE(bytes.empty()) << error;
+    const Result<std::vector<uint8_t>> encoded = EncodeClip({sky(20), sky(30)});
+    ASSERT_TRUE(encoded) << encoded.error();
+    const std::vector<uint8_t>& bytes = *encoded;
     std::vector<Canvas> frames = DecodeClip(bytes);
     ASSERT_EQ(frames.size(), 2u);
     int flat = 0, total = 0, changed = 0;
@@ -369,9 +371,9 @@ TEST(ShowdataContent, ClipDitherShowsNoRepeatingTile) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 160; ++x)
             c.At(x, y) = Mix(Hex(0x404850), Hex(0xA8B0B8), static_cast<float>(y) / 99.0f);
-    std::string error;
-    std::vector<uint8_t> bytes = EncodeClip({c}, &error);
-    ASSERT_FALSE(bytes.empty()) << error;
+    const Result<std::vector<uint8_t>> encoded = EncodeClip({c});
+    ASSERT_TRUE(encoded) << encoded.error();
+    const std::vector<uint8_t>& bytes = *encoded;
     const std::vector<Canvas> frames = DecodeClip(bytes);
     ASSERT_EQ(frames.size(), 1u);
     const Canvas& d = frames[0];
@@ -415,14 +417,14 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
                name == "wob1.tga" || name == "wobtex3b.tga" || name == "introqvx.tga" ||
                name == "config-logo.tga" || name == "zump.anm";
     };
-    std::string error;
     for (int run = 0; run < 2; ++run) {
         GeneratorOptions o;
         o.outDir = (base / std::to_string(run)).string();
         o.jobs = run + 1;
         o.wanted = wanted;
         o.extraFiles.push_back({"extra.bin", {1, 2, 3}, true});
-        ASSERT_TRUE(RunGenerator(o, &error)) << error;
+        const Result<GeneratorReport> ran = RunGenerator(o);
+        ASSERT_TRUE(ran) << ran.error();
     }
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(base / "0" / "data"))
@@ -474,9 +476,9 @@ TEST(ShowdataGenerator, ClipFilesLoadAsTheShowExpects) {
     for (const ClipSpec& c : ShowClips()) frames[c.name] = c.frames;
     for (const Clip& clip : content.clips) {
         const std::string& name = clip.name;
-        std::string error;
-        std::vector<uint8_t> bytes = EncodeClip(clip.frames, &error);
-        ASSERT_FALSE(bytes.empty()) << name << ": " << error;
+        const Result<std::vector<uint8_t>> encoded = EncodeClip(clip.frames);
+        ASSERT_TRUE(encoded) << name << ": " << encoded.error();
+        const std::vector<uint8_t>& bytes = *encoded;
         CAnim anim;
         ASSERT_TRUE(anim.Parse(bytes.data(), bytes.size())) << name;
         EXPECT_EQ(anim.Width(), 160) << name;
@@ -520,7 +522,8 @@ TEST(ShowdataGenerator, ReportsAnUnwritableOutputDirectory) {
     GeneratorOptions o;
     o.outDir = "/proc/showdata-cannot-write-here";
     o.wanted = [](const std::string& name) { return name == "wob1.tga"; };
-    std::string error;
-    EXPECT_FALSE(RunGenerator(o, &error));
-    EXPECT_FALSE(error.empty());
+    const Result<GeneratorReport> ran = RunGenerator(o);
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(ran.error().rfind("cannot create /proc/showdata-cannot-write-here/data: ", 0), 0u)
+        << ran.error();
 }

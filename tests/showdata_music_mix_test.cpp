@@ -32,10 +32,10 @@ struct Song {
 // The whole song, once for all tests.
 const Song& Rendered() {
     static const Song song = [] {
-        std::string error;
-        const std::vector<uint8_t> bytes = BuildSoundtrack(ReadScore(), &error);
+        const Result<std::vector<uint8_t>> built = BuildSoundtrack(ReadScore());
         Song s;
-        if (bytes.empty()) return s;
+        if (!built) return s;
+        const std::vector<uint8_t>& bytes = *built;
         std::ostringstream log;
         openmpt::module module(bytes, log);
         std::vector<float> l(4096), r(4096);
@@ -288,9 +288,9 @@ TEST(SoundtrackMix, TheOutroDiesAwayOverSeconds) {
 TEST(SoundtrackMix, TheKickStandsAboveTheBass) {
     const Song& s = Rendered();
     ASSERT_FALSE(s.left.empty());
-    score::Score score;
-    std::string error;
-    ASSERT_TRUE(score::ParseScore(ReadScore(), &score, &error)) << error;
+    const Result<score::Score> parsed = score::ParseScore(ReadScore());
+    ASSERT_TRUE(parsed) << parsed.error();
+    const score::Score& score = *parsed;
     std::vector<double> low(s.left.size());  // the mono mix through a 4th-order low-pass
     Biquad a = LowPass(150, 0.5412), b = LowPass(150, 1.3066);
     for (size_t i = 0; i < low.size(); ++i)
@@ -355,9 +355,9 @@ TEST(SoundtrackVoices, TheKickIsTight) {
 // drums differ from the theme's on most rows. No pattern plays twice (the greetings' second
 // time included), and no two orders of different parts are near-copies.
 TEST(SoundtrackScore, NoPartIsACopyOfAnother) {
-    score::Score s;
-    std::string error;
-    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    const Result<score::Score> parsed = score::ParseScore(ReadScore());
+    ASSERT_TRUE(parsed) << parsed.error();
+    const score::Score& s = *parsed;
     ASSERT_EQ(s.orders.size(), static_cast<size_t>(kSongOrders));
     auto partOf = [](int order) {
         for (const Part& p : kParts)
@@ -393,9 +393,9 @@ TEST(SoundtrackScore, NoPartIsACopyOfAnother) {
 // off: none may be left hanging over a part that does not play that channel. No note holds
 // longer than two orders.
 TEST(SoundtrackScore, NoNoteIsLeftHanging) {
-    score::Score s;
-    std::string error;
-    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    const Result<score::Score> parsed = score::ParseScore(ReadScore());
+    ASSERT_TRUE(parsed) << parsed.error();
+    const score::Score& s = *parsed;
     // Which instruments hold: their envelope (the score's or the voice's) has a sustain point.
     std::vector<bool> holds;
     for (const auto& def : s.instruments) {
@@ -435,9 +435,9 @@ TEST(SoundtrackScore, NoNoteIsLeftHanging) {
 // (orders 6-7 and 9-10); three lead timbres; and the module uses the tracker's arpeggio, tone
 // portamento, vibrato and volume slide effects.
 TEST(SoundtrackScore, SectionsHaveTexturesAndTheHarmonyMoves) {
-    score::Score s;
-    std::string error;
-    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    const Result<score::Score> parsed = score::ParseScore(ReadScore());
+    ASSERT_TRUE(parsed) << parsed.error();
+    const score::Score& s = *parsed;
     const size_t channels = s.channels.size();
     auto voiceOf = [&s](const xm::Cell& c) {
         return c.instrument ? s.instruments[c.instrument - 1u].voice : std::string();

@@ -17,8 +17,8 @@ namespace {
 std::vector<uint8_t> ShowModule() {
     std::ifstream in(KABLOTZ_CONTENT_DIR "/score.txt", std::ios::binary);
     const std::string score((std::istreambuf_iterator<char>(in)), {});
-    std::string error;
-    return BuildSoundtrack(score, &error);
+    Result<std::vector<uint8_t>> built = BuildSoundtrack(score);
+    return built ? std::move(*built) : std::vector<uint8_t>{};
 }
 
 template <typename F>

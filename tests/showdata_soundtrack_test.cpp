@@ -19,10 +19,9 @@ namespace {
 // The real soundtrack, compiled once for all tests.
 const std::vector<uint8_t>& Soundtrack() {
     static const std::vector<uint8_t> bytes = [] {
-        std::string error;
-        auto b = BuildSoundtrack(ReadScore(), &error);
-        EXPECT_EQ(error, "");
-        return b;
+        auto built = BuildSoundtrack(ReadScore());
+        EXPECT_TRUE(built) << built.error();
+        return built ? std::move(*built) : std::vector<uint8_t>{};
     }();
     return bytes;
 }
@@ -36,10 +35,9 @@ const char kHeader[] =
     "instrument p pluck\n";
 
 score::Score Parse(const std::string& text) {
-    score::Score s;
-    std::string error;
-    EXPECT_TRUE(score::ParseScore(text, &s, &error)) << error;
-    return s;
+    Result<score::Score> parsed = score::ParseScore(text);
+    EXPECT_TRUE(parsed) << parsed.error();
+    return parsed ? std::move(*parsed) : score::Score{};
 }
 
 const xm::Cell& At(const score::Score& s, int pattern, int row, int channel) {
@@ -111,14 +109,15 @@ TEST(SoundtrackModule, RenderedSongIsInTimeUnclippedAndNeverSilentBeforeTheOutro
 }
 
 TEST(SoundtrackModule, SameScoreGivesSameBytes) {
-    std::string error;
-    EXPECT_EQ(BuildSoundtrack(ReadScore(), &error), Soundtrack());
+    const auto built = BuildSoundtrack(ReadScore());
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ(*built, Soundtrack());
 }
 
 TEST(SoundtrackModule, BadScoreGivesNoModuleAndALineNumber) {
-    std::string error;
-    EXPECT_TRUE(BuildSoundtrack(std::string(kHeader) + "bogus\n", &error).empty());
-    EXPECT_EQ(error, "line 7: unknown keyword 'bogus'");
+    const auto built = BuildSoundtrack(std::string(kHeader) + "bogus\n");
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error(), "line 7: unknown keyword 'bogus'");
 }
 
 TEST(ScoreParser, TracksRepeatTransposeScaleAndStartLater) {
@@ -207,10 +206,10 @@ TEST(ScoreParser, ErrorsNameTheLine) {
         {"track t\n00 C-4\npattern x\n  a t ins=q\n", "line 10: unknown instrument 'q'"},
     };
     for (const auto& c : cases) {
-        score::Score s;
-        std::string error;
-        EXPECT_FALSE(score::ParseScore(h + c.body, &s, &error)) << c.body;
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.body << " -> " << error;
+        const auto parsed = score::ParseScore(h + c.body);
+        EXPECT_FALSE(parsed) << c.body;
+        EXPECT_EQ(parsed.ok() ? std::string::npos : parsed.error().rfind(c.error, 0), 0u)
+            << c.body << " -> " << (parsed.ok() ? "parsed" : parsed.error());
     }
 }
 
@@ -335,10 +334,9 @@ TEST(ScoreParser, SurvivesDamagedScores) {
                 text[at] = kBytes[next() % (sizeof(kBytes) - 1)];
             }
         }
-        score::Score s;
-        std::string error;
-        bool parsed = score::ParseScore(text, &s, &error);
-        EXPECT_EQ(parsed, error.empty());
+        // Refused or not, it says why when it refuses.
+        const auto parsed = score::ParseScore(text);
+        EXPECT_TRUE(parsed || !parsed.error().empty());
     }
 }
 
@@ -347,9 +345,9 @@ TEST(ScoreParser, SurvivesDamagedScores) {
 // rally car's half time and the speedboat's breakbeat, orders 24-27, flash on nothing), and a
 // silent last order after the outro.
 TEST(SoundtrackScore, ArrangementFollowsTheScript) {
-    score::Score s;
-    std::string error;
-    ASSERT_TRUE(score::ParseScore(ReadScore(), &s, &error)) << error;
+    const Result<score::Score> parsed = score::ParseScore(ReadScore());
+    ASSERT_TRUE(parsed) << parsed.error();
+    const score::Score& s = *parsed;
     ASSERT_EQ(s.orders.size(), static_cast<size_t>(kSongOrders));
     auto instrumentOf = [&s](const xm::Cell& c) {
         return c.instrument ? s.instruments[c.instrument - 1u].voice : std::string();

@@ -51,13 +51,19 @@ std::vector<uint32_t> Pixels(const Surface& s) {
 
 const std::vector<uint32_t> kTwoByTwo = {0x112233, 0x445566, 0x778899, 0xAABBCC};
 
+// The picture, or nullptr when the loader refuses the file.
+std::unique_ptr<Surface> Decode(const Bytes& file) {
+    auto decoded = LoadTargaFromMemory(file.data(), file.size());
+    return decoded ? std::move(*decoded) : nullptr;
+}
+
 }  // namespace
 
 TEST(Targa, BottomUpFileComesOutUpright) {
     const Bytes file = MakeTga(2, 2, 24, kTwoByTwo);
     // The first stored row is the picture's bottom row.
     EXPECT_EQ(file[18 + 2], 0x77);
-    const auto s = LoadTargaFromMemory(file.data(), file.size());
+    const auto s = Decode(file);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Width(), 2);
     EXPECT_EQ(s->Height(), 2);
@@ -71,7 +77,7 @@ TEST(Targa, DepthsAndOrientationsGiveTheSamePicture) {
     for (int depth : {24, 32}) {
         for (bool topDown : {false, true}) {
             const Bytes file = MakeTga(5, 3, depth, picture, topDown);
-            const auto s = LoadTargaFromMemory(file.data(), file.size());
+            const auto s = Decode(file);
             ASSERT_NE(s, nullptr) << depth << " " << topDown;
             EXPECT_EQ(s->Width(), 5);
             EXPECT_EQ(s->Height(), 3);
@@ -95,15 +101,15 @@ TEST(Targa, RefusesWhatItCannotDecode) {
     for (const Case& c : changes) {
         Bytes file = good;
         file[c.at] = c.value;
-        EXPECT_EQ(LoadTargaFromMemory(file.data(), file.size()), nullptr) << c.what;
+        EXPECT_EQ(Decode(file), nullptr) << c.what;
     }
     for (size_t n : {size_t{0}, size_t{17}, size_t{18}, good.size() - 1}) {
         const Bytes cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
-        EXPECT_EQ(LoadTargaFromMemory(cut.data(), cut.size()), nullptr) << n << " bytes";
+        EXPECT_EQ(Decode(cut), nullptr) << n << " bytes";
     }
     Bytes wide = good;
     wide[13] = 0xFF;  // promises far more rows than the file holds
-    EXPECT_EQ(LoadTargaFromMemory(wide.data(), wide.size()), nullptr);
+    EXPECT_EQ(Decode(wide), nullptr);
 }
 
 // The pixels must end the file: a header claiming fewer pixels than the data holds (a wrong
@@ -142,22 +148,23 @@ TEST(Targa, TheHeaderMustDescribeAllTheData) {
     for (const auto& c : cases) {
         Bytes file = good;
         file.insert(file.end(), c.tail.begin(), c.tail.end());
-        std::string why;
-        const auto s = LoadTargaFromMemory(file.data(), file.size(), &why);
-        EXPECT_EQ(s != nullptr, c.loads) << c.what;
-        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        const auto s = LoadTargaFromMemory(file.data(), file.size());
+        EXPECT_EQ(s.ok(), c.loads) << c.what;
         if (s) {
-            EXPECT_EQ(Pixels(*s), kTwoByTwo) << c.what;
+            EXPECT_EQ(Pixels(**s), kTwoByTwo) << c.what;
+        } else {
+            EXPECT_NE(s.error().find(c.why), std::string::npos) << c.what << ": " << s.error();
         }
     }
     // What the other refusals say.
-    std::string why;
     Bytes deep = good;
     deep[16] = 16;
-    EXPECT_EQ(LoadTargaFromMemory(deep.data(), deep.size(), &why), nullptr);
-    EXPECT_EQ(why, "16-bit pixels; only 24 and 32 bits are read");
-    EXPECT_EQ(LoadTargaFromMemory(good.data(), good.size() - 1, &why), nullptr);
-    EXPECT_EQ(why, "holds 11 bytes of pixels, its header's 2x2 at 24 bits needs 12");
+    const auto tooDeep = LoadTargaFromMemory(deep.data(), deep.size());
+    ASSERT_FALSE(tooDeep);
+    EXPECT_EQ(tooDeep.error(), "16-bit pixels; only 24 and 32 bits are read");
+    const auto cut = LoadTargaFromMemory(good.data(), good.size() - 1);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "holds 11 bytes of pixels, its header's 2x2 at 24 bits needs 12");
 }
 
 TEST(Targa, LoadTargaGoesThroughFileLoad) {
@@ -240,7 +247,7 @@ TEST_F(TargaFromConvert, TwentyFourAndThirtyTwoBitFilesLoadWithTheirPixels) {
         ASSERT_EQ(file[16], c.depth) << c.args;
         ASSERT_EQ(file[2], 2) << c.args;  // uncompressed true colour
         EXPECT_EQ((file[17] & 0x20) != 0, c.topDown) << c.args;
-        const auto s = LoadTargaFromMemory(file.data(), file.size());
+        const auto s = Decode(file);
         ASSERT_NE(s, nullptr) << c.args;
         EXPECT_EQ(s->Width(), 7);
         EXPECT_EQ(s->Height(), 4);

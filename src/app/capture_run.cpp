@@ -44,13 +44,14 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
     // From here on a signal ends the capture through the sink, which leaves the target alone.
     StopSignals stopSignals;
     std::string error;
-    auto sink = CaptureSink::Create(options.capturePath, width, height, options.fps,
-                                    settings.mixRate, &error, captureOptions);
-    if (!sink) {
+    auto created = CaptureSink::Create(options.capturePath, width, height, options.fps,
+                                       settings.mixRate, captureOptions);
+    if (!created) {
         std::fprintf(stderr, "kablotz: cannot capture to %s: %s\n", options.capturePath.c_str(),
-                     error.c_str());
+                     created.error().c_str());
         return StopSignals::Caught() != 0 ? 128 + StopSignals::Caught() : 1;
     }
+    std::unique_ptr<CaptureSink> sink = std::move(*created);
     sink->SetStopCheck([] { return StopSignals::Caught() != 0; });
 
     Music music;
@@ -83,7 +84,8 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
         sampleRemainder %= options.fps;
         music.Render(audio.data(), samples);
         bool goOn = true;
-        if (!sink->AddFrame(picture, scale, audio.data(), samples, &error)) {
+        if (Result<void> added = sink->AddFrame(picture, scale, audio.data(), samples); !added) {
+            error = added.error();
             failed = true;
             goOn = false;
         } else if (sink->Frames() > frameLimit) {
@@ -118,9 +120,9 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
         if (signal != 0) return 128 + signal;
         return exitCode != 0 ? exitCode : 1;
     }
-    if (!sink->Finish(&error)) {
+    if (Result<void> finished = sink->Finish(); !finished) {
         std::fprintf(stderr, "kablotz: capture to %s failed: %s\n", options.capturePath.c_str(),
-                     error.c_str());
+                     finished.error().c_str());
         return StopSignals::Caught() != 0 ? 128 + StopSignals::Caught() : 1;
     }
     std::fprintf(stderr, "kablotz: wrote %lld frames of %dx%d to %s\n",

@@ -160,9 +160,14 @@ int DemoMain(int argc, char** argv) {
     // The Configuration screen first; Quit ends the program with nothing logged.
     if (!cl.options.run) {
         const ConfigPictures pictures = ReadConfigPictures(FindDataDir(cl.options.dataDir));
-        const int chosen = RunConfigScreen(cl.settings, cl.sound, pictures);
-        if (chosen == 0) return 0;
-        if (chosen == 1) {
+        const Result<ConfigAnswer> chosen = RunConfigScreen(cl.settings, cl.sound, pictures);
+        if (!chosen) {
+            // The show can still run where the screen cannot (no OpenGL): with the settings given.
+            std::fprintf(stderr, "kablotz: cannot open the Configuration screen: %s\n",
+                         chosen.error().c_str());
+        } else if (*chosen == ConfigAnswer::Quit) {
+            return 0;
+        } else {
             if (const Result<void> kept = SaveSettingsFile(settingsPath, cl.settings, cl.sound);
                 !kept)
                 std::fprintf(stderr, "kablotz: the settings are not saved: %s\n",

@@ -155,10 +155,9 @@ void SetFileLoadWarning(FileLoadWarning warning) {
 std::unique_ptr<Surface> LoadTarga(const std::string& name) {
     auto file = FileLoad(name);
     if (!file) return nullptr;
-    std::string why;
-    auto picture = LoadTargaFromMemory(file->data(), file->size(), &why);
-    if (!picture) LastError() = why;  // the rule the file breaks, for FileLoadError
-    return picture;
+    auto picture = LoadTargaFromMemory(file->data(), file->size());
+    if (!picture) LastError() = picture.error();  // the rule the file breaks, for FileLoadError
+    return picture ? std::move(*picture) : nullptr;
 }
 
 std::string PictureSizeError(const std::string& name, const Surface& picture,

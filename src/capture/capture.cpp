@@ -14,14 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void SetError(std::string* error, const std::string& message) {
-    if (error) *error = message;
-}
-
-// A Result handed on to a caller that takes the reason through *error.
-bool Passed(const Result<void>& result, std::string* error) {
-    if (!result) SetError(error, result.error());
-    return result.ok();
+// WritePng still reports through a string; its reason as a Result.
+Result<void> WritePngFile(const std::string& path, const uint32_t* pixels, int width, int height) {
+    std::string error;
+    if (!WritePng(path, pixels, width, height, &error)) return Fail(error);
+    return {};
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -47,59 +44,55 @@ class DirectorySink final : public CaptureSink {
     DirectorySink(std::string dir, int width, int height, int fps, int sampleRate)
         : CaptureSink(width, height, fps, sampleRate), dir_(std::move(dir)) {}
 
-    bool Open(std::string* error) {
+    Result<void> Open() {
         // Missing directories above the target are created; the staging directory goes there.
         fs::path target = fs::path(dir_).lexically_normal();
         if (!target.has_filename()) target = target.parent_path();  // "out/" is "out"
         std::error_code ec;
         if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-        if (!target_.Open(dir_, IsCaptureFile, error) || !CheckEarlierCapture(error)) return false;
-        return Passed(wav_.Open(target_.Staged("audio.wav"), sampleRate_), error);
+        if (Result<void> opened = target_.Open(dir_, IsCaptureFile); !opened) return opened;
+        if (Result<void> checked = CheckEarlierCapture(); !checked) return checked;
+        return wav_.Open(target_.Staged("audio.wav"), sampleRate_);
     }
 
-    bool Finish(std::string* error) override {
-        if (!Passed(wav_.Close(), error)) return false;
-        if (StopRequested(error)) return false;
+    Result<void> Finish() override {
+        if (Result<void> closed = wav_.Close(); !closed) return closed;
+        if (Result<void> going = CheckStop(); !going) return going;
         // Checked again: a file put into the target meanwhile must not vanish with it.
-        return CheckEarlierCapture(error) && target_.CommitDirectory(error);
+        if (Result<void> checked = CheckEarlierCapture(); !checked) return checked;
+        return target_.CommitDirectory();
     }
 
   protected:
-    bool WritePicture(const uint32_t* pixels, std::string* error) override {
+    Result<void> WritePicture(const uint32_t* pixels) override {
         char name[32];
         std::snprintf(name, sizeof(name), "frame%06lld.png", static_cast<long long>(frames_));
-        return WritePng(target_.Staged(name), pixels, width_, height_, error);
+        return WritePngFile(target_.Staged(name), pixels, width_, height_);
     }
-    bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
-        return Passed(wav_.Write(audio, audioFrames), error);
+    Result<void> WriteSound(const int16_t* audio, size_t audioFrames) override {
+        return wav_.Write(audio, audioFrames);
     }
 
   private:
     // The target may be missing, or a directory holding an earlier capture (replaced as a
     // whole once the new one is complete); anything else is refused, so no frames of two
     // captures end up mixed and no other file is lost.
-    bool CheckEarlierCapture(std::string* error) {
+    Result<void> CheckEarlierCapture() {
         const std::string& dir = target_.Path();
         std::error_code ec;
         const fs::file_status status = fs::status(dir, ec);
-        if (!fs::exists(status)) return true;
-        if (!fs::is_directory(status)) {
-            SetError(error, "capture target " + dir_ + " exists and is not a directory");
-            return false;
-        }
+        if (!fs::exists(status)) return {};
+        if (!fs::is_directory(status))
+            return Fail("capture target " + dir_ + " exists and is not a directory");
         for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
             const std::string name = entry.path().filename().string();
             if (!IsCaptureFile(name) || !entry.is_regular_file(ec)) {
-                SetError(error, "the capture directory " + dir_ + " holds " + name +
-                                    ", which no capture wrote: give an empty or new directory");
-                return false;
+                return Fail("the capture directory " + dir_ + " holds " + name +
+                            ", which no capture wrote: give an empty or new directory");
             }
         }
-        if (ec) {
-            SetError(error, "cannot read the capture directory " + dir_ + ": " + ec.message());
-            return false;
-        }
-        return true;
+        if (ec) return Fail("cannot read the capture directory " + dir_ + ": " + ec.message());
+        return {};
     }
 
     std::string dir_;
@@ -131,42 +124,37 @@ class VideoSink final : public CaptureSink {
                name.compare(0, sizeof kMuxedStem - 1, kMuxedStem) == 0;
     }
 
-    bool Open(std::string* error) {
+    Result<void> Open() {
         if (!FfmpegProcess::OnPath()) {
-            SetError(error,
-                     std::string("ffmpeg was not found on PATH, and a ") + container_.extension +
-                         " capture needs it: install ffmpeg, or capture to a directory of PNG "
-                         "frames and audio.wav instead (a --capture path without an extension)");
-            return false;
+            return Fail(std::string("ffmpeg was not found on PATH, and a ") + container_.extension +
+                        " capture needs it: install ffmpeg, or capture to a directory of PNG "
+                        "frames and audio.wav instead (a --capture path without an extension)");
         }
         std::error_code ec;
         fs::path parent = fs::path(path_).parent_path();
         if (!parent.empty() && !fs::is_directory(parent, ec)) {
-            SetError(error, "cannot write " + path_ + ": " + parent.string() +
-                                " is not an existing directory");
-            return false;
+            return Fail("cannot write " + path_ + ": " + parent.string() +
+                        " is not an existing directory");
         }
-        if (fs::is_directory(path_, ec)) {
-            SetError(error, "cannot write " + path_ + ": it is a directory");
-            return false;
-        }
-        if (!target_.Open(path_, IsStagedFile, error)) return false;
+        if (fs::is_directory(path_, ec))
+            return Fail("cannot write " + path_ + ": it is a directory");
+        if (Result<void> opened = target_.Open(path_, IsStagedFile); !opened) return opened;
         videoPath_ = target_.Staged(kVideoName);
         audioPath_ = target_.Staged(kAudioName);
         muxPath_ = target_.Staged(muxName_);
-        return Passed(wav_.Open(audioPath_, sampleRate_), error);
+        return wav_.Open(audioPath_, sampleRate_);
     }
 
-    bool Finish(std::string* error) override {
-        if (finished_) return true;
+    Result<void> Finish() override {
+        if (finished_) return {};
         finished_ = true;
         if (!encoderStarted_) {
-            SetError(error, "no frames were captured");
             RemoveTemporaries();
-            return false;
+            return Fail("no frames were captured");
         }
-        bool ok = encoder_.Finish("encoding the video", error) && Passed(wav_.Close(), error);
-        if (ok) {
+        Result<void> done = encoder_.Finish("encoding the video");
+        if (done) done = wav_.Close();
+        if (done) {
             std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",   "-nostdin",
                                              "-y",           "-i",        videoPath_};
             if (wav_.FramesWritten() > 0) {
@@ -182,21 +170,24 @@ class VideoSink final : public CaptureSink {
             args.push_back(muxPath_);
             FfmpegProcess muxer;
             muxer.SetStopCheck(&stop_);
-            ok = muxer.Start(args, false, error) && muxer.Finish("writing " + path_, error);
+            done = muxer.Start(args, false);
+            if (done) done = muxer.Finish("writing " + path_);
         }
-        ok = ok && !StopRequested(error) && target_.CommitFile(muxName_, error);
+        if (done) done = CheckStop();
+        if (done) done = target_.CommitFile(muxName_);
         RemoveTemporaries();
-        return ok;
+        return done;
     }
 
   protected:
     // The picture goes as it is; ffmpeg's filter graph enlarges and centres it. The encoder
     // starts with the first frame, whose picture size and placement every frame then keeps.
-    bool WriteFrame(const Surface& picture, int scale, int left, int top,
-                    std::string* error) override {
+    Result<void> WriteFrame(const Surface& picture, int scale, int left, int top) override {
         if (!encoderStarted_) {
-            if (!StartEncoder(picture.Width(), picture.Height(), scale, left, top, error))
-                return false;
+            if (Result<void> started =
+                    StartEncoder(picture.Width(), picture.Height(), scale, left, top);
+                !started)
+                return started;
             pictureWidth_ = picture.Width();
             pictureHeight_ = picture.Height();
             scale_ = scale;
@@ -204,22 +195,20 @@ class VideoSink final : public CaptureSink {
             top_ = top;
         } else if (picture.Width() != pictureWidth_ || picture.Height() != pictureHeight_ ||
                    scale != scale_ || left != left_ || top != top_) {
-            SetError(error, "the picture changed its size or place within the video");
-            return false;
+            return Fail("the picture changed its size or place within the video");
         }
         return encoder_.Write(picture.Pixels(),
-                              static_cast<size_t>(pictureWidth_) * pictureHeight_ * 4, error);
+                              static_cast<size_t>(pictureWidth_) * pictureHeight_ * 4);
     }
-    bool WritePicture(const uint32_t* pixels, std::string* error) override {
-        return encoder_.Write(pixels, static_cast<size_t>(width_) * height_ * 4, error);
+    Result<void> WritePicture(const uint32_t* pixels) override {
+        return encoder_.Write(pixels, static_cast<size_t>(width_) * height_ * 4);
     }
-    bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
-        return Passed(wav_.Write(audio, audioFrames), error);
+    Result<void> WriteSound(const int16_t* audio, size_t audioFrames) override {
+        return wav_.Write(audio, audioFrames);
     }
 
   private:
-    bool StartEncoder(int pictureWidth, int pictureHeight, int scale, int left, int top,
-                      std::string* error) {
+    Result<void> StartEncoder(int pictureWidth, int pictureHeight, int scale, int left, int top) {
         encoderStarted_ = true;
         std::vector<std::string> args = {
             "-hide_banner",
@@ -254,7 +243,7 @@ class VideoSink final : public CaptureSink {
                          "-row-mt", "1", "-deadline", "good", "-cpu-used", "4"});
         }
         args.insert(args.end(), {"-pix_fmt", "yuv420p", videoPath_});
-        return encoder_.Start(args, true, error);
+        return encoder_.Start(args, true);
     }
 
     void RemoveTemporaries() {
@@ -322,46 +311,38 @@ std::string FrameFilter(int pictureWidth, int pictureHeight, int scale, int left
 CaptureSink::CaptureSink(int width, int height, int fps, int sampleRate)
     : width_(width), height_(height), fps_(fps), sampleRate_(sampleRate) {}
 
-bool CaptureSink::StopRequested(std::string* error) const {
-    if (!stop_ || !stop_()) return false;
-    SetError(error, "interrupted");
-    return true;
+Result<void> CaptureSink::CheckStop() const {
+    if (stop_ && stop_()) return Fail("interrupted");
+    return {};
 }
 
-std::unique_ptr<CaptureSink> CaptureSink::Create(const std::string& path, int width, int height,
-                                                 int fps, int sampleRate, std::string* error,
-                                                 const CaptureOptions& options) {
-    if (path.empty()) {
-        SetError(error, "no capture path given");
-        return nullptr;
-    }
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || fps <= 0 ||
-        sampleRate <= 0) {
-        SetError(error, "bad capture size, frame rate or sample rate");
-        return nullptr;
-    }
+Result<std::unique_ptr<CaptureSink>> CaptureSink::Create(const std::string& path, int width,
+                                                         int height, int fps, int sampleRate,
+                                                         const CaptureOptions& options) {
+    if (path.empty()) return Fail("no capture path given");
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || fps <= 0 || sampleRate <= 0)
+        return Fail("bad capture size, frame rate or sample rate");
     if (const VideoContainer* container = FindVideoContainer(path)) {
         auto sink = std::make_unique<VideoSink>(path, *container, width, height, fps, sampleRate);
         sink->options_ = options;
-        if (!sink->Open(error)) return nullptr;
-        return sink;
+        if (Result<void> opened = sink->Open(); !opened) return opened.failure();
+        return std::unique_ptr<CaptureSink>(std::move(sink));
     }
     const std::string ext = fs::path(path).extension().string();
     if (!ext.empty()) {
         std::string known;
         for (const VideoContainer& c : VideoContainers()) known += std::string(" ") + c.extension;
-        SetError(error, "no video format for the extension " + ext + " (known:" + known +
-                            "); a path without an extension is a directory of PNG frames");
-        return nullptr;
+        return Fail("no video format for the extension " + ext + " (known:" + known +
+                    "); a path without an extension is a directory of PNG frames");
     }
     auto sink = std::make_unique<DirectorySink>(path, width, height, fps, sampleRate);
     sink->options_ = options;
-    if (!sink->Open(error)) return nullptr;
-    return sink;
+    if (Result<void> opened = sink->Open(); !opened) return opened.failure();
+    return std::unique_ptr<CaptureSink>(std::move(sink));
 }
 
-bool CaptureSink::AddFrame(const Surface& picture, int scale, const int16_t* audio,
-                           size_t audioFrames, std::string* error) {
+Result<void> CaptureSink::AddFrame(const Surface& picture, int scale, const int16_t* audio,
+                                   size_t audioFrames) {
     const int sw = picture.Width();
     const int sh = picture.Height();
     const int64_t scaledWidth = static_cast<int64_t>(sw) * scale;
@@ -369,21 +350,21 @@ bool CaptureSink::AddFrame(const Surface& picture, int scale, const int16_t* aud
     const bool fits = options_.centre ? scaledWidth <= width_ && scaledHeight <= height_
                                       : scaledWidth == width_ && scaledHeight == height_;
     if (scale < 1 || !fits) {
-        SetError(error, "picture " + std::to_string(sw) + "x" + std::to_string(sh) + " scaled " +
-                            std::to_string(scale) + " times does not fill the " +
-                            std::to_string(width_) + "x" + std::to_string(height_) + " capture");
-        return false;
+        return Fail("picture " + std::to_string(sw) + "x" + std::to_string(sh) + " scaled " +
+                    std::to_string(scale) + " times does not fill the " + std::to_string(width_) +
+                    "x" + std::to_string(height_) + " capture");
     }
     const int left = static_cast<int>((width_ - scaledWidth) / 2);
     const int top = static_cast<int>((height_ - scaledHeight) / 2);
-    if (!WriteFrame(picture, scale, left, top, error)) return false;
-    if (audioFrames > 0 && audio && !WriteSound(audio, audioFrames, error)) return false;
+    if (Result<void> written = WriteFrame(picture, scale, left, top); !written) return written;
+    if (audioFrames > 0 && audio) {
+        if (Result<void> written = WriteSound(audio, audioFrames); !written) return written;
+    }
     ++frames_;
-    return true;
+    return {};
 }
 
-bool CaptureSink::WriteFrame(const Surface& picture, int scale, int left, int top,
-                             std::string* error) {
+Result<void> CaptureSink::WriteFrame(const Surface& picture, int scale, int left, int top) {
     const uint32_t* pixels = picture.Pixels();
     const int scaledWidth = picture.Width() * scale;
     const int scaledHeight = picture.Height() * scale;
@@ -397,5 +378,5 @@ bool CaptureSink::WriteFrame(const Surface& picture, int scale, int left, int to
                     width_, height_, Area{left, top, left + scaledWidth, top + scaledHeight});
         pixels = scaled_.get();
     }
-    return WritePicture(pixels, error);
+    return WritePicture(pixels);
 }

@@ -13,7 +13,7 @@
 // Both are written into a staging directory beside the target and put in its place only by a
 // Finish that succeeded (CaptureTarget); while a capture runs, its target is locked against
 // a second capture.
-// Every failure is returned as false with a message; nothing throws.
+// Every failure is returned as a Result whose message says what failed; nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include <string>
 
 #include "audio/wav_writer.h"
+#include "base/result.h"
 #include "image/png_writer.h"
 #include "image/surface.h"
 
@@ -66,18 +67,18 @@ std::string FrameFilter(int pictureWidth, int pictureHeight, int scale, int left
 class CaptureSink {
   public:
     // width and height are the capture's size. sampleRate is the sound's.
-    static std::unique_ptr<CaptureSink> Create(const std::string& path, int width, int height,
-                                               int fps, int sampleRate, std::string* error,
-                                               const CaptureOptions& options = {});
+    static Result<std::unique_ptr<CaptureSink>> Create(const std::string& path, int width,
+                                                       int height, int fps, int sampleRate,
+                                                       const CaptureOptions& options = {});
     // A sink destroyed without Finish leaves no target behind (temporaries are removed).
     virtual ~CaptureSink() = default;
 
     // picture scaled by `scale` must have the capture's size (or fit in it, centred, with
     // CaptureOptions::centre); audio holds audioFrames interleaved stereo frames (may be 0).
-    bool AddFrame(const Surface& picture, int scale, const int16_t* audio, size_t audioFrames,
-                  std::string* error);
+    Result<void> AddFrame(const Surface& picture, int scale, const int16_t* audio,
+                          size_t audioFrames);
     // Completes the target; for a video, checks ffmpeg's exit status.
-    virtual bool Finish(std::string* error) = 0;
+    virtual Result<void> Finish() = 0;
 
     // Asked while waiting for ffmpeg and before the result takes the target's place: once it
     // returns true, Finish (and a frame waiting for ffmpeg) fails with "interrupted", ffmpeg
@@ -91,12 +92,11 @@ class CaptureSink {
     // One frame: picture enlarged `scale` times with its top left corner at (left, top) of the
     // capture, black around it. By default enlarged here and handed to WritePicture; a sink
     // whose encoder enlarges by itself takes the picture as it is.
-    virtual bool WriteFrame(const Surface& picture, int scale, int left, int top,
-                            std::string* error);
-    virtual bool WritePicture(const uint32_t* pixels, std::string* error) = 0;
-    virtual bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) = 0;
-    // True (with the error "interrupted") once the stop check says so.
-    bool StopRequested(std::string* error) const;
+    virtual Result<void> WriteFrame(const Surface& picture, int scale, int left, int top);
+    virtual Result<void> WritePicture(const uint32_t* pixels) = 0;
+    virtual Result<void> WriteSound(const int16_t* audio, size_t audioFrames) = 0;
+    // Fails with "interrupted" once the stop check says so.
+    Result<void> CheckStop() const;
 
     int width_;
     int height_;

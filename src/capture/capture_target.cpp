@@ -9,10 +9,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void SetError(std::string* error, const std::string& message) {
-    if (error) *error = message;
-}
-
 constexpr char kStagingTag[] = ".partial-";
 constexpr size_t kUniqueLetters = 6;  // MakeUniqueDirectory's suffix
 
@@ -30,7 +26,7 @@ std::string StagingPrefix(const fs::path& target) {
 
 }  // namespace
 
-bool CaptureTarget::Open(const std::string& path, Names ours, std::string* error) {
+Result<void> CaptureTarget::Open(const std::string& path, Names ours) {
     Abandon();
     fs::path target = fs::path(path).lexically_normal();
     if (!target.has_filename()) target = target.parent_path();  // "out/" is "out"
@@ -38,89 +34,74 @@ bool CaptureTarget::Open(const std::string& path, Names ours, std::string* error
     if (fs::is_symlink(target, ec)) {
         const fs::path real = fs::canonical(target, ec);
         if (ec) {
-            SetError(error, path + " is a link to " + fs::read_symlink(target, ec).string() +
-                                ", which does not exist");
-            return false;
+            return Fail(path + " is a link to " + fs::read_symlink(target, ec).string() +
+                        ", which does not exist");
         }
         target = real;
     }
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") {
-        SetError(error, "give the capture target by its name, not as " + path);
-        return false;
+        return Fail("give the capture target by its name, not as " + path);
     }
     path_ = target.string();
     ours_ = std::move(ours);
-    if (Result<void> locked = lock_.Acquire(path_); !locked) {
-        SetError(error, locked.error());
-        return false;
-    }
+    if (Result<void> locked = lock_.Acquire(path_); !locked) return locked;
     RemoveStaleStaging();
     Result<std::string> staging = MakeUniqueDirectory(StagingPrefix(target));
     if (!staging) {
-        SetError(error, staging.error());
         lock_.Release();
-        return false;
+        return staging.failure();
     }
     staging_ = std::move(*staging);
-    return true;
+    return {};
 }
 
-bool CaptureTarget::CommitFile(const std::string& name, std::string* error) {
+Result<void> CaptureTarget::CommitFile(const std::string& name) {
     std::error_code ec;
     fs::rename(Staged(name), path_, ec);
     if (ec) {
-        SetError(error, "cannot put the capture in place of " + path_ + ": " + ec.message());
-        return false;
+        return Fail("cannot put the capture in place of " + path_ + ": " + ec.message());
     }
     Abandon();
-    return true;
+    return {};
 }
 
-bool CaptureTarget::CommitDirectory(std::string* error) {
+Result<void> CaptureTarget::CommitDirectory() {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path_, ec);
     if (!fs::exists(status)) {
         fs::rename(staging_, path_, ec);
         if (ec) {
-            SetError(error, "cannot put the capture in place as " + path_ + ": " + ec.message());
-            return false;
+            return Fail("cannot put the capture in place as " + path_ + ": " + ec.message());
         }
         staging_.clear();
         Abandon();
-        return true;
+        return {};
     }
     if (!fs::is_directory(status)) {
-        SetError(error, path_ + " is no longer a directory; the capture is not put in its place");
-        return false;
+        return Fail(path_ + " is no longer a directory; the capture is not put in its place");
     }
     // The new directory takes the earlier one's permissions.
     fs::permissions(staging_, fs::status(path_, ec).permissions(), ec);
     const Result<bool> exchanged = ExchangePaths(staging_, path_);
-    if (!exchanged) {
-        SetError(error, exchanged.error());
-        return false;
-    }
+    if (!exchanged) return exchanged.failure();
     if (!*exchanged) {
         // A file system without the exchange: the earlier capture aside, then the new one in.
         // In between the target is missing for a moment, but never half written.
         const Result<std::string> madeAside = MakeUniqueDirectory(StagingPrefix(path_));
-        if (!madeAside) {
-            SetError(error, madeAside.error());
-            return false;
-        }
+        if (!madeAside) return madeAside.failure();
         const std::string& aside = *madeAside;
         fs::rename(path_, aside, ec);
         if (ec) {
-            SetError(error, "cannot move the earlier capture " + path_ + " aside: " + ec.message());
+            Failure failed{"cannot move the earlier capture " + path_ + " aside: " + ec.message()};
             fs::remove(aside, ec);
-            return false;
+            return failed;
         }
         fs::rename(staging_, path_, ec);
         if (ec) {
-            SetError(error, "cannot put the capture in place as " + path_ + ": " + ec.message());
+            Failure failed{"cannot put the capture in place as " + path_ + ": " + ec.message()};
             fs::rename(aside, path_, ec);
-            return false;
+            return failed;
         }
         staging_ = aside;
     }
@@ -128,7 +109,7 @@ bool CaptureTarget::CommitDirectory(std::string* error) {
     RemoveOurs(staging_);
     staging_.clear();
     Abandon();
-    return true;
+    return {};
 }
 
 void CaptureTarget::Abandon() {

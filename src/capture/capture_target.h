@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "platform/file_guard.h"
 
 class CaptureTarget {
@@ -28,17 +29,17 @@ class CaptureTarget {
     CaptureTarget(const CaptureTarget&) = delete;
     CaptureTarget& operator=(const CaptureTarget&) = delete;
 
-    // Fails (with a message) when the target cannot be resolved, another capture holds its
-    // lock or the staging directory cannot be made beside it.
-    bool Open(const std::string& path, Names ours, std::string* error);
+    // Fails when the target cannot be resolved, another capture holds its lock or the staging
+    // directory cannot be made beside it.
+    Result<void> Open(const std::string& path, Names ours);
 
     // The target after following a link, without a trailing slash.
     const std::string& Path() const { return path_; }
     // A file inside the staging directory.
     std::string Staged(const std::string& name) const { return staging_ + "/" + name; }
 
-    bool CommitFile(const std::string& name, std::string* error);
-    bool CommitDirectory(std::string* error);
+    Result<void> CommitFile(const std::string& name);
+    Result<void> CommitDirectory();
 
     // Removes the staging directory (also done by the destructor) and releases the lock.
     void Abandon();

@@ -16,10 +16,6 @@ extern char** environ;
 
 namespace {
 
-void SetError(std::string* error, const std::string& message) {
-    if (error) *error = message;
-}
-
 // How often a wait for ffmpeg asks the stop check.
 constexpr int kStopPollMs = 20;
 
@@ -32,7 +28,7 @@ std::string DescribeStatus(int status) {
 }  // namespace
 
 FfmpegProcess::~FfmpegProcess() {
-    Finish("stopping", nullptr);
+    static_cast<void>(Finish("stopping"));
 }
 
 bool FfmpegProcess::WaitWritable() const {
@@ -73,9 +69,8 @@ bool FfmpegProcess::OnPath() {
     return false;
 }
 
-bool FfmpegProcess::Start(const std::vector<std::string>& args, bool withInput,
-                          std::string* error) {
-    Finish("restarting", nullptr);
+Result<void> FfmpegProcess::Start(const std::vector<std::string>& args, bool withInput) {
+    static_cast<void>(Finish("restarting"));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("ffmpeg"));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -97,10 +92,10 @@ bool FfmpegProcess::Start(const std::vector<std::string>& args, bool withInput,
         // Both ends close on exec, so ffmpeg holds only its stdin copy and sees the end of
         // input when we close the write end.
         if (pipe2(fds, O_CLOEXEC) != 0) {
-            SetError(error, std::string("cannot create a pipe to ffmpeg: ") + strerror(errno));
+            const std::string reason = strerror(errno);
             posix_spawn_file_actions_destroy(&actions);
             posix_spawnattr_destroy(&attributes);
-            return false;
+            return Fail("cannot create a pipe to ffmpeg: " + reason);
         }
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
         // Our end does not block, so a write waiting for ffmpeg can ask the stop check; the
@@ -116,47 +111,41 @@ bool FfmpegProcess::Start(const std::vector<std::string>& args, bool withInput,
     if (withInput) close(fds[0]);
     if (result != 0) {
         if (withInput) close(fds[1]);
-        SetError(error, std::string("cannot start ffmpeg: ") + strerror(result));
-        return false;
+        return Fail(std::string("cannot start ffmpeg: ") + strerror(result));
     }
     pid_ = pid;
     input_ = withInput ? fds[1] : -1;
-    return true;
+    return {};
 }
 
-bool FfmpegProcess::Write(const void* data, size_t size, std::string* error) {
-    if (input_ < 0) {
-        SetError(error, "the video encoder is not running");
-        return false;
-    }
+Result<void> FfmpegProcess::Write(const void* data, size_t size) {
+    if (input_ < 0) return Fail("the video encoder is not running");
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (size > 0) {
         if (!WaitWritable()) {
             Kill();
-            SetError(error, "interrupted");
-            return false;
+            return Fail("interrupted");
         }
         const ssize_t wrote = write(input_, bytes, size);
         if (wrote < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             const std::string reason = strerror(errno);
-            std::string status;
-            Finish("encoding the video", &status);
-            SetError(error, "ffmpeg stopped taking frames (" + reason + "): " + status);
-            return false;
+            const Result<void> finished = Finish("encoding the video");
+            return Fail("ffmpeg stopped taking frames (" + reason +
+                        "): " + (finished ? std::string() : finished.error()));
         }
         bytes += wrote;
         size -= static_cast<size_t>(wrote);
     }
-    return true;
+    return {};
 }
 
-bool FfmpegProcess::Finish(const std::string& what, std::string* error) {
+Result<void> FfmpegProcess::Finish(const std::string& what) {
     if (input_ >= 0) {
         close(input_);
         input_ = -1;
     }
-    if (pid_ <= 0) return true;
+    if (pid_ <= 0) return {};
     const pid_t pid = pid_;
     int status = 0;
     for (;;) {
@@ -164,18 +153,15 @@ bool FfmpegProcess::Finish(const std::string& what, std::string* error) {
         if (done == pid) break;
         if (done < 0 && errno != EINTR) {
             pid_ = 0;
-            SetError(error, std::string("cannot wait for ffmpeg: ") + strerror(errno));
-            return false;
+            return Fail(std::string("cannot wait for ffmpeg: ") + strerror(errno));
         }
         if (Stopping()) {
             Kill();
-            SetError(error, "interrupted");
-            return false;
+            return Fail("interrupted");
         }
         if (done == 0) poll(nullptr, 0, kStopPollMs);
     }
     pid_ = 0;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    SetError(error, "ffmpeg failed while " + what + " (" + DescribeStatus(status) + ")");
-    return false;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    return Fail("ffmpeg failed while " + what + " (" + DescribeStatus(status) + ")");
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 class FfmpegProcess {
   public:
     FfmpegProcess() = default;
@@ -27,16 +29,16 @@ class FfmpegProcess {
     static bool OnPath();
 
     // withInput: frames are written to its standard input; otherwise it reads /dev/null.
-    bool Start(const std::vector<std::string>& args, bool withInput, std::string* error);
+    Result<void> Start(const std::vector<std::string>& args, bool withInput);
     bool Running() const { return pid_ > 0; }
 
     // Writes all of data to its standard input; on failure (ffmpeg quit: EPIPE) the process is
-    // finished and the error says why.
-    bool Write(const void* data, size_t size, std::string* error);
+    // finished and the failure says why.
+    Result<void> Write(const void* data, size_t size);
 
-    // Closes its input and waits; false (with the exit status in the error, naming `what`)
-    // unless it exited with status 0. True when it was not running.
-    bool Finish(const std::string& what, std::string* error);
+    // Closes its input and waits; fails (with the exit status in the message, naming `what`)
+    // unless it exited with status 0. Succeeds when it was not running.
+    Result<void> Finish(const std::string& what);
 
     // Not owned; must outlive the process. nullptr or an empty function: never stop.
     void SetStopCheck(const std::function<bool()>* stop) { stop_ = stop; }

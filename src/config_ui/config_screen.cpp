@@ -59,20 +59,21 @@ class ScreenWindow {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, quitHint_ ? quitHint_->c_str() : nullptr);
     }
 
-    bool Open() {
+    Result<void> Open() {
         // Closing the window is the close box, not a request to end the process.
         if (const char* hint = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE)) quitHint_ = hint;
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Fail(std::string("no display: ") + SDL_GetError());
         video_ = true;
         const ImVec2 size = ConfigDialog::WindowSize();
         window_ =
             SDL_CreateWindow("Configuration", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              static_cast<int>(size.x), static_cast<int>(size.y), SDL_WINDOW_OPENGL);
-        if (window_ == nullptr) return false;
+        if (window_ == nullptr) return Fail(std::string("no window: ") + SDL_GetError());
         const char* glsl = CreateGlContext();
-        if (glsl == nullptr) return false;
+        if (glsl == nullptr) return Fail(std::string("no OpenGL 3.0 or 2.1: ") + SDL_GetError());
         SDL_GL_MakeCurrent(window_, gl_);
         SDL_GL_SetSwapInterval(1);
 
@@ -84,9 +85,10 @@ class ScreenWindow {
         ConfigDialog::ApplyStyle(ImGui::GetStyle());
         titleFont_ = ConfigDialog::LoadFonts(io);
         imguiPlatform_ = ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-        if (!imguiPlatform_) return false;
+        if (!imguiPlatform_) return Fail("Dear ImGui does not take the window");
         imguiRenderer_ = ImGui_ImplOpenGL3_Init(glsl);
-        return imguiRenderer_;
+        if (!imguiRenderer_) return Fail("Dear ImGui does not draw with this OpenGL");
+        return {};
     }
 
     DialogPicture Picture(const Surface* picture) {
@@ -183,7 +185,8 @@ class ScreenWindow {
 
 }  // namespace
 
-int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const ConfigPictures& pictures) {
+Result<ConfigAnswer> RunConfigScreen(DemoSettings& settings, SoundChoice& sound,
+                                     const ConfigPictures& pictures) {
     // Outputs with a playback device first; the others stay listed, marked.
     std::vector<std::string> drivers, devices, deviceless;
     for (const AudioOutput& output : AudioOutputs()) {
@@ -193,13 +196,13 @@ int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const ConfigPict
     }
 
     ScreenWindow screen;
-    if (!screen.Open()) return -1;
+    if (Result<void> opened = screen.Open(); !opened) return opened.failure();
 
     ConfigDialog dialog(settings, sound, std::move(drivers), std::move(devices), AudioDevices,
                         std::move(deviceless));
     dialog.SetPictures(screen.Picture(pictures.logo.get()), screen.Picture(pictures.about.get()));
     dialog.SetTitleFont(screen.TitleFont());
     screen.Run(dialog);
-    if (screen.Interrupted()) return 0;
-    return dialog.GetResult() == ConfigDialog::Result::Run ? 1 : 0;
+    if (screen.Interrupted()) return ConfigAnswer::Quit;
+    return dialog.GetResult() == ConfigDialog::Result::Run ? ConfigAnswer::Run : ConfigAnswer::Quit;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "audio/sound_choice.h"
+#include "base/result.h"
 #include "image/surface.h"
 #include "show/settings.h"
 
@@ -18,6 +19,10 @@ struct ConfigPictures {
     std::unique_ptr<Surface> about;
 };
 
-// 1 = Run, 0 = Quit (also Escape, the close box, or an interrupt signal), -1 = the screen could
-// not be shown (no display, no OpenGL); settings and sound are then untouched.
-int RunConfigScreen(DemoSettings& settings, SoundChoice& sound, const ConfigPictures& pictures);
+// How the user left the screen. Quit is also Escape, the close box or an interrupt signal.
+enum class ConfigAnswer { Quit, Run };
+
+// Fails, saying why, when the screen cannot be shown (no display, no OpenGL); settings and
+// sound are then untouched.
+Result<ConfigAnswer> RunConfigScreen(DemoSettings& settings, SoundChoice& sound,
+                                     const ConfigPictures& pictures);

@@ -11,30 +11,27 @@ bool LooksLikePng(const uint8_t* data, size_t size) {
            std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
-std::unique_ptr<Surface> DecodePng(const uint8_t* data, size_t size, std::string* error,
-                                   size_t maxPixels) {
+Result<std::unique_ptr<Surface>> DecodePng(const uint8_t* data, size_t size, size_t maxPixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {
-        if (error) *error = std::string("not a readable PNG: ") + image.message;
+        Failure refused{std::string("not a readable PNG: ") + image.message};
         png_image_free(&image);
-        return nullptr;
+        return refused;
     }
     const size_t pixels = size_t{image.width} * image.height;
     if (image.width == 0 || image.height == 0 || pixels > maxPixels) {
-        if (error)
-            *error = "PNG of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                     " pixels is too large";
         png_image_free(&image);
-        return nullptr;
+        return Fail("PNG of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                    " pixels is too large");
     }
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
     const png_color black{0, 0, 0};
     if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
-        if (error) *error = std::string("damaged PNG: ") + image.message;
+        Failure damaged{std::string("damaged PNG: ") + image.message};
         png_image_free(&image);
-        return nullptr;
+        return damaged;
     }
     const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
     auto surface = std::make_unique<Surface>(w, h);

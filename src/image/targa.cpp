@@ -45,14 +45,9 @@ bool EndsInFooter(const uint8_t* data, size_t size, size_t pixelEnd) {
 // The pixels must fill the file: after them only a TGA 2.0 extension area ending in its
 // footer may follow. A header whose size claims fewer pixels than the data holds is damage
 // (its width is likely wrong, which would shear the picture), as is one claiming more.
-std::unique_ptr<Surface> LoadTargaFromMemory(const uint8_t* data, size_t size, std::string* why) {
-    auto refuse = [&](const std::string& reason) -> std::unique_ptr<Surface> {
-        if (why) *why = reason;
-        return nullptr;
-    };
-    if (why) why->clear();
+Result<std::unique_ptr<Surface>> LoadTargaFromMemory(const uint8_t* data, size_t size) {
     if (data == nullptr || size < kTgaHeaderSize)
-        return refuse("shorter than a TGA header (" + std::to_string(size) + " bytes)");
+        return Fail("shorter than a TGA header (" + std::to_string(size) + " bytes)");
     const uint8_t idLength = data[0];
     const uint8_t colourMapType = data[1];
     const uint8_t imageType = data[2];
@@ -61,29 +56,28 @@ std::unique_ptr<Surface> LoadTargaFromMemory(const uint8_t* data, size_t size, s
     const int depth = data[16];
     const uint8_t descriptor = data[17];
     if (depth != 24 && depth != 32)
-        return refuse(std::to_string(depth) + "-bit pixels; only 24 and 32 bits are read");
+        return Fail(std::to_string(depth) + "-bit pixels; only 24 and 32 bits are read");
     if (idLength != 0 || colourMapType != 0 || imageType != kTypeTrueColour)
-        return refuse("not an uncompressed true-colour TGA without image ID or colour map");
-    if ((descriptor & kRightToLeft) != 0) return refuse("rows stored right to left");
-    if (width == 0 || height == 0) return refuse("no pixels (" + Size(width, height) + ")");
+        return Fail("not an uncompressed true-colour TGA without image ID or colour map");
+    if ((descriptor & kRightToLeft) != 0) return Fail("rows stored right to left");
+    if (width == 0 || height == 0) return Fail("no pixels (" + Size(width, height) + ")");
     const size_t bytesPerPixel = static_cast<size_t>(depth / 8);
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     const size_t pixelBytes = rowBytes * static_cast<size_t>(height);
     const size_t held = size - kTgaHeaderSize;
     if (held < pixelBytes) {
-        return refuse("holds " + std::to_string(held) + " bytes of pixels, its header's " +
-                      Size(width, height) + " at " + std::to_string(depth) + " bits needs " +
-                      std::to_string(pixelBytes));
+        return Fail("holds " + std::to_string(held) + " bytes of pixels, its header's " +
+                    Size(width, height) + " at " + std::to_string(depth) + " bits needs " +
+                    std::to_string(pixelBytes));
     }
     if (held > pixelBytes && !EndsInFooter(data, size, kTgaHeaderSize + pixelBytes)) {
-        return refuse(std::to_string(held - pixelBytes) + " bytes follow the " +
-                      Size(width, height) + " pixels at " + std::to_string(depth) +
-                      " bits its header describes");
+        return Fail(std::to_string(held - pixelBytes) + " bytes follow the " + Size(width, height) +
+                    " pixels at " + std::to_string(depth) + " bits its header describes");
     }
 
     auto surface = std::make_unique<Surface>(width, height);
     uint32_t* pixels = surface->Lock();
-    if (pixels == nullptr) return refuse("no memory for " + Size(width, height) + " pixels");
+    if (pixels == nullptr) return Fail("no memory for " + Size(width, height) + " pixels");
     const bool topDown = (descriptor & kTopDown) != 0;
     for (int row = 0; row < height; ++row) {
         const int sourceRow = topDown ? row : height - 1 - row;

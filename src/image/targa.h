@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "image/surface.h"
 
-// Decodes a TGA image held in memory; nullptr when refused, with *why (when given) saying
-// which rule the file breaks. The pixels must end the file, or be followed only by a TGA 2.0
+// Decodes a TGA image held in memory; a refusal says which rule the file breaks (the caller
+// adds the file's name). The pixels must end the file, or be followed only by a TGA 2.0
 // extension area and footer.
-std::unique_ptr<Surface> LoadTargaFromMemory(const uint8_t* data, size_t size,
-                                             std::string* why = nullptr);
+Result<std::unique_ptr<Surface>> LoadTargaFromMemory(const uint8_t* data, size_t size);

@@ -55,14 +55,13 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
 Surface LoadPicture(const std::string& path) {
     const std::vector<uint8_t> data = ReadFile(path);
     if (LooksLikePng(data.data(), data.size())) {
-        std::string why;
-        auto png = DecodePng(data.data(), data.size(), &why);  // alpha composited onto black
-        if (!png) throw ToolError(path + ": " + why);
-        return std::move(*png);
+        auto png = DecodePng(data.data(), data.size());  // alpha composited onto black
+        if (!png) throw ToolError(path + ": " + png.error());
+        return std::move(**png);
     }
     auto tga = LoadTargaFromMemory(data.data(), data.size());
     if (!tga) throw ToolError(path + ": neither a PNG nor a readable TGA picture");
-    return std::move(*tga);
+    return std::move(**tga);
 }
 
 void SavePng(const std::string& path, const uint32_t* pixels, int width, int height) {

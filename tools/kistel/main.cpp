@@ -100,16 +100,15 @@ std::optional<std::vector<uint8_t>> EntryBytes(const std::string& file, const st
         return std::nullopt;
     }
     if (!EndsWith(name, ".tga") || !LooksLikePng(bytes.data(), bytes.size())) return bytes;
-    std::string why;
-    const auto picture = DecodePng(bytes.data(), bytes.size(), &why);
-    std::vector<uint8_t> tga = picture ? EncodeTarga(*picture) : std::vector<uint8_t>{};
+    const auto picture = DecodePng(bytes.data(), bytes.size());
+    std::vector<uint8_t> tga = picture ? EncodeTarga(**picture) : std::vector<uint8_t>{};
     if (tga.empty()) {
         Complain(file + ": cannot convert to " + name + ": " +
-                 (why.empty() ? "larger than a TGA can hold" : why));
+                 (picture ? std::string("larger than a TGA can hold") : picture.error()));
         return std::nullopt;
     }
-    std::printf("%s: %dx%d PNG converted to a 24-bit TGA\n", file.c_str(), picture->Width(),
-                picture->Height());
+    std::printf("%s: %dx%d PNG converted to a 24-bit TGA\n", file.c_str(), (*picture)->Width(),
+                (*picture)->Height());
     return tga;
 }
 

@@ -27,75 +27,64 @@ size_t ZlibSize(const std::vector<uint8_t>& bytes) {
 
 // The archive header records the day the archive was created (offsets 12 and 16). A fixed
 // day, the first of January 2000, keeps the file the same whenever it is made.
-bool FixCreationDate(const std::string& path, std::string* error) {
+Result<void> FixCreationDate(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "r+b");
     const uint8_t date[8] = {0xD0, 0x07, 0, 1, 0xD0, 0x07, 0, 1};  // year 2000, month 0, day 1
     bool ok = f && std::fseek(f, 12, SEEK_SET) == 0 &&
               std::fwrite(date, 1, sizeof date, f) == sizeof date;
     if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok && error) *error = "cannot date " + path;
-    return ok;
+    if (!ok) return Fail("cannot date " + path);
+    return {};
 }
 
 // Writes every archived file into a new archive at `temp`.
-bool BuildArchive(const std::string& temp, const std::vector<DataFile>& files, std::string* error) {
+Result<void> BuildArchive(const std::string& temp, const std::vector<DataFile>& files) {
     KistelArchive archive;
-    if (!archive.Open(temp)) {
-        if (error) *error = archive.LastError();
-        return false;
-    }
+    if (!archive.Open(temp)) return Fail(archive.LastError());
     for (const DataFile& f : files) {
         if (!f.archived) continue;
         size_t zlib = ZlibSize(f.bytes);
         size_t krel = KrelCompress(f.bytes.data(), f.bytes.size()).size();
         archive.SetMethod(krel < zlib ? METHOD_KREL : METHOD_ZLIB);
-        if (!archive.AddMemory(f.name, f.bytes, kNote, true)) {
-            if (error) *error = archive.LastError();
-            return false;
-        }
+        if (!archive.AddMemory(f.name, f.bytes, kNote, true)) return Fail(archive.LastError());
     }
-    if (!archive.Close()) {
-        if (error) *error = archive.LastError();
-        return false;
-    }
-    return true;
+    if (!archive.Close()) return Fail(archive.LastError());
+    return {};
 }
 
 }  // namespace
 
-bool PackArchive(const std::string& path, const std::vector<DataFile>& files, std::string* error) {
+Result<void> PackArchive(const std::string& path, const std::vector<DataFile>& files) {
     // Build under a temporary name so a failed run never leaves half an archive in place, and
     // remove the temporary whenever the run fails.
     const std::string temp = path + ".new";
     std::error_code ec;
-    if (std::filesystem::is_directory(temp, ec)) {
-        if (error) *error = "cannot build " + path + ": " + temp + " is a directory";
-        return false;
-    }
+    if (std::filesystem::is_directory(temp, ec))
+        return Fail("cannot build " + path + ": " + temp + " is a directory");
     std::filesystem::remove(temp, ec);
-    if (!BuildArchive(temp, files, error) || !FixCreationDate(temp, error)) {
+    Result<void> built = BuildArchive(temp, files);
+    if (built) built = FixCreationDate(temp);
+    if (!built) {
         std::filesystem::remove(temp, ec);
-        return false;
+        return built;
     }
     std::filesystem::rename(temp, path, ec);
     if (ec) {
-        if (error) *error = "cannot replace " + path + ": " + ec.message();
+        Failure failed{"cannot replace " + path + ": " + ec.message()};
         std::filesystem::remove(temp, ec);
-        return false;
+        return failed;
     }
-    return true;
+    return {};
 }
 
-bool UpdateArchive(const std::string& path, const std::vector<DataFile>& files,
-                   std::vector<std::string>* kept, std::string* error) {
+Result<std::vector<std::string>> UpdateArchive(const std::string& path,
+                                               const std::vector<DataFile>& files) {
     std::error_code ec;
     std::vector<DataFile> merged;
+    std::vector<std::string> kept;
     if (std::filesystem::exists(path, ec)) {
         KistelArchive old;
-        if (!old.OpenReadOnly(path)) {
-            if (error) *error = "cannot update " + path + ": " + old.LastError();
-            return false;
-        }
+        if (!old.OpenReadOnly(path)) return Fail("cannot update " + path + ": " + old.LastError());
         for (const ArchiveEntry& entry : old.GetDirectory()->entries) {
             const auto fresh = std::find_if(files.begin(), files.end(), [&](const DataFile& f) {
                 return f.archived && f.name == entry.name;
@@ -105,12 +94,9 @@ bool UpdateArchive(const std::string& path, const std::vector<DataFile>& files,
                 continue;
             }
             auto bytes = old.Read(entry.name);
-            if (!bytes) {
-                if (error) *error = "cannot update " + path + ": " + old.LastError();
-                return false;
-            }
+            if (!bytes) return Fail("cannot update " + path + ": " + old.LastError());
             merged.push_back({entry.name, std::move(*bytes), true});
-            if (kept) kept->push_back(entry.name);
+            kept.push_back(entry.name);
         }
     }
     for (const DataFile& f : files) {
@@ -118,5 +104,6 @@ bool UpdateArchive(const std::string& path, const std::vector<DataFile>& files,
                                        [&](const DataFile& m) { return m.name == f.name; });
         if (!there) merged.push_back(f);
     }
-    return PackArchive(path, merged, error);
+    if (Result<void> packed = PackArchive(path, merged); !packed) return packed.failure();
+    return kept;
 }

@@ -45,7 +45,7 @@ Surface Dithered(const Canvas& c) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeClip(const std::vector<Canvas>& frames, std::string* error) {
+Result<std::vector<uint8_t>> EncodeClip(const std::vector<Canvas>& frames) {
     std::vector<Surface> surfaces;
     surfaces.reserve(frames.size());
     for (const Canvas& c : frames) surfaces.push_back(Dithered(c));
@@ -58,8 +58,7 @@ std::vector<uint8_t> EncodeClip(const std::vector<Canvas>& frames, std::string* 
     try {
         return EncodeAnim(surfaces, options);
     } catch (const std::invalid_argument& e) {
-        if (error) *error = e.what();
-        return {};
+        return Fail(e.what());
     }
 }
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "canvas.h"
 
-// The ".anm" bytes of the frames (160 × 100, block size 2), or empty with a message.
-std::vector<uint8_t> EncodeClip(const std::vector<Canvas>& frames, std::string* error);
+// The ".anm" bytes of the frames (160 × 100, block size 2); fails with the encoder's reason.
+Result<std::vector<uint8_t>> EncodeClip(const std::vector<Canvas>& frames);
 
 // Frames of an encoded clip as the show decodes them (for the contact sheet and tests);
 // empty when the bytes are refused.

@@ -93,7 +93,7 @@ Content RenderContent(int jobs, const std::function<bool(const std::string&)>& w
     return content;
 }
 
-bool RunGenerator(const GeneratorOptions& options, std::string* error, GeneratorReport* report) {
+Result<GeneratorReport> RunGenerator(const GeneratorOptions& options) {
     auto say = [&](const std::string& line) {
         if (options.progress) options.progress(line);
     };
@@ -101,64 +101,61 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error, Generator
     fs::path dataDir = fs::path(options.outDir) / "data";
     std::error_code ec;
     fs::create_directories(dataDir, ec);
-    if (ec) {
-        if (error) *error = "cannot create " + dataDir.string() + ": " + ec.message();
-        return false;
-    }
+    if (ec) return Fail("cannot create " + dataDir.string() + ": " + ec.message());
 
     Content content;
     try {
         content = RenderContent(options.jobs, options.wanted, options.progress);
     } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return false;
+        return Fail(e.what());
     }
 
     std::vector<DataFile> files;
     for (const Picture& p : content.pictures)
         files.push_back({p.name, EncodeTga(p.image), p.archived});
-    std::vector<std::vector<uint8_t>> encoded(content.clips.size());
-    std::vector<std::string> clipErrors(content.clips.size());
+    std::vector<Result<std::vector<uint8_t>>> encoded(content.clips.size(), Fail("not encoded"));
     RunTasks(options.jobs, static_cast<int>(content.clips.size()), [&](int i) {
-        encoded[static_cast<size_t>(i)] = EncodeClip(content.clips[static_cast<size_t>(i)].frames,
-                                                     &clipErrors[static_cast<size_t>(i)]);
+        encoded[static_cast<size_t>(i)] = EncodeClip(content.clips[static_cast<size_t>(i)].frames);
     });
     for (size_t i = 0; i < content.clips.size(); ++i) {
         // A show with a clip missing cannot run: nothing is written then.
-        if (encoded[i].empty()) {
-            if (error) *error = content.clips[i].name + " could not be encoded: " + clipErrors[i];
-            return false;
-        }
+        if (!encoded[i])
+            return Fail(content.clips[i].name + " could not be encoded: " + encoded[i].error());
     }
     for (size_t i = 0; i < content.clips.size(); ++i) {
         // The sheet shows the clips as the show will decode them.
         if (!options.contactSheet.empty()) {
-            std::vector<Canvas> decoded = DecodeClip(encoded[i]);
+            std::vector<Canvas> decoded = DecodeClip(*encoded[i]);
             if (decoded.size() == content.clips[i].frames.size())
                 content.clips[i].frames = std::move(decoded);
         }
-        files.push_back({content.clips[i].name, std::move(encoded[i]), true});
+        files.push_back({content.clips[i].name, std::move(*encoded[i]), true});
     }
     for (const DataFile& f : options.extraFiles) files.push_back(f);
 
     for (const DataFile& f : files) {
-        if (!WriteFileBytes((dataDir / f.name).string(), f.bytes, error)) return false;
+        if (Result<void> wrote = WriteFileBytes((dataDir / f.name).string(), f.bytes); !wrote)
+            return wrote.failure();
         say("wrote data/" + f.name + " (" + std::to_string(f.bytes.size()) + " bytes)");
     }
 
     std::string archivePath = (fs::path(options.outDir) / "Kablotz.ks").string();
-    std::vector<std::string> kept;
-    if (options.wanted ? !UpdateArchive(archivePath, files, &kept, error)
-                       : !PackArchive(archivePath, files, error)) {
-        return false;
+    GeneratorReport report;
+    if (options.wanted) {
+        Result<std::vector<std::string>> updated = UpdateArchive(archivePath, files);
+        if (!updated) return updated.failure();
+        report.kept = std::move(*updated);
+    } else if (Result<void> packed = PackArchive(archivePath, files); !packed) {
+        return packed.failure();
     }
-    if (report) report->kept = kept;
     say("packed " + archivePath + " (" + std::to_string(fs::file_size(archivePath, ec)) +
         " bytes)");
 
     if (!options.contactSheet.empty()) {
-        if (!WritePng(options.contactSheet, ContactSheet(content).ToSurface(), error)) return false;
+        std::string error;
+        if (!WritePng(options.contactSheet, ContactSheet(content).ToSurface(), &error))
+            return Fail(error);
         say("wrote contact sheet " + options.contactSheet);
     }
-    return true;
+    return report;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "canvas.h"
 
 struct Picture {
@@ -59,7 +60,6 @@ struct GeneratorReport {
     std::vector<std::string> kept;
 };
 
-// Returns false (with a message) only when files cannot be written; missing optional
-// parts (no module, no clip encoder, no archive writer) are reported as warnings.
-bool RunGenerator(const GeneratorOptions& options, std::string* error,
-                  GeneratorReport* report = nullptr);
+// Fails only when files cannot be written; missing optional parts (no module, no clip
+// encoder, no archive writer) are reported as warnings.
+Result<GeneratorReport> RunGenerator(const GeneratorOptions& options);

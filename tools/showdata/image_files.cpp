@@ -55,19 +55,12 @@ bool WritePng(const std::string& path, const Surface& image, std::string* error)
     return true;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string* error) {
+Result<void> WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!file) return Fail("cannot create " + path + ": " + std::strerror(errno));
     const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     // The data reaches the file only when fclose succeeds (a full disk shows up here).
     const bool closed = std::fclose(file) == 0;
-    if (!wrote || !closed) {
-        if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (!wrote || !closed) return Fail("cannot write " + path + ": " + std::strerror(errno));
+    return {};
 }

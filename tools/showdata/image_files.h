@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "canvas.h"
 
 // An 18-byte header (no image ID, no colour map, type 2, origin bottom left) followed by the
@@ -15,4 +16,4 @@ std::vector<uint8_t> EncodeTga(const Canvas& image);
 // 8-bit RGB PNG; false with a message when the file cannot be written.
 bool WritePng(const std::string& path, const Surface& image, std::string* error);
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+Result<void> WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -91,25 +91,24 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << score.rdbuf();
-        std::string error;
-        std::vector<uint8_t> module = BuildSoundtrack(text.str(), &error);
-        if (module.empty()) {
+        Result<std::vector<uint8_t>> module = BuildSoundtrack(text.str());
+        if (!module) {
             std::fprintf(stderr, "showdata: kablotz.xm not written: %s: %s\n", scorePath.c_str(),
-                         error.c_str());
+                         module.error().c_str());
             return 1;
         }
-        options.extraFiles.push_back({"kablotz.xm", std::move(module), true});
+        options.extraFiles.push_back({"kablotz.xm", std::move(*module), true});
     }
 
-    std::string error;
-    GeneratorReport report;
-    if (!RunGenerator(options, &error, &report)) {
-        std::fprintf(stderr, "showdata: %s\n", error.c_str());
+    const Result<GeneratorReport> report = RunGenerator(options);
+    if (!report) {
+        std::fprintf(stderr, "showdata: %s\n", report.error().c_str());
         return 1;
     }
-    if (!only.empty()) ReportPartialRun(outDir, only, known, report.kept);
+    if (!only.empty()) ReportPartialRun(outDir, only, known, report->kept);
     // The desktop icon goes beside the data, outside the archive.
     if (options.wanted == nullptr || options.wanted("kablotz.png")) {
+        std::string error;
         if (!WritePng(outDir + "/kablotz.png", AppIcon().ToSurface(), &error)) {
             std::fprintf(stderr, "showdata: %s\n", error.c_str());
             return 1;

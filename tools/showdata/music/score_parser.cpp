@@ -360,7 +360,7 @@ class Parser {
 
 }  // namespace
 
-bool ParseScore(const std::string& text, Score* out, std::string* error) {
+Result<Score> ParseScore(const std::string& text) {
     Score score;
     Parser parser(&score);
     try {
@@ -373,12 +373,10 @@ bool ParseScore(const std::string& text, Score* out, std::string* error) {
         }
         parser.Finish();
     } catch (const ParseError& e) {
-        if (error)
-            *error = (e.line > 0 ? "line " + std::to_string(e.line) + ": " : "score: ") + e.message;
-        return false;
+        return ::Fail((e.line > 0 ? "line " + std::to_string(e.line) + ": " : "score: ") +
+                      e.message);
     }
-    *out = std::move(score);
-    return true;
+    return score;
 }
 
 }  // namespace score

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "music/xm_writer.h"
 
 namespace score {
@@ -34,7 +35,7 @@ struct Score {
     std::vector<uint8_t> orders;
 };
 
-// Parses the score; on failure returns false and sets *error to "line N: what is wrong".
-bool ParseScore(const std::string& text, Score* out, std::string* error);
+// Parses the score; a failure says "line N: what is wrong".
+Result<Score> ParseScore(const std::string& text);
 
 }  // namespace score

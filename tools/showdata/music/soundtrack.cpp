@@ -6,9 +6,10 @@
 #include "music/synth.h"
 #include "music/xm_writer.h"
 
-std::vector<uint8_t> BuildSoundtrack(const std::string& scoreText, std::string* error) {
-    score::Score score;
-    if (!score::ParseScore(scoreText, &score, error)) return {};
+Result<std::vector<uint8_t>> BuildSoundtrack(const std::string& scoreText) {
+    Result<score::Score> parsed = score::ParseScore(scoreText);
+    if (!parsed) return parsed.failure();
+    score::Score& score = *parsed;
 
     xm::Module module;
     module.name = score.title;
@@ -39,9 +40,6 @@ std::vector<uint8_t> BuildSoundtrack(const std::string& scoreText, std::string* 
     }
 
     std::string problem = xm::Validate(module);
-    if (!problem.empty()) {
-        if (error) *error = "score: " + problem;
-        return {};
-    }
+    if (!problem.empty()) return Fail("score: " + problem);
     return xm::WriteXm(module);
 }

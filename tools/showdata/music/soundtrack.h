@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
-// Builds the module from the score text; empty when the score cannot be compiled (the
-// message names the line and the problem).
-std::vector<uint8_t> BuildSoundtrack(const std::string& scoreText, std::string* error);
+#include "base/result.h"
+
+// Builds the module from the score text; fails when the score cannot be compiled, the
+// message naming the line and the problem.
+Result<std::vector<uint8_t>> BuildSoundtrack(const std::string& scoreText);
