@@ -76,9 +76,9 @@ static void BM_GreetsBusiest(benchmark::State& state) {
         }
         std::fclose(f);
     }
-    SeedRand15(1);
+    Rand15 random;
     CGreets greets;
-    const bool ready = greets.Init();
+    const bool ready = greets.Init(random);
     std::copy(saved, saved + sizeof g_baseDir, g_baseDir);
     std::filesystem::remove_all(dir);
     if (!ready) {
@@ -113,11 +113,11 @@ static void BM_GreetsAll24FullSize(benchmark::State& state) {
     for (int i = 0; i < 160 * 40; ++i)
         image.Pixels()[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
     Surface frame(320, 200);
-    SeedRand15(1);
+    Rand15 random;
     int centres[24][2];
     for (auto& c : centres) {
-        c[0] = Rand15() % (320 - 160) + 80;
-        c[1] = Rand15() % (200 - 40) + 20;
+        c[0] = random.Next() % (320 - 160) + 80;
+        c[1] = random.Next() % (200 - 40) + 20;
     }
     for (auto _ : state) {
         uint32_t* pixels = frame.Lock();

@@ -20,7 +20,7 @@ void CGreets::Release() {
     for (auto& image : images_) image.reset();
 }
 
-bool CGreets::Init() {
+bool CGreets::Init(Rand15& random) {
     Release();
     problem_.clear();
     for (int n = 1; n <= kCount; ++n) {
@@ -37,9 +37,9 @@ bool CGreets::Init() {
         const int w = image->Width();
         const int h = image->Height();
         Placement& p = placements_[n - 1];
-        p.centreX = Rand15() % (kFrameWidth - w) + w / 2;
-        p.centreY = Rand15() % (kFrameHeight - h) + h / 2;
-        p.start = static_cast<float>(Rand15()) * (1.0f / 32767.0f) * 8.0f;
+        p.centreX = random.Next() % (kFrameWidth - w) + w / 2;
+        p.centreY = random.Next() % (kFrameHeight - h) + h / 2;
+        p.start = static_cast<float>(random.Next()) * (1.0f / 32767.0f) * 8.0f;
         images_[n - 1] = std::move(image);
     }
     return true;

@@ -2,7 +2,7 @@
 // the first 8 seconds, grows from a third of its size to nearly full size while brightening
 // for 4 seconds, then fades out within a second; all are added onto the frame.
 //
-// The layout (start times and centres) is drawn once in Init from the process-wide Rand15
+// The layout (start times and centres) is drawn once in Init from the show's Rand15
 // generator, three draws per image, so it is the same on every run.
 #pragma once
 
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "image/surface.h"
+
+class Rand15;
 
 class CGreets {
   public:
@@ -31,10 +33,11 @@ class CGreets {
     CGreets(const CGreets&) = delete;
     CGreets& operator=(const CGreets&) = delete;
 
-    // Loads greet01.tga .. greet24.tga and places them. On any failure every image is
+    // Loads greet01.tga .. greet24.tga and places them with three draws from `random` per
+    // image. On any failure every image is
     // released and false returned. An image must be narrower than 320 and lower than 200
     // pixels to be placed; a larger one counts as a failure.
-    bool Init();
+    bool Init(Rand15& random);
     // Why the latest Init failed: the picture that is missing or too large.
     const std::string& Problem() const { return problem_; }
     // Adds every greeting alive at part time t (seconds) onto the frame. Frames other than

@@ -69,7 +69,9 @@ void LoadPartObjects(PartObjects& p) {
     InitScaleTable();
     InitPolarTables();
     InitBlobs();
-    p.greets = SetUp(&CGreets::Init, "error initializing greets");
+    p.greets = std::make_unique<CGreets>();
+    if (!p.greets->Init(p.random))
+        throw DynamicError(WithReason("error initializing greets", p.greets->Problem()));
     p.tunnel = std::make_unique<CTunnel>();
     if (!p.tunnel->Init(320, 200)) throw DynamicError("error initializing tunnel");
     p.wobtex3 = Wobbler("wobtex3.tga", "wobtex3b.tga", "wob1.tga", "wob3.tga", "woblight3.tga",

@@ -8,11 +8,14 @@
 #include "effects/credits.h"
 #include "effects/greets.h"
 #include "effects/intro.h"
+#include "effects/rand15.h"
 #include "effects/texwob.h"
 #include "effects/tunnel.h"
 #include "image/surface.h"
 
 struct PartObjects {
+    // Drawn from by the greetings layout while loading, then by the Carflip tints.
+    Rand15 random;
     std::unique_ptr<CGreets> greets;
     std::unique_ptr<CTunnel> tunnel;
     // The four texture wobblers, named by their first image.

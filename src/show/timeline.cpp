@@ -16,7 +16,6 @@
 #include "effects/blobs.h"
 #include "effects/compositing.h"
 #include "effects/polar.h"
-#include "effects/rand15.h"
 #include "show/stage.h"
 
 namespace {
@@ -185,8 +184,8 @@ void Carflip(Stage& s, const TimelinePart& part) {
             s.partTimer.Set(0.0);
         }
         if (r / 8 != s.lastRow / 8) {
-            c1 = static_cast<uint32_t>(Rand15() % 64);
-            c2 = static_cast<uint32_t>(Rand15() % 64);
+            c1 = static_cast<uint32_t>(p.random.Next() % 64);
+            c2 = static_cast<uint32_t>(p.random.Next() % 64);
             s.lastRow = r;
         }
         const uint32_t flags = ((c1 << 6 | c2) << 20) | FRAME_NEGATIVE | FRAME_TINT;
@@ -200,8 +199,8 @@ void Carflip(Stage& s, const TimelinePart& part) {
         const int startOrder = s.lastOrder;
         while (s.lastOrder + 2 < part.endOrder) s.lastOrder += 2;
         for (int k = 0; k < 8 * (part.endOrder - startOrder) - 1; ++k) {
-            Rand15();
-            Rand15();
+            p.random.Next();
+            p.random.Next();
         }
         s.lastRow = 56;
     }
