@@ -35,15 +35,15 @@ static void BM_DrawBlobs(benchmark::State& state) {
     Surface frame(320, 200), texture(256, 256);
     FillTexture(texture);
     FillBackground(frame);
-    InitBlobs();
+    CBlobs blob;
     const float start = static_cast<float>(state.range(0));
-    for (int n = 0; n <= static_cast<int>(start * 60); ++n) DrawBlobs(frame, texture, n / 60.0f);
+    for (int n = 0; n <= static_cast<int>(start * 60); ++n) blob.Draw(frame, texture, n / 60.0f);
     int n = 0;
     int triangles = 0;
     for (auto _ : state) {
         // Stay within a second of the chosen moment so the blob keeps its size.
-        DrawBlobs(frame, texture, start + static_cast<float>(n % 60) / 60.0f);
-        triangles += blobs::TriangleCount();
+        blob.Draw(frame, texture, start + static_cast<float>(n % 60) / 60.0f);
+        triangles += blob.TriangleCount();
         ++n;
         benchmark::DoNotOptimize(frame.Pixels());
     }

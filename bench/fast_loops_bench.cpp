@@ -203,14 +203,13 @@ BENCHMARK(BM_FastPolarMap)->Arg(0)->Arg(1);
 
 // The blob's polygonisation along its flight, the field warmed up first.
 static void BM_FastPolygonise(benchmark::State& state) {
-    using namespace blobs;
-    InitBlobs();
+    CBlobs blob;
     double time = 0.0;
-    auto step = [&time] {
-        DecayField();
-        AddBall(static_cast<float>(std::cos(time * 1.24 + 4.0) * 60.0),
-                static_cast<float>(std::sin(2.0 - time * 0.41) * 50.0),
-                static_cast<float>(std::cos(1.0 - time * 1.2) * 50.0), kBallStrength);
+    auto step = [&time, &blob] {
+        blob.DecayField();
+        blob.AddBall(static_cast<float>(std::cos(time * 1.24 + 4.0) * 60.0),
+                     static_cast<float>(std::sin(2.0 - time * 0.41) * 50.0),
+                     static_cast<float>(std::cos(1.0 - time * 1.2) * 50.0), blobs::kBallStrength);
         time += 1.0 / 60.0;
     };
     for (int n = 0; n < 60; ++n) step();
@@ -219,10 +218,10 @@ static void BM_FastPolygonise(benchmark::State& state) {
         step();
         state.ResumeTiming();
         if (state.range(0))
-            Polygonise();
+            blob.Polygonise();
         else
-            PolygoniseReference();
-        benchmark::DoNotOptimize(TriangleCount());
+            blob.PolygoniseReference();
+        benchmark::DoNotOptimize(blob.TriangleCount());
     }
 }
 BENCHMARK(BM_FastPolygonise)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

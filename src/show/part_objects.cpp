@@ -3,7 +3,6 @@
 #include <string>
 
 #include "archive/file_load.h"
-#include "effects/blobs.h"
 #include "effects/polar.h"
 #include "image/scale_table.h"
 #include "show/dynamic_error.h"
@@ -68,7 +67,7 @@ std::unique_ptr<CAnim> Clip(const char* name) {
 void LoadPartObjects(PartObjects& p) {
     InitScaleTable();
     InitPolarTables();
-    InitBlobs();
+    p.blobs = std::make_unique<CBlobs>();
     p.greets = std::make_unique<CGreets>();
     if (!p.greets->Init(p.random))
         throw DynamicError(WithReason("error initializing greets", p.greets->Problem()));

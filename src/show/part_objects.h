@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "anim/anim.h"
+#include "effects/blobs.h"
 #include "effects/credits.h"
 #include "effects/greets.h"
 #include "effects/intro.h"
@@ -16,6 +17,7 @@
 struct PartObjects {
     // Drawn from by the greetings layout while loading, then by the Carflip tints.
     Rand15 random;
+    std::unique_ptr<CBlobs> blobs;
     std::unique_ptr<CGreets> greets;
     std::unique_ptr<CTunnel> tunnel;
     // The four texture wobblers, named by their first image.

@@ -13,7 +13,6 @@
 
 #include "anim/anim_draw.h"
 #include "anim/ycrcb.h"
-#include "effects/blobs.h"
 #include "effects/compositing.h"
 #include "effects/polar.h"
 #include "show/stage.h"
@@ -158,10 +157,10 @@ void TunnelAndBlobs(Stage& s, const TimelinePart& part) {
         const double e = s.EffectTime();
         p.tunnel->DrawWarped(s.frame, *p.image.wobtex3, static_cast<float>(std::sin(e)),
                              static_cast<float>(e), static_cast<float>(e));
-        DrawBlobs(s.frame, *p.image.mctex2, static_cast<float>(e));
+        p.blobs->Draw(s.frame, *p.image.mctex2, static_cast<float>(e));
         s.Present(s.frame);
     });
-    FreeBlobs();
+    p.blobs.reset();
     p.tunnel.reset();
     p.image.wobtex3.reset();
     p.image.mctex2.reset();
