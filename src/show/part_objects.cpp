@@ -3,7 +3,6 @@
 #include <string>
 
 #include "archive/file_load.h"
-#include "effects/polar.h"
 #include "image/scale_table.h"
 #include "show/dynamic_error.h"
 #include "show/log.h"
@@ -81,6 +80,7 @@ void LoadPartObjects(PartObjects& p) {
                         "error initializing texwob2");
     p.clouds = Wobbler("clouds.tga", nullptr, "wob3.tga", "wob3.tga", nullptr,
                        "error initializing texwob3");
+    p.polarDisc = std::make_unique<CPolarDisc>();
     p.intro = std::make_unique<CIntro>();
     if (!p.intro->IsReady())
         throw DynamicError(WithReason("error initializing intro", p.intro->Problem()));

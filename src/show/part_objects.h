@@ -9,6 +9,7 @@
 #include "effects/credits.h"
 #include "effects/greets.h"
 #include "effects/intro.h"
+#include "effects/polar.h"
 #include "effects/rand15.h"
 #include "effects/texwob.h"
 #include "effects/tunnel.h"
@@ -23,6 +24,7 @@ struct PartObjects {
     // The four texture wobblers, named by their first image.
     std::unique_ptr<CTexWob> wobtex3, wobtex8, wobtex6, clouds;
     std::unique_ptr<CIntro> intro;
+    std::unique_ptr<CPolarDisc> polarDisc;
     std::unique_ptr<CCredits> credits;
 
     struct Images {

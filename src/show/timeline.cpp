@@ -14,7 +14,6 @@
 #include "anim/anim_draw.h"
 #include "anim/ycrcb.h"
 #include "effects/compositing.h"
-#include "effects/polar.h"
 #include "show/stage.h"
 
 namespace {
@@ -47,12 +46,13 @@ void QuorvexPresents(Stage& s, const TimelinePart& part) {
             s.lastOrder = s.order;
         }
         s.frame.Clear();
-        DrawPolarDisc(s.frame, *p.image.snurr2, static_cast<float>(s.EffectTime() * 33.0));
+        p.polarDisc->Draw(s.frame, *p.image.snurr2, static_cast<float>(s.EffectTime() * 33.0));
         p.intro->Draw(s.frame, s.order, static_cast<float>(s.PartTime() / kOrder));
         s.Present(s.frame);
     });
     if (s.Skipping()) s.lastOrder = part.endOrder - 1;  // the last order a frame saw
     p.intro.reset();
+    p.polarDisc.reset();
     p.image.snurr2.reset();
     s.partTimer.Set(0.0);
     s.effectTimer.Set(0.0);
