@@ -78,7 +78,7 @@ static void BM_GreetsBusiest(benchmark::State& state) {
     }
     Rand15 random;
     CGreets greets;
-    const bool ready = greets.Init(random);
+    const bool ready = greets.Init(random).ok();
     std::copy(saved, saved + sizeof g_baseDir, g_baseDir);
     std::filesystem::remove_all(dir);
     if (!ready) {

@@ -253,7 +253,9 @@ TEST_F(GreetsTest, InitFailsCleanly) {
         int width;
         int height;  // 0: the file is missing
     };
-    const Case cases[] = {{"missing greet13", 0, 0}, {"too wide", 320, 20}, {"too tall", 20, 200}};
+    const Case cases[] = {{"cannot load greet13.tga", 0, 0},
+                          {"greet13.tga is 320x20", 320, 20},
+                          {"greet13.tga is 20x200", 20, 200}};
     for (const Case& c : cases) {
         WriteGreetings(dir);
         if (c.height == 0) {
@@ -262,7 +264,9 @@ TEST_F(GreetsTest, InitFailsCleanly) {
             dir.Write("greet13.tga", c.width, c.height, [](int, int) { return 0x123456u; });
         }
         CGreets greets;
-        EXPECT_FALSE(greets.Init(random)) << c.what;
+        const Result<void> init = greets.Init(random);
+        ASSERT_FALSE(init) << c.what;
+        EXPECT_EQ(init.error().rfind(c.what, 0), 0u) << init.error();
         for (int i = 0; i < CGreets::kCount; ++i) EXPECT_EQ(greets.Image(i), nullptr) << c.what;
     }
     // A second Init after a good one starts over.

@@ -20,19 +20,17 @@ void CGreets::Release() {
     for (auto& image : images_) image.reset();
 }
 
-bool CGreets::Init(Rand15& random) {
+Result<void> CGreets::Init(Rand15& random) {
     Release();
-    problem_.clear();
     for (int n = 1; n <= kCount; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "greet%02i.tga", n);
         auto image = LoadTarga(name);
         // The placement below divides by the room left around the image.
         if (!image || image->Width() >= kFrameWidth || image->Height() >= kFrameHeight) {
-            problem_ =
-                image ? PictureSizeError(name, *image, "less than 320x200") : CannotLoad(name);
             Release();
-            return false;
+            return Fail(image ? PictureSizeError(name, *image, "less than 320x200")
+                              : CannotLoad(name));
         }
         const int w = image->Width();
         const int h = image->Height();
@@ -42,7 +40,7 @@ bool CGreets::Init(Rand15& random) {
         p.start = static_cast<float>(random.Next()) * (1.0f / 32767.0f) * 8.0f;
         images_[n - 1] = std::move(image);
     }
-    return true;
+    return {};
 }
 
 void CGreets::Draw(Surface& frame, float t) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "image/surface.h"
 
 class Rand15;
@@ -35,11 +36,9 @@ class CGreets {
 
     // Loads greet01.tga .. greet24.tga and places them with three draws from `random` per
     // image. On any failure every image is
-    // released and false returned. An image must be narrower than 320 and lower than 200
-    // pixels to be placed; a larger one counts as a failure.
-    bool Init(Rand15& random);
-    // Why the latest Init failed: the picture that is missing or too large.
-    const std::string& Problem() const { return problem_; }
+    // released and the failure names the picture that is missing or too large. An image must
+    // be narrower than 320 and lower than 200 pixels to be placed.
+    Result<void> Init(Rand15& random);
     // Adds every greeting alive at part time t (seconds) onto the frame. Frames other than
     // 320x200 are left alone.
     void Draw(Surface& frame, float t);
@@ -72,6 +71,5 @@ class CGreets {
 
   private:
     std::array<std::unique_ptr<Surface>, kCount> images_;
-    std::string problem_;
     std::array<Placement, kCount> placements_;
 };

@@ -76,19 +76,19 @@ IntroBand IntroZoom(float a) {
     return band;
 }
 
-CIntro::CIntro() : logo_(LoadTarga("introqvx.tga")), caption_(LoadTarga("introprs.tga")) {
+CIntro::CIntro() : logo_(LoadTarga("introqvx.tga")), caption_(LoadTarga("introprs.tga")) {}
+
+Result<void> CIntro::IsReady() const {
     const struct {
         const char* name;
         const Surface* image;
     } pictures[] = {{"introqvx.tga", logo_.get()}, {"introprs.tga", caption_.get()}};
     for (const auto& p : pictures) {
-        if (!p.image) {
-            problem_ = "cannot load " + std::string(p.name);
-        } else if (p.image->Width() != 128 && p.image->Width() != 256 && p.image->Width() != 512) {
-            problem_ = PictureSizeError(p.name, *p.image, "a width of 128, 256 or 512");
-        }
-        if (!problem_.empty()) break;
+        if (!p.image) return Fail("cannot load " + std::string(p.name));
+        if (p.image->Width() != 128 && p.image->Width() != 256 && p.image->Width() != 512)
+            return Fail(PictureSizeError(p.name, *p.image, "a width of 128, 256 or 512"));
     }
+    return {};
 }
 
 CIntro::~CIntro() {

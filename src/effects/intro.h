@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "image/surface.h"
 
 // Stretches the whole image (128, 256 or 512 pixels wide; other widths draw nothing) by
@@ -34,9 +35,8 @@ class CIntro {
     CIntro& operator=(const CIntro&) = delete;
 
     // Both pictures loaded, each 128, 256 or 512 pixels wide (the widths the zoom can step
-    // through); otherwise Problem says which picture is missing or of which size.
-    bool IsReady() const { return logo_ && caption_ && problem_.empty(); }
-    const std::string& Problem() const { return problem_; }
+    // through); otherwise the failure says which picture is missing or of which size.
+    Result<void> IsReady() const;
     // Adds the bands for music order `order` (0..3; others draw nothing) with `fraction` of
     // that order played onto the 320 x 200 frame.
     void Draw(Surface& frame, int order, float fraction);
@@ -45,5 +45,4 @@ class CIntro {
   private:
     std::unique_ptr<Surface> logo_;
     std::unique_ptr<Surface> caption_;
-    std::string problem_;
 };
