@@ -8,7 +8,6 @@
 
 #include "effects/blobs.h"
 #include "effects/compositing.h"
-#include "effects/greets.h"
 #include "effects/polar.h"
 #include "effects/texwob.h"
 #include "effects/tunnel.h"
@@ -147,21 +146,21 @@ static void BM_FastModulate(benchmark::State& state) {
 }
 BENCHMARK(BM_FastModulate)->Arg(0)->Arg(1);
 
-static void BM_FastGreet(benchmark::State& state) {
+// A greeting-sized stretch-and-add into the frame.
+static void BM_FastStretchAdd(benchmark::State& state) {
     InitScaleTable();
-    Surface image(200, 60);
-    const auto pixels = Noise<uint32_t>(200 * 60, 8);
-    std::copy(pixels.begin(), pixels.end(), image.Pixels());
+    const auto image = Noise<uint32_t>(200 * 60, 8);
     std::vector<uint32_t> frame(kFrame);
     for (auto _ : state) {
         if (state.range(0))
-            CGreets::StretchAddImageFast(frame.data(), image, 20, 40, 280, 84, 200);
+            StretchAddPixelsFast(frame.data(), 320, 200, image.data(), 200, 60, 20, 40, 280, 84,
+                                 200);
         else
-            CGreets::StretchAddImage(frame.data(), image, 20, 40, 280, 84, 200);
+            StretchAddPixels(frame.data(), 320, 200, image.data(), 200, 60, 20, 40, 280, 84, 200);
         benchmark::DoNotOptimize(frame.data());
     }
 }
-BENCHMARK(BM_FastGreet)->Arg(0)->Arg(1);
+BENCHMARK(BM_FastStretchAdd)->Arg(0)->Arg(1);
 
 static void BM_FastStretchCopy(benchmark::State& state) {
     const auto src = Noise<uint32_t>(160 * 100, 9);

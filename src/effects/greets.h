@@ -60,14 +60,10 @@ class CGreets {
     static void DrawGreet(uint32_t* frame, int width, int height, Surface& image, int centreX,
                           int centreY, float age);
     // Nearest-neighbour stretch of the whole image to width x height at (left, top), each
-    // pixel scaled by brightness/256 and added with AddSaturate into a frame of 320-pixel rows.
-    // Pixels outside the 320x200 frame are skipped.
+    // pixel scaled by brightness/256 and added with AddSaturate into a locked 320x200 frame
+    // (StretchAddPixelsFast). Pixels outside the frame are skipped.
     static void StretchAddImage(uint32_t* frame, Surface& image, int left, int top, unsigned width,
                                 unsigned height, int brightness);
-    // The same four pixels at a time with SSE2, pixel for pixel the same result; DrawGreet
-    // uses this one.
-    static void StretchAddImageFast(uint32_t* frame, Surface& image, int left, int top,
-                                    unsigned width, unsigned height, int brightness);
 
   private:
     std::array<std::unique_ptr<Surface>, kCount> images_;

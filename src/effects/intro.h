@@ -12,8 +12,9 @@
 
 // Stretches the whole image (128, 256 or 512 pixels wide; other widths draw nothing) by
 // nearest neighbour onto the width x height rectangle at (left, top) of dst, scaling its
-// channels by brightness / 256 (0..255) and adding them with AddSaturate. The part of the
-// rectangle outside dst is clipped off without changing the stretch.
+// channels by brightness / 256 (0..255) and adding them with AddSaturate
+// (StretchAddPixelsFast). The part of the rectangle outside dst is clipped off without changing
+// the stretch.
 void BlitScaledAdd(Surface& dst, Surface& image, int left, int top, unsigned width, unsigned height,
                    int brightness);
 
