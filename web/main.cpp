@@ -32,7 +32,7 @@ namespace {
 int Run(int argc, char** argv) {
     DemoSettings settings;
     settings.fullscreen = false;
-    settings.mixRate = 44100;
+    settings.mixRate = kDefaultMixRate;
     RunOptions options;
     options.run = true;
     options.dataDir = "/";

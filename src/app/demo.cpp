@@ -147,7 +147,7 @@ int DemoMain(int argc, char** argv) {
     const std::string settingsPath = SettingsFilePath();
     CommandLine remembered;
     remembered.settings = cl.settings;
-    remembered.settings.mixRate = 44100;
+    remembered.settings.mixRate = kDefaultMixRate;
     std::string settingsError;
     if (LoadSettingsFile(settingsPath, remembered.settings, remembered.sound, settingsError)) {
         cl = ParseCommandLine(argc, argv, &remembered);

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <sstream>
 
 #include "platform/file_guard.h"
@@ -35,7 +37,7 @@ bool ParseBool(const std::string& value, bool& out) {
     return true;
 }
 
-bool ParseInt(const std::string& value, std::initializer_list<int> allowed, int& out) {
+bool ParseInt(const std::string& value, std::span<const int> allowed, int& out) {
     for (const int candidate : allowed) {
         if (value == std::to_string(candidate)) {
             out = candidate;
@@ -154,8 +156,9 @@ bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoi
                 c.driver = s.noSound ? "" : value;
             }
             if (key == "device") c.device = value;
-            if (key == "interpolation") ok = ParseInt(value, {0, 1, 2, 4, 8}, c.interpolation);
-            if (key == "rate") ok = ParseInt(value, {44100, 22050, 11025, 8000}, s.mixRate);
+            if (key == "interpolation")
+                ok = ParseInt(value, std::array{0, 1, 2, 4, 8}, c.interpolation);
+            if (key == "rate") ok = ParseInt(value, kMixRates, s.mixRate);
         }
         if (!ok) return bad("bad value for " + key + ": " + value);
     }
