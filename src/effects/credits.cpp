@@ -30,10 +30,6 @@ const std::array<CCredits::Placement, 8> CCredits::kPage = {{
 
 CCredits::CCredits() = default;
 
-CCredits::~CCredits() {
-    Release();
-}
-
 void CCredits::Release() {
     for (auto& image : images_) image.reset();
 }

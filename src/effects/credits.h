@@ -14,7 +14,6 @@ class CCredits {
     static constexpr int kSlots = 7;
 
     CCredits();
-    ~CCredits();
     CCredits(const CCredits&) = delete;
     CCredits& operator=(const CCredits&) = delete;
 

@@ -10,10 +10,6 @@
 
 CGreets::CGreets() = default;
 
-CGreets::~CGreets() {
-    Release();
-}
-
 void CGreets::Release() {
     for (auto& image : images_) image.reset();
 }

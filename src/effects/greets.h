@@ -30,7 +30,6 @@ class CGreets {
     };
 
     CGreets();
-    ~CGreets();
     CGreets(const CGreets&) = delete;
     CGreets& operator=(const CGreets&) = delete;
 

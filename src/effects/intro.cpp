@@ -56,10 +56,6 @@ Result<void> CIntro::IsReady() const {
     return {};
 }
 
-CIntro::~CIntro() {
-    Release();
-}
-
 void CIntro::Release() {
     logo_.reset();
     caption_.reset();

@@ -31,7 +31,6 @@ class CIntro {
   public:
     // Loads "introqvx.tga" (the group logo) and "introprs.tga" (the caption); never fails.
     CIntro();
-    ~CIntro();
     CIntro(const CIntro&) = delete;
     CIntro& operator=(const CIntro&) = delete;
 

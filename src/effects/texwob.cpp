@@ -50,10 +50,6 @@ WobDrift ComputeWobDrift(float t) {
     return w;
 }
 
-CTexWob::~CTexWob() {
-    Free();
-}
-
 void CTexWob::Free() {
     mapAx_ = {};
     mapAy_ = {};

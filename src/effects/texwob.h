@@ -25,7 +25,6 @@ WobDrift ComputeWobDrift(float t);
 class CTexWob {
   public:
     CTexWob() = default;
-    ~CTexWob();
     CTexWob(const CTexWob&) = delete;
     CTexWob& operator=(const CTexWob&) = delete;
 
