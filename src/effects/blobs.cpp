@@ -12,9 +12,7 @@
 
 namespace blobs {
 
-namespace {
 constexpr int kEdges = kPoints * 3;
-}  // namespace
 
 // One CBlobs object's working state, allocated once with the object.
 struct WorkingState {

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "base/result.h"
 #include "image/surface.h"

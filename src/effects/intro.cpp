@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "archive/file_load.h"
 #include "effects/compositing.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "archive/file_load.h"
 #include "image/pixel.h"
