@@ -35,15 +35,15 @@ static void BM_DrawBlobs(benchmark::State& state) {
     Surface frame(320, 200), texture(256, 256);
     FillTexture(texture);
     FillBackground(frame);
-    InitBlobs();
+    CBlobs blob;
     const float start = static_cast<float>(state.range(0));
-    for (int n = 0; n <= static_cast<int>(start * 60); ++n) DrawBlobs(frame, texture, n / 60.0f);
+    for (int n = 0; n <= static_cast<int>(start * 60); ++n) blob.Draw(frame, texture, n / 60.0f);
     int n = 0;
     int triangles = 0;
     for (auto _ : state) {
         // Stay within a second of the chosen moment so the blob keeps its size.
-        DrawBlobs(frame, texture, start + static_cast<float>(n % 60) / 60.0f);
-        triangles += blobs::TriangleCount();
+        blob.Draw(frame, texture, start + static_cast<float>(n % 60) / 60.0f);
+        triangles += blob.TriangleCount();
         ++n;
         benchmark::DoNotOptimize(frame.Pixels());
     }
@@ -76,9 +76,9 @@ static void BM_GreetsBusiest(benchmark::State& state) {
         }
         std::fclose(f);
     }
-    SeedRand15(1);
+    Rand15 random;
     CGreets greets;
-    const bool ready = greets.Init();
+    const bool ready = greets.Init(random).ok();
     std::copy(saved, saved + sizeof g_baseDir, g_baseDir);
     std::filesystem::remove_all(dir);
     if (!ready) {
@@ -113,11 +113,11 @@ static void BM_GreetsAll24FullSize(benchmark::State& state) {
     for (int i = 0; i < 160 * 40; ++i)
         image.Pixels()[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
     Surface frame(320, 200);
-    SeedRand15(1);
+    Rand15 random;
     int centres[24][2];
     for (auto& c : centres) {
-        c[0] = Rand15() % (320 - 160) + 80;
-        c[1] = Rand15() % (200 - 40) + 20;
+        c[0] = random.Next() % (320 - 160) + 80;
+        c[1] = random.Next() % (200 - 40) + 20;
     }
     for (auto _ : state) {
         uint32_t* pixels = frame.Lock();

@@ -230,9 +230,10 @@ static void BM_DrawPolarDisc(benchmark::State& state) {
     InitScaleTable();
     InitPolarTables();
     Surface frame(320, 200), image = Pattern(128, 256, 14);
+    CPolarDisc disc;
     float x = 0.0f;
     for (auto _ : state) {
-        DrawPolarDisc(frame, image, x);
+        disc.Draw(frame, image, x);
         x += 0.5f;
         benchmark::DoNotOptimize(frame.Pixels());
     }

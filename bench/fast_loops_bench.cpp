@@ -8,7 +8,6 @@
 
 #include "effects/blobs.h"
 #include "effects/compositing.h"
-#include "effects/greets.h"
 #include "effects/polar.h"
 #include "effects/texwob.h"
 #include "effects/tunnel.h"
@@ -147,21 +146,21 @@ static void BM_FastModulate(benchmark::State& state) {
 }
 BENCHMARK(BM_FastModulate)->Arg(0)->Arg(1);
 
-static void BM_FastGreet(benchmark::State& state) {
+// A greeting-sized stretch-and-add into the frame.
+static void BM_FastStretchAdd(benchmark::State& state) {
     InitScaleTable();
-    Surface image(200, 60);
-    const auto pixels = Noise<uint32_t>(200 * 60, 8);
-    std::copy(pixels.begin(), pixels.end(), image.Pixels());
+    const auto image = Noise<uint32_t>(200 * 60, 8);
     std::vector<uint32_t> frame(kFrame);
     for (auto _ : state) {
         if (state.range(0))
-            CGreets::StretchAddImageFast(frame.data(), image, 20, 40, 280, 84, 200);
+            StretchAddPixelsFast(frame.data(), 320, 200, image.data(), 200, 60, 20, 40, 280, 84,
+                                 200);
         else
-            CGreets::StretchAddImage(frame.data(), image, 20, 40, 280, 84, 200);
+            StretchAddPixels(frame.data(), 320, 200, image.data(), 200, 60, 20, 40, 280, 84, 200);
         benchmark::DoNotOptimize(frame.data());
     }
 }
-BENCHMARK(BM_FastGreet)->Arg(0)->Arg(1);
+BENCHMARK(BM_FastStretchAdd)->Arg(0)->Arg(1);
 
 static void BM_FastStretchCopy(benchmark::State& state) {
     const auto src = Noise<uint32_t>(160 * 100, 9);
@@ -203,14 +202,13 @@ BENCHMARK(BM_FastPolarMap)->Arg(0)->Arg(1);
 
 // The blob's polygonisation along its flight, the field warmed up first.
 static void BM_FastPolygonise(benchmark::State& state) {
-    using namespace blobs;
-    InitBlobs();
+    CBlobs blob;
     double time = 0.0;
-    auto step = [&time] {
-        DecayField();
-        AddBall(static_cast<float>(std::cos(time * 1.24 + 4.0) * 60.0),
-                static_cast<float>(std::sin(2.0 - time * 0.41) * 50.0),
-                static_cast<float>(std::cos(1.0 - time * 1.2) * 50.0), kBallStrength);
+    auto step = [&time, &blob] {
+        blob.DecayField();
+        blob.AddBall(static_cast<float>(std::cos(time * 1.24 + 4.0) * 60.0),
+                     static_cast<float>(std::sin(2.0 - time * 0.41) * 50.0),
+                     static_cast<float>(std::cos(1.0 - time * 1.2) * 50.0), blobs::kBallStrength);
         time += 1.0 / 60.0;
     };
     for (int n = 0; n < 60; ++n) step();
@@ -219,10 +217,10 @@ static void BM_FastPolygonise(benchmark::State& state) {
         step();
         state.ResumeTiming();
         if (state.range(0))
-            Polygonise();
+            blob.Polygonise();
         else
-            PolygoniseReference();
-        benchmark::DoNotOptimize(TriangleCount());
+            blob.PolygoniseReference();
+        benchmark::DoNotOptimize(blob.TriangleCount());
     }
 }
 BENCHMARK(BM_FastPolygonise)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -177,15 +177,15 @@ TEST(Blobs, FieldGainAtSquaredDistanceHalfAndOne) {
     const Case cases[] = {
         {0.5f, 0.5f, 1500.0f / 1.75f}, {1.0f, 0.0f, 750.0f}, {0.0f, 0.0f, 1500.0f}};
     for (const Case& c : cases) {
-        InitBlobs();
+        CBlobs b;
         const int i = 7, j = 12, k = 3;
-        AddBall(GridCoordinate(i) + c.dx, GridCoordinate(j) + c.dy, GridCoordinate(k), 1500.0f);
-        EXPECT_FLOAT_EQ(FieldValue(i, j, k), c.gain);
-        EXPECT_EQ(Inside(i, j, k), 1);
+        b.AddBall(GridCoordinate(i) + c.dx, GridCoordinate(j) + c.dy, GridCoordinate(k), 1500.0f);
+        EXPECT_FLOAT_EQ(b.FieldValue(i, j, k), c.gain);
+        EXPECT_EQ(b.Inside(i, j, k), 1);
         // The decay keeps 0.8 of it and clears the flag until the next ball step.
-        DecayField();
-        EXPECT_FLOAT_EQ(FieldValue(i, j, k), c.gain * 0.8f);
-        EXPECT_EQ(Inside(i, j, k), 0);
+        b.DecayField();
+        EXPECT_FLOAT_EQ(b.FieldValue(i, j, k), c.gain * 0.8f);
+        EXPECT_EQ(b.Inside(i, j, k), 0);
     }
 }
 
@@ -199,15 +199,15 @@ TEST(Blobs, EdgeVertexPlacement) {
     const Case cases[] = {{150, 50, 0.5f}, {100, 50, 0.0f}, {100, 100, 0.0f}, {50, 250, 0.25f}};
     for (const Case& c : cases) {
         for (int axis = 0; axis < 3; ++axis) {
-            InitBlobs();  // normal accumulators all zero: the normals have no length
+            CBlobs b;  // normal accumulators all zero: the normals have no length
             const int i = 10, j = 11, k = 12;
             const int q[3] = {i + (axis == 0), j + (axis == 1), k + (axis == 2)};
-            SetFieldValue(i, j, k, c.vp);
-            SetFieldValue(q[0], q[1], q[2], c.vq);
-            Polygonise();
+            b.SetFieldValue(i, j, k, c.vp);
+            b.SetFieldValue(q[0], q[1], q[2], c.vq);
+            b.Polygonise();
             const int p = PointIndex(i, j, k);
-            ASSERT_TRUE(EdgeValid(p, axis));
-            const EdgeVertex& v = GetEdgeVertex(p, axis);
+            ASSERT_TRUE(b.EdgeValid(p, axis));
+            const EdgeVertex& v = b.GetEdgeVertex(p, axis);
             const float expected[3] = {GridCoordinate(i), GridCoordinate(j), GridCoordinate(k)};
             const float position[3] = {v.x, v.y, v.z};
             for (int a = 0; a < 3; ++a) {
@@ -222,21 +222,21 @@ TEST(Blobs, EdgeVertexPlacement) {
             EXPECT_FLOAT_EQ(v.px, v.x * s);
             EXPECT_FLOAT_EQ(v.py, v.y * s);
             // Both ends on one side: no vertex.
-            EXPECT_FALSE(EdgeValid(PointIndex(0, 0, 0), axis));
+            EXPECT_FALSE(b.EdgeValid(PointIndex(0, 0, 0), axis));
         }
     }
 }
 
 TEST(Blobs, NormalsAreUnitAndBlendedByPosition) {
-    InitBlobs();
-    AddBall(0.0f, 0.0f, 0.0f, 1500.0f);
-    Polygonise();
-    ASSERT_GT(TriangleCount(), 0);
-    for (int n = 0; n < TriangleCount(); ++n) {
-        const Triangle& t = GetTriangle(n);
+    CBlobs b;
+    b.AddBall(0.0f, 0.0f, 0.0f, 1500.0f);
+    b.Polygonise();
+    ASSERT_GT(b.TriangleCount(), 0);
+    for (int n = 0; n < b.TriangleCount(); ++n) {
+        const Triangle& t = b.GetTriangle(n);
         for (int e : {t.a, t.b, t.c}) {
-            ASSERT_TRUE(EdgeValid(e / 3, e % 3));  // every used vertex was built this frame
-            const EdgeVertex& v = GetEdgeVertex(e / 3, e % 3);
+            ASSERT_TRUE(b.EdgeValid(e / 3, e % 3));  // every used vertex was built this frame
+            const EdgeVertex& v = b.GetEdgeVertex(e / 3, e % 3);
             EXPECT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-5f);
             // One ball at the origin: normals point away from it.
             EXPECT_GT(v.nx * v.x + v.ny * v.y + v.nz * v.z, 0.0f);
@@ -245,33 +245,33 @@ TEST(Blobs, NormalsAreUnitAndBlendedByPosition) {
 }
 
 TEST(Blobs, NothingAtTheLevelMeansNoTriangles) {
-    InitBlobs();
+    CBlobs b;
     for (int i = 0; i < kGridSize; ++i)
         for (int j = 0; j < kGridSize; ++j)
-            for (int k = 0; k < kGridSize; ++k) SetFieldValue(i, j, k, 99.99f);
-    Polygonise();
-    EXPECT_EQ(TriangleCount(), 0);
+            for (int k = 0; k < kGridSize; ++k) b.SetFieldValue(i, j, k, 99.99f);
+    b.Polygonise();
+    EXPECT_EQ(b.TriangleCount(), 0);
     std::vector<uint32_t> frame(320 * 200, kUntouched);
     const auto texture = Texture();
-    DrawTriangles(frame.data(), texture.data(), 3.0f);
+    b.DrawTriangles(frame.data(), texture.data(), 3.0f);
     EXPECT_TRUE(
         std::all_of(frame.begin(), frame.end(), [](uint32_t p) { return p == kUntouched; }));
 }
 
 TEST(Blobs, TriangleListStopsAt20000) {
     // A checkerboard of inside points gives four triangles in each of the 12167 cubes.
-    InitBlobs();
+    CBlobs b;
     for (int i = 0; i < kGridSize; ++i)
         for (int j = 0; j < kGridSize; ++j)
             for (int k = 0; k < kGridSize; ++k)
-                SetFieldValue(i, j, k, (i + j + k) % 2 ? 150.0f : 50.0f);
-    Polygonise();
-    EXPECT_EQ(TriangleCount(), kMaxTriangles);
-    std::vector<int> order(DrawingOrder(), DrawingOrder() + kMaxTriangles);
+                b.SetFieldValue(i, j, k, (i + j + k) % 2 ? 150.0f : 50.0f);
+    b.Polygonise();
+    EXPECT_EQ(b.TriangleCount(), kMaxTriangles);
+    std::vector<int> order(b.DrawingOrder(), b.DrawingOrder() + kMaxTriangles);
     std::sort(order.begin(), order.end());
     for (int n = 0; n < kMaxTriangles; ++n) ASSERT_EQ(order[n], n);
     for (int n = 1; n < kMaxTriangles; ++n)
-        ASSERT_GE(TriangleDepth(DrawingOrder()[n - 1]), TriangleDepth(DrawingOrder()[n]));
+        ASSERT_GE(b.TriangleDepth(b.DrawingOrder()[n - 1]), b.TriangleDepth(b.DrawingOrder()[n]));
 }
 
 // ---- Sorting and drawing ----------------------------------------------------------------
@@ -403,16 +403,16 @@ TEST(Blobs, ClippedTriangleMatchesTheVisibleOne) {
 // look into. Closed: every edge of the mesh is shared by exactly two triangles. Both
 // polygonisers, and with the field's own values left as they were.
 TEST(Blobs, SurfaceLeavingTheGridStaysClosed) {
-    for (void (*polygonise)() : {&Polygonise, &PolygoniseReference}) {
-        InitBlobs();
-        AddBall(0.0f, 0.0f, -60.0f, 7500.0f);  // a trail's worth of strength near the front
-        ASSERT_GE(FieldValue(12, 12, 0), 100.0f);
-        polygonise();
-        EXPECT_GE(FieldValue(12, 12, 0), 100.0f);
-        ASSERT_GT(TriangleCount(), 0);
+    for (void (CBlobs::*polygonise)() : {&CBlobs::Polygonise, &CBlobs::PolygoniseReference}) {
+        CBlobs b;
+        b.AddBall(0.0f, 0.0f, -60.0f, 7500.0f);  // a trail's worth of strength near the front
+        ASSERT_GE(b.FieldValue(12, 12, 0), 100.0f);
+        (b.*polygonise)();
+        EXPECT_GE(b.FieldValue(12, 12, 0), 100.0f);
+        ASSERT_GT(b.TriangleCount(), 0);
         std::map<std::pair<int, int>, int> uses;
-        for (int n = 0; n < TriangleCount(); ++n) {
-            const Triangle& t = GetTriangle(n);
+        for (int n = 0; n < b.TriangleCount(); ++n) {
+            const Triangle& t = b.GetTriangle(n);
             for (auto [a, b] : {std::pair{t.a, t.b}, {t.b, t.c}, {t.c, t.a}})
                 ++uses[{std::min(a, b), std::max(a, b)}];
         }
@@ -427,10 +427,10 @@ TEST(Blobs, SurfaceLeavingTheGridStaysClosed) {
 TEST(Blobs, NoHoleWhereTheLumpComesClosest) {
     Surface frame(320, 200), texture(256, 256);
     std::fill(texture.Pixels(), texture.Pixels() + 65536, 0x808080u);
-    InitBlobs();
+    CBlobs b;
     for (int f = 0; f <= 39; ++f) {
         std::fill(frame.Pixels(), frame.Pixels() + 64000, kUntouched);
-        DrawBlobs(frame, texture, static_cast<float>(f) * 0.1f);
+        b.Draw(frame, texture, static_cast<float>(f) * 0.1f);
         if (f < 35) continue;
         int holes = 0;
         for (int y = 0; y < 200; ++y) {
@@ -449,8 +449,8 @@ TEST(Blobs, FirstFrameIsSmallAroundTheCentre) {
     Surface frame(320, 200), texture(256, 256);
     std::fill(frame.Pixels(), frame.Pixels() + 64000, kUntouched);
     for (int n = 0; n < 65536; ++n) texture.Pixels()[n] = 0x010101u * (n & 0x7F) + 0x800000;
-    InitBlobs();
-    DrawBlobs(frame, texture, 0.0f);
+    CBlobs b;
+    b.Draw(frame, texture, 0.0f);
     int drawn = 0;
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
@@ -462,7 +462,7 @@ TEST(Blobs, FirstFrameIsSmallAroundTheCentre) {
         }
     }
     EXPECT_GT(drawn, 0);
-    EXPECT_GT(TriangleCount(), 0);
+    EXPECT_GT(b.TriangleCount(), 0);
     EXPECT_EQ(frame.LockCount(), 0);
     EXPECT_EQ(texture.LockCount(), 0);
 }
@@ -470,19 +470,19 @@ TEST(Blobs, FirstFrameIsSmallAroundTheCentre) {
 // The table's winding and the back-face test together keep the side of the surface that faces
 // the viewer (normals towards -z) and drop the far side.
 TEST(Blobs, KeptTrianglesFaceTheViewer) {
-    InitBlobs();
-    AddBall(10.0f, -20.0f, 5.0f, 1500.0f);
-    AddBall(10.0f, -20.0f, 5.0f, 1500.0f);
-    Polygonise();
-    ASSERT_GT(TriangleCount(), 100);
+    CBlobs blob;
+    blob.AddBall(10.0f, -20.0f, 5.0f, 1500.0f);
+    blob.AddBall(10.0f, -20.0f, 5.0f, 1500.0f);
+    blob.Polygonise();
+    ASSERT_GT(blob.TriangleCount(), 100);
     const float zoom = 2.0f;
     float keptZ = 0, droppedZ = 0;
     int kept = 0, dropped = 0;
-    for (int n = 0; n < TriangleCount(); ++n) {
-        const Triangle& t = GetTriangle(n);
-        const EdgeVertex& a = GetEdgeVertex(t.a / 3, t.a % 3);
-        const EdgeVertex& b = GetEdgeVertex(t.b / 3, t.b % 3);
-        const EdgeVertex& c = GetEdgeVertex(t.c / 3, t.c % 3);
+    for (int n = 0; n < blob.TriangleCount(); ++n) {
+        const Triangle& t = blob.GetTriangle(n);
+        const EdgeVertex& a = blob.GetEdgeVertex(t.a / 3, t.a % 3);
+        const EdgeVertex& b = blob.GetEdgeVertex(t.b / 3, t.b % 3);
+        const EdgeVertex& c = blob.GetEdgeVertex(t.c / 3, t.c % 3);
         auto sx = [&](const EdgeVertex& v) { return static_cast<int>(160 + zoom * v.px); };
         auto sy = [&](const EdgeVertex& v) { return static_cast<int>(100 + zoom * v.py); };
         const float nz = a.nz + b.nz + c.nz;
@@ -503,12 +503,12 @@ TEST(Blobs, WrongSizesOrLocksDrawNothing) {
     std::fill(texture.Pixels(), texture.Pixels() + 65536, 0xFFFFFFu);
     Surface wideFrame(320, 240), frame(320, 200), smallTexture(128, 128), locked(320, 200);
     locked.SetLockable(false);
-    InitBlobs();
-    const float before = FieldValue(5, 5, 5);
-    DrawBlobs(wideFrame, texture, 4.0f);
-    DrawBlobs(frame, smallTexture, 4.0f);
-    DrawBlobs(locked, texture, 4.0f);
-    EXPECT_EQ(FieldValue(5, 5, 5), before);
+    CBlobs b;
+    const float before = b.FieldValue(5, 5, 5);
+    b.Draw(wideFrame, texture, 4.0f);
+    b.Draw(frame, smallTexture, 4.0f);
+    b.Draw(locked, texture, 4.0f);
+    EXPECT_EQ(b.FieldValue(5, 5, 5), before);
     for (const Surface* s : {&wideFrame, &frame, &locked})
         EXPECT_TRUE(std::all_of(s->Pixels(), s->Pixels() + s->Width() * s->Height(),
                                 [](uint32_t p) { return p == 0; }));
@@ -520,12 +520,12 @@ TEST(Blobs, WrongSizesOrLocksDrawNothing) {
 TEST(Blobs, HugeZoomStaysInsideTheFrame) {
     Surface frame(320, 200), texture(256, 256);
     std::fill(texture.Pixels(), texture.Pixels() + 65536, 0x445566u);
-    InitBlobs();
-    for (float t : {100.0f, 1000.0f, 1e5f, 1e9f}) DrawBlobs(frame, texture, t);
-    EXPECT_GT(TriangleCount(), 0);
-    const float before = FieldValue(12, 12, 12);
-    DrawBlobs(frame, texture, std::nanf(""));
-    EXPECT_EQ(FieldValue(12, 12, 12), before);
+    CBlobs b;
+    for (float t : {100.0f, 1000.0f, 1e5f, 1e9f}) b.Draw(frame, texture, t);
+    EXPECT_GT(b.TriangleCount(), 0);
+    const float before = b.FieldValue(12, 12, 12);
+    b.Draw(frame, texture, std::nanf(""));
+    EXPECT_EQ(b.FieldValue(12, 12, 12), before);
 }
 
 // Pictures of the blob over a tunnel-like background with a chrome-like environment map,
@@ -550,7 +550,7 @@ TEST(Blobs, Pictures) {
                 level(sky * 0.85f + spot) << 16 | level(sky * 0.9f + spot) << 8 | level(sky + spot);
         }
     }
-    InitBlobs();
+    CBlobs b;
     const float stops[] = {0.0f, 2.0f, 6.0f};
     int next = 0;
     for (int frameNumber = 0; next < 3; ++frameNumber) {
@@ -569,7 +569,7 @@ TEST(Blobs, Pictures) {
                                  static_cast<uint32_t>(level) << 8 | static_cast<uint32_t>(level);
             }
         }
-        DrawBlobs(frame, texture, t);
+        b.Draw(frame, texture, t);
         if (t >= stops[next]) {
             char name[64];
             std::snprintf(name, sizeof name, "blobs-%.0fs.png", stops[next]);

@@ -62,3 +62,44 @@ TEST_F(CompositingFast, AddSurfaceMatchesPlainLoopForEveryShift) {
         }
     }
 }
+
+// The stretch-and-add twins over stretches and shrinks, every kind of clip, tails of every
+// length and destinations of several sizes, each case drawn at four neighbouring columns.
+TEST_F(CompositingFast, StretchAddMatchesPlainLoop) {
+    struct Case {
+        int dstW, dstH;
+        int imageW, imageH;
+        int left, top;
+        unsigned width, height;
+        int brightness;
+    } cases[] = {
+        {320, 200, 100, 40, 10, 20, 100, 40, 255},        // one for one
+        {320, 200, 100, 40, 0, 0, 33, 13, 1},             // shrunk to a third, barely lit
+        {320, 200, 97, 31, 200, 150, 190, 77, 128},       // grown, cut at the right and bottom
+        {320, 200, 64, 64, -50, -20, 131, 99, 300},       // cut at the left and top; held at 255
+        {320, 200, 3, 2, 317, 198, 7, 5, 77},             // tails of every length at the right edge
+        {320, 200, 250, 150, -400, -300, 1000, 700, 64},  // larger than the frame on all sides
+        {320, 200, 5, 5, 0, 0, 2, 2, 200},
+        {320, 200, 512, 64, 0, 80, 320, 40, 191},                // the intro's full band
+        {300, 20, 128, 4, 5, 3, 256, 8, 255},                    // a destination of another width
+        {7, 3, 9, 9, -2, -1, 11, 5, 99},                         // narrower than one group of four
+        {64, 64, 128, 10, 0, 0, 4000000000u, 4000000000u, 255},  // steps round down to 0
+        {64, 64, 128, 10, 64, 0, 10, 10, 255},                   // wholly outside
+        {64, 64, 128, 10, 0, 0, 64, 64, 0},                      // brightness 0
+    };
+    for (const Case& c : cases) {
+        const auto image = Noise(static_cast<size_t>(c.imageW) * c.imageH, random);
+        const auto background = Noise(static_cast<size_t>(c.dstW) * c.dstH, random);
+        for (int shift = 0; shift < 4; ++shift) {
+            auto reference = background;
+            auto fast = background;
+            StretchAddPixels(reference.data(), c.dstW, c.dstH, image.data(), c.imageW, c.imageH,
+                             c.left + shift, c.top, c.width, c.height, c.brightness);
+            StretchAddPixelsFast(fast.data(), c.dstW, c.dstH, image.data(), c.imageW, c.imageH,
+                                 c.left + shift, c.top, c.width, c.height, c.brightness);
+            ASSERT_EQ(fast, reference)
+                << "image " << c.imageW << "x" << c.imageH << " at " << c.left + shift << ","
+                << c.top << " into " << c.dstW << "x" << c.dstH;
+        }
+    }
+}

@@ -224,12 +224,13 @@ TEST_F(ConfigScreenTest, EachListEntryReachesItsField) {
         Click("Run");
         EXPECT_EQ(sound_.interpolation, choice.value);
     }
-    for (const auto& choice : kFrequencyChoices) {
-        SCOPED_TRACE(choice.text);
+    for (const int rate : kMixRates) {
+        const std::string text = std::to_string(rate) + " Hz";
+        SCOPED_TRACE(text);
         Open();
-        Pick("Frequency", choice.text);
+        Pick("Frequency", text);
         Click("Run");
-        EXPECT_EQ(settings_.mixRate, choice.value);
+        EXPECT_EQ(settings_.mixRate, rate);
     }
     Open();
     Pick("Sound device", "Headphones");

@@ -81,7 +81,10 @@ TEST(Credits, FailedLoadLeavesAllSlotsEmpty) {
         WriteCredits(dir);
         dir.Remove(missing.name);
         CCredits credits;
-        EXPECT_FALSE(credits.Init()) << missing.name;
+        const Result<void> init = credits.Init();
+        ASSERT_FALSE(init) << missing.name;
+        EXPECT_EQ(init.error().rfind("cannot load " + std::string(missing.name), 0), 0u)
+            << init.error();
         for (int slot = 0; slot < CCredits::kSlots; ++slot)
             EXPECT_EQ(credits.Image(slot), nullptr) << missing.name;
         // Drawing without images just clears.

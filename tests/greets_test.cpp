@@ -47,14 +47,26 @@ bool AllBlack(const Surface& s) {
 
 class GreetsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        InitScaleTable();
-        SeedRand15(1);
-    }
+    void SetUp() override { InitScaleTable(); }
     ImageDir dir;
+    Rand15 random;
 };
 
 }  // namespace
+
+TEST(Rand15Test, StartsFromSeedOneAndStaysIn15Bits) {
+    // The generator's first values from seed 1; two generators do not share a sequence.
+    Rand15 random;
+    for (int expected : {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358})
+        EXPECT_EQ(random.Next(), expected);
+    Rand15 other;
+    EXPECT_EQ(other.Next(), 41);
+    for (int n = 0; n < 100000; ++n) {
+        const int v = random.Next();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 32767);
+    }
+}
 
 TEST(GreetsEnvelope, BrightnessAndScaleAtListedAges) {
     struct Case {
@@ -155,7 +167,7 @@ TEST_F(GreetsTest, StretchAddClipsToTheFrame) {
 TEST_F(GreetsTest, LayoutKeepsEveryGreetingInsideAtAnySize) {
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(random));
     for (int i = 0; i < CGreets::kCount; ++i) {
         const CGreets::Placement& p = greets.GetPlacement(i);
         const Surface* image = greets.Image(i);
@@ -179,25 +191,25 @@ TEST_F(GreetsTest, LayoutKeepsEveryGreetingInsideAtAnySize) {
 TEST_F(GreetsTest, LayoutDrawsThreeValuesPerImageInOrder) {
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
-    const int next = Rand15();
-    SeedRand15(1);
+    ASSERT_TRUE(greets.Init(random));
+    const int next = random.Next();
+    Rand15 replay;
     for (int i = 0; i < CGreets::kCount; ++i) {
         const int w = kSizes[i][0], h = kSizes[i][1];
-        const int x = Rand15() % (kW - w) + w / 2;
-        const int y = Rand15() % (kH - h) + h / 2;
-        const float start = static_cast<float>(Rand15()) * 3.0518509e-05f * 8.0f;
+        const int x = replay.Next() % (kW - w) + w / 2;
+        const int y = replay.Next() % (kH - h) + h / 2;
+        const float start = static_cast<float>(replay.Next()) * 3.0518509e-05f * 8.0f;
         EXPECT_EQ(greets.GetPlacement(i).centreX, x) << i;
         EXPECT_EQ(greets.GetPlacement(i).centreY, y) << i;
         EXPECT_FLOAT_EQ(greets.GetPlacement(i).start, start) << i;
     }
-    EXPECT_EQ(Rand15(), next);  // exactly 72 draws
+    EXPECT_EQ(replay.Next(), next);  // exactly 72 draws
 }
 
 TEST_F(GreetsTest, DrawsOnlyGreetingsInTheirFiveSeconds) {
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(random));
     Surface frame(kW, kH);
     greets.Draw(frame, 0.0f);
     EXPECT_TRUE(AllBlack(frame));  // t > start fails for every greeting
@@ -225,7 +237,7 @@ TEST_F(GreetsTest, DrawsOnlyGreetingsInTheirFiveSeconds) {
 TEST_F(GreetsTest, DrawLeavesOtherFramesAlone) {
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(random));
     Surface wrongSize(kW, 240);
     greets.Draw(wrongSize, 9.0f);
     EXPECT_TRUE(AllBlack(wrongSize));
@@ -241,7 +253,9 @@ TEST_F(GreetsTest, InitFailsCleanly) {
         int width;
         int height;  // 0: the file is missing
     };
-    const Case cases[] = {{"missing greet13", 0, 0}, {"too wide", 320, 20}, {"too tall", 20, 200}};
+    const Case cases[] = {{"cannot load greet13.tga", 0, 0},
+                          {"greet13.tga is 320x20", 320, 20},
+                          {"greet13.tga is 20x200", 20, 200}};
     for (const Case& c : cases) {
         WriteGreetings(dir);
         if (c.height == 0) {
@@ -250,15 +264,17 @@ TEST_F(GreetsTest, InitFailsCleanly) {
             dir.Write("greet13.tga", c.width, c.height, [](int, int) { return 0x123456u; });
         }
         CGreets greets;
-        EXPECT_FALSE(greets.Init()) << c.what;
+        const Result<void> init = greets.Init(random);
+        ASSERT_FALSE(init) << c.what;
+        EXPECT_EQ(init.error().rfind(c.what, 0), 0u) << init.error();
         for (int i = 0; i < CGreets::kCount; ++i) EXPECT_EQ(greets.Image(i), nullptr) << c.what;
     }
     // A second Init after a good one starts over.
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(random));
     dir.Remove("greet01.tga");
-    EXPECT_FALSE(greets.Init());
+    EXPECT_FALSE(greets.Init(random));
     EXPECT_EQ(greets.Image(5), nullptr);
 }
 
@@ -283,7 +299,7 @@ TEST_F(GreetsTest, Pictures) {
         });
     }
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(random));
     for (float t : {1.0f, 3.0f, 5.0f, 8.0f, 11.0f}) {
         Surface frame(kW, kH);
         for (int y = 0; y < kH; ++y)

@@ -94,7 +94,9 @@ TEST_F(Intro, PhasesByOrderAndFraction) {
 TEST_F(Intro, NotReadyWithoutBothImages) {
     ImageDir empty;
     CIntro missing;
-    EXPECT_FALSE(missing.IsReady());
+    const Result<void> ready = missing.IsReady();
+    ASSERT_FALSE(ready);
+    EXPECT_EQ(ready.error().rfind("cannot load introqvx.tga", 0), 0u) << ready.error();
     Surface frame(320, 200);
     missing.Draw(frame, 1, 0.5f);
     EXPECT_EQ(frame.At(160, 100), 0u);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/bench.h"
-#include "effects/rand15.h"
 #include "headless_show.h"
 #include "show/log.h"
 #include "show/timeline.h"
@@ -28,7 +27,6 @@ Frames RunFrom(int firstPart) {
     show.options.firstPart = firstPart;
     show.options.frameStep = 1.0 / kFps;
     Frames run;
-    SeedRand15(1);  // as a new process starts it
     show.runLog.AddObserver([&](const std::string& line) {
         if (line.rfind("Starting ", 0) == 0) run.at[line] = run.hashes.size();
     });

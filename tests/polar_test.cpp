@@ -21,6 +21,7 @@ class Polar : public ::testing::Test {
     static int Index(int row, int column) { return row * kPolarDiscSize + column; }
 
     Surface frame{320, 200};
+    CPolarDisc disc;
 };
 
 // Each image row a colour of its own (never 0): row 0 is 0x0180FF, row 255 is 0x008000.
@@ -137,7 +138,7 @@ TEST(PolarTextureTest, RowsAreSqueezedAndTheRestStaysZero) {
 TEST_F(Polar, DiscBlendsAndLeavesCornersAlone) {
     Surface image(128, 256);
     Fill(image, [](int, int) { return 0xC0A080u; });
-    DrawPolarDisc(frame, image, 0.0f);
+    disc.Draw(frame, image, 0.0f);
     // Centre pixel (95, 95): level 2, the texel almost replaces the frame.
     EXPECT_EQ(frame.At(60 + 95, 95), Blend(kSentinel, 0xC0A080, 2));
     EXPECT_EQ(frame.At(60 + 95, 95), 0xBD9E7Eu);
@@ -163,31 +164,31 @@ TEST_F(Polar, TurnWrapsModulo255) {
     Surface image(128, 256);
     Fill(image, RowColour);
     // Pixel (50, 96) has angle 255: without a turn it shows texture row 0, never row 255.
-    DrawPolarDisc(frame, image, 0.0f);
+    disc.Draw(frame, image, 0.0f);
     EXPECT_EQ(frame.At(60 + 96, 50), Blend(kSentinel, RowColour(0, 0), 182));
     Fill(frame, [](int, int) { return kSentinel; });
-    DrawPolarDisc(frame, image, 2.0f);  // rot = 1, t = 0.1
+    disc.Draw(frame, image, 2.0f);  // rot = 1, t = 0.1
     EXPECT_EQ(frame.At(60 + 96, 50), Blend(kSentinel, RowColour(0, 1), 182));
     Fill(frame, [](int, int) { return kSentinel; });
-    DrawPolarDisc(frame, image, 520.0f);  // rot = 260: (255 + 260) mod 255 = 5
+    disc.Draw(frame, image, 520.0f);  // rot = 260: (255 + 260) mod 255 = 5
     EXPECT_EQ(frame.At(60 + 96, 50), Blend(kSentinel, RowColour(0, 5), 182));
 }
 
 TEST_F(Polar, BlackImageIsTransparentAndBadInputsDrawNothing) {
     Surface black(128, 256);
-    DrawPolarDisc(frame, black, 5.0f);
+    disc.Draw(frame, black, 5.0f);
     Surface narrow(64, 256), short_(128, 255);
     Fill(narrow, [](int, int) { return 0xFFFFFFu; });
     Fill(short_, [](int, int) { return 0xFFFFFFu; });
-    DrawPolarDisc(frame, narrow, 5.0f);
-    DrawPolarDisc(frame, short_, 5.0f);
+    disc.Draw(frame, narrow, 5.0f);
+    disc.Draw(frame, short_, 5.0f);
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(frame.Pixels()[i], kSentinel);
     // A frame smaller than the disc's square is drawn into as far as it reaches (there all
     // at level 255: covered pixels turn from the sentinel into 255/256 of it).
     Surface tiny(100, 50), white(128, 256);
     Fill(tiny, [](int, int) { return kSentinel; });
     Fill(white, [](int, int) { return 0xFFFFFFu; });
-    DrawPolarDisc(tiny, white, 12.0f);  // t = 0.6: some rows reach that far out
+    disc.Draw(tiny, white, 12.0f);  // t = 0.6: some rows reach that far out
     int changed = 0;
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x) changed += tiny.At(x, y) == 0x1F3F5Fu ? 1 : 0;

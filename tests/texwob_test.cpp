@@ -132,9 +132,9 @@ TEST_F(TexWob, InitFailuresLeaveTheObjectEmptyAndNameThePicture) {
     for (const Case& c : cases) {
         CTexWob wob;
         ASSERT_TRUE(wob.Init("tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "light.tga"));
-        EXPECT_TRUE(wob.Problem().empty());
-        EXPECT_FALSE(wob.Init(c.tex, c.bump, c.a, c.b, c.light));
-        EXPECT_EQ(wob.Problem().rfind(c.problem, 0), 0u) << wob.Problem();
+        const Result<void> init = wob.Init(c.tex, c.bump, c.a, c.b, c.light);
+        ASSERT_FALSE(init);
+        EXPECT_EQ(init.error().rfind(c.problem, 0), 0u) << init.error();
         EXPECT_FALSE(wob.HasTexture());
         Prefill(target);
         wob.Draw(target, 0.0f);

@@ -33,12 +33,12 @@ Surface& TemporarySurface(int width, int height) {
     for (Surface& s : cache)
         if (s.Width() == width && s.Height() == height) return s;
     if (cache.size() < kKept) {
-        cache.emplace_back(width, height, Format::Rgb32());
+        cache.emplace_back(width, height);
         return cache.back();
     }
     Surface& s = cache[replace];
     replace = (replace + 1) % kKept;
-    s = Surface(width, height, Format::Rgb32());
+    s = Surface(width, height);
     return s;
 }
 

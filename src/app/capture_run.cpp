@@ -9,6 +9,7 @@
 #include "app/offline_run.h"
 #include "app/run_options.h"
 #include "audio/music.h"
+#include "audio/sound_choice.h"
 #include "capture/capture.h"
 #include "capture/progress_bar.h"
 #include "platform/platform.h"
@@ -20,7 +21,7 @@
 int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) {
     // With sound: the module's own position, rendered in lock-step, drives the parts.
     DemoSettings settings = OfflineSettings(chosen, false);
-    if (settings.mixRate <= 0) settings.mixRate = 44100;
+    if (settings.mixRate <= 0) settings.mixRate = kDefaultMixRate;
 
     const DisplayLayout layout = ChooseDisplayLayout(settings);
     CaptureOptions captureOptions;

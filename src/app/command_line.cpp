@@ -89,7 +89,7 @@ std::string EmptyValue(const CLI::App& app, int argc, const char* const* argv) {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLine* preset) {
     CommandLine cl;
-    cl.settings.mixRate = 44100;
+    cl.settings.mixRate = kDefaultMixRate;
     if (preset) {
         cl.settings = preset->settings;
         cl.sound = preset->sound;
@@ -121,8 +121,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
     app.add_flag("-n,--no-sound", s.noSound, "Output \"No sound\": the music clock is a timer");
     app.add_option("--rate", s.mixRate, "Frequency: the mixing rate in Hz")
         ->option_text("HZ")
-        ->default_str("44100")
-        ->check(CLI::IsMember({44100, 22050, 11025, 8000}));
+        ->default_str(std::to_string(kDefaultMixRate))
+        ->check(CLI::IsMember(kMixRates));
     app.add_option("--audio-driver", cl.sound.driver,
                    "Output driver: an SDL audio driver name as --list-audio shows them")
         ->option_text("NAME");

@@ -148,7 +148,7 @@ int DemoMain(int argc, char** argv) {
     const std::string settingsPath = SettingsFilePath();
     CommandLine remembered;
     remembered.settings = cl.settings;
-    remembered.settings.mixRate = 44100;
+    remembered.settings.mixRate = kDefaultMixRate;
     const Result<bool> saved =
         LoadSettingsFile(settingsPath, remembered.settings, remembered.sound);
     if (!saved) {

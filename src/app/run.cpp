@@ -157,7 +157,8 @@ int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& 
 }
 
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
-            Console& console, MusicPlayer& music, const Clock& clock, Log& log, const RunHooks& hooks) {
+            Console& console, MusicPlayer& music, const Clock& clock, Log& log,
+            const RunHooks& hooks) {
     if (const std::optional<int> failed = StartDemo(settings, options, sound, music, log))
         return *failed;
     Display display(console, log);

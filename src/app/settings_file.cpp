@@ -1,10 +1,12 @@
 #include "app/settings_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <sstream>
 
 #include "platform/files.h"
@@ -32,7 +34,7 @@ bool ParseBool(const std::string& value, bool& out) {
     return true;
 }
 
-bool ParseInt(const std::string& value, std::initializer_list<int> allowed, int& out) {
+bool ParseInt(const std::string& value, std::span<const int> allowed, int& out) {
     for (const int candidate : allowed) {
         if (value == std::to_string(candidate)) {
             out = candidate;
@@ -114,8 +116,9 @@ Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, S
                 c.driver = s.noSound ? "" : value;
             }
             if (key == "device") c.device = value;
-            if (key == "interpolation") ok = ParseInt(value, {0, 1, 2, 4, 8}, c.interpolation);
-            if (key == "rate") ok = ParseInt(value, {44100, 22050, 11025, 8000}, s.mixRate);
+            if (key == "interpolation")
+                ok = ParseInt(value, std::array{0, 1, 2, 4, 8}, c.interpolation);
+            if (key == "rate") ok = ParseInt(value, kMixRates, s.mixRate);
         }
         if (!ok) return bad("bad value for " + key + ": " + value);
     }

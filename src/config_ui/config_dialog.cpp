@@ -148,8 +148,8 @@ ConfigDialog::ConfigDialog(DemoSettings& settings, SoundChoice& sound,
     for (size_t i = 0; i < kMixingChoices.size(); ++i) {
         if (kMixingChoices[i].value == sound.interpolation) mixing_ = static_cast<int>(i);
     }
-    for (size_t i = 0; i < kFrequencyChoices.size(); ++i) {
-        if (kFrequencyChoices[i].value == settings.mixRate) frequency_ = static_cast<int>(i);
+    for (size_t i = 0; i < kMixRates.size(); ++i) {
+        if (kMixRates[i] == settings.mixRate) frequency_ = static_cast<int>(i);
     }
 }
 
@@ -268,7 +268,7 @@ const char* ConfigDialog::HandleKeyboard() {
     } else if (name == "Mixing driver") {
         mixing_ = (mixing_ + 1) % static_cast<int>(kMixingChoices.size());
     } else if (name == "Frequency") {
-        frequency_ = (frequency_ + 1) % static_cast<int>(kFrequencyChoices.size());
+        frequency_ = (frequency_ + 1) % static_cast<int>(kMixRates.size());
     }
     return nullptr;
 }
@@ -347,7 +347,7 @@ void ConfigDialog::DrawConfiguration() {
     Label("Mixing driver", ImVec2(13, 164));
     List("Mixing driver", ImVec2(63, 164), 122, entries, &mixing_);
     entries.clear();
-    for (const auto& choice : kFrequencyChoices) entries.emplace_back(choice.text);
+    for (const int rate : kMixRates) entries.emplace_back(std::to_string(rate) + " Hz");
     Label("Frequency", ImVec2(13, 185));
     List("Frequency", ImVec2(63, 185), 122, entries, &frequency_);
 
@@ -424,8 +424,8 @@ void ConfigDialog::ApplyRun() {
     if (mixing_ >= 0 && mixing_ < static_cast<int>(kMixingChoices.size())) {
         sound_.interpolation = kMixingChoices[mixing_].value;
     }
-    if (frequency_ >= 0 && frequency_ < static_cast<int>(kFrequencyChoices.size())) {
-        settings_.mixRate = kFrequencyChoices[frequency_].value;
+    if (frequency_ >= 0 && frequency_ < static_cast<int>(kMixRates.size())) {
+        settings_.mixRate = kMixRates[frequency_];
     }
 }
 

@@ -42,13 +42,7 @@ inline constexpr std::array<DialogChoice, 5> kMixingChoices{{
     {"Windowed sinc (8 taps)", 8},
 }};
 
-// "Frequency": the mixing rate in Hz.
-inline constexpr std::array<DialogChoice, 4> kFrequencyChoices{{
-    {"44100 Hz", 44100},
-    {"22050 Hz", 22050},
-    {"11025 Hz", 11025},
-    {"8000 Hz", 8000},
-}};
+// "Frequency" lists kMixRates, each shown as "44100 Hz".
 
 // The last "Output driver" entry; choosing it sets noSound.
 inline constexpr const char* kNoSoundEntry = "No sound";

@@ -11,28 +11,35 @@
 #include "effects/marching_cubes_table.h"
 
 namespace blobs {
-namespace {
 
 constexpr int kEdges = kPoints * 3;
+
+// One CBlobs object's working state, allocated once with the object.
+struct WorkingState {
+    // The field. inside: value >= 100 after this frame's ball step.
+    float value[kPoints];
+    uint8_t inside[kPoints];
+    float accumX[kPoints];
+    float accumY[kPoints];
+    float accumZ[kPoints];
+
+    // Edge vertices: one per grid point and axis towards an existing neighbour. The record is
+    // only written where the iso-surface crosses the edge.
+    uint8_t edgeValid[kEdges];
+    EdgeVertex edgeVertex[kEdges];
+
+    Triangle triangles[kMaxTriangles];
+    float depth[kMaxTriangles];
+    int order[kMaxTriangles];
+    // The depths in drawing order while sorting.
+    float sortKey[kMaxTriangles];
+    int triangleCount;
+};
+
+namespace {
+
 // Index steps to the neighbour along x (i), y (j) and z (k).
 constexpr int kAxisStride[3] = {kGridSize * kGridSize, kGridSize, 1};
-
-// The field. inside: value >= 100 after this frame's ball step.
-float g_value[kPoints];
-uint8_t g_inside[kPoints];
-float g_accumX[kPoints];
-float g_accumY[kPoints];
-float g_accumZ[kPoints];
-
-// Edge vertices: one per grid point and axis towards an existing neighbour. The record is only
-// written where the iso-surface crosses the edge.
-uint8_t g_edgeValid[kEdges];
-EdgeVertex g_edgeVertex[kEdges];
-
-Triangle g_triangles[kMaxTriangles];
-float g_depth[kMaxTriangles];
-int g_order[kMaxTriangles];
-int g_triangleCount = 0;
 
 struct GridCoordinates {
     float value[kGridSize];
@@ -91,21 +98,21 @@ const GridFaces g_faces;
 constexpr float kJustOutside = 99.9999f;
 
 // A point's value as the surface sees it.
-inline float SurfaceValue(int p) {
-    return g_faces.face[p] && g_value[p] >= kJustOutside ? kJustOutside : g_value[p];
+inline float SurfaceValue(const WorkingState& s, int p) {
+    return g_faces.face[p] && s.value[p] >= kJustOutside ? kJustOutside : s.value[p];
 }
 
-void CloseGridFaces() {
+void CloseGridFaces(WorkingState& s) {
     for (int p = 0; p < kPoints; ++p)
-        if (g_faces.face[p]) g_inside[p] = 0;
+        if (g_faces.face[p]) s.inside[p] = 0;
 }
 
-void BuildEdgeVertex(int p, int axis, int q, int i, int j, int k) {
-    const float vp = SurfaceValue(p);
-    const float vq = SurfaceValue(q);
+void BuildEdgeVertex(WorkingState& s, int p, int axis, int q, int i, int j, int k) {
+    const float vp = SurfaceValue(s, p);
+    const float vq = SurfaceValue(s, q);
     const int e = p * 3 + axis;
     if ((vp < kIsoLevel && vq < kIsoLevel) || (vp > kIsoLevel && vq > kIsoLevel)) {
-        g_edgeValid[e] = 0;
+        s.edgeValid[e] = 0;
         return;
     }
     // Fraction of the way from p to q where the field crosses the iso-level. Both ends exactly
@@ -114,10 +121,10 @@ void BuildEdgeVertex(int p, int axis, int q, int i, int j, int k) {
     const float span = (vq - kIsoLevel) - dp;
     const float f = span != 0.0f ? std::fabs(dp / span) : 0.0f;
 
-    EdgeVertex& v = g_edgeVertex[e];
-    float nx = (1.0f - f) * g_accumX[p] + f * g_accumX[q];
-    float ny = (1.0f - f) * g_accumY[p] + f * g_accumY[q];
-    float nz = (1.0f - f) * g_accumZ[p] + f * g_accumZ[q];
+    EdgeVertex& v = s.edgeVertex[e];
+    float nx = (1.0f - f) * s.accumX[p] + f * s.accumX[q];
+    float ny = (1.0f - f) * s.accumY[p] + f * s.accumY[q];
+    float nz = (1.0f - f) * s.accumZ[p] + f * s.accumZ[q];
     const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (length > 0.0f) {
         nx /= length;
@@ -138,45 +145,45 @@ void BuildEdgeVertex(int p, int axis, int q, int i, int j, int k) {
     v.y = position[1];
     v.z = position[2];
     // Projection: the viewer sits 500 units in front of the grid's centre plane.
-    const float s = kPerspective / (v.z + kPerspective);
-    v.px = v.x * s;
-    v.py = v.y * s;
-    g_edgeValid[e] = 1;
+    const float scale = kPerspective / (v.z + kPerspective);
+    v.px = v.x * scale;
+    v.py = v.y * scale;
+    s.edgeValid[e] = 1;
 }
 
-void BuildEdgeVerticesReference() {
+void BuildEdgeVerticesReference(WorkingState& s) {
     for (int i = 0; i < kGridSize; ++i) {
         for (int j = 0; j < kGridSize; ++j) {
             for (int k = 0; k < kGridSize; ++k) {
                 const int p = PointIndex(i, j, k);
-                if (i + 1 < kGridSize) BuildEdgeVertex(p, 0, p + kAxisStride[0], i, j, k);
-                if (j + 1 < kGridSize) BuildEdgeVertex(p, 1, p + kAxisStride[1], i, j, k);
-                if (k + 1 < kGridSize) BuildEdgeVertex(p, 2, p + kAxisStride[2], i, j, k);
+                if (i + 1 < kGridSize) BuildEdgeVertex(s, p, 0, p + kAxisStride[0], i, j, k);
+                if (j + 1 < kGridSize) BuildEdgeVertex(s, p, 1, p + kAxisStride[1], i, j, k);
+                if (k + 1 < kGridSize) BuildEdgeVertex(s, p, 2, p + kAxisStride[2], i, j, k);
             }
         }
     }
 }
 
-void BuildTrianglesReference() {
-    g_triangleCount = 0;
+void BuildTrianglesReference(WorkingState& s) {
+    s.triangleCount = 0;
     for (int i = 0; i < kGridSize - 1; ++i) {
         for (int j = 0; j < kGridSize - 1; ++j) {
             for (int k = 0; k < kGridSize - 1; ++k) {
                 const int p = PointIndex(i, j, k);
                 int cubeCase = 0;
-                for (int c = 0; c < 8; ++c) cubeCase |= g_inside[p + kCornerOffset[c]] << c;
+                for (int c = 0; c < 8; ++c) cubeCase |= s.inside[p + kCornerOffset[c]] << c;
                 const int8_t* row = MarchingCubesTriangles[cubeCase];
                 for (int n = 0; row[n] >= 0; n += 3) {
-                    if (g_triangleCount >= kMaxTriangles) continue;  // full: dropped
+                    if (s.triangleCount >= kMaxTriangles) continue;  // full: dropped
                     const int e = p * 3;
-                    Triangle& t = g_triangles[g_triangleCount];
+                    Triangle& t = s.triangles[s.triangleCount];
                     t.a = e + kCubeEdgeOffset[row[n]];
                     t.b = e + kCubeEdgeOffset[row[n + 1]];
                     t.c = e + kCubeEdgeOffset[row[n + 2]];
-                    g_depth[g_triangleCount] =
-                        g_edgeVertex[t.a].z + g_edgeVertex[t.b].z + g_edgeVertex[t.c].z;
-                    g_order[g_triangleCount] = g_triangleCount;
-                    ++g_triangleCount;
+                    s.depth[s.triangleCount] =
+                        s.edgeVertex[t.a].z + s.edgeVertex[t.b].z + s.edgeVertex[t.c].z;
+                    s.order[s.triangleCount] = s.triangleCount;
+                    ++s.triangleCount;
                 }
             }
         }
@@ -185,8 +192,8 @@ void BuildTrianglesReference() {
 
 // True when all 24 values of the grid row (i, j, 0..23) are below the iso-level. A value that
 // is not a number is not below it.
-bool RowBelow(int i, int j) {
-    const float* v = g_value + PointIndex(i, j, 0);
+bool RowBelow(const WorkingState& s, int i, int j) {
+    const float* v = s.value + PointIndex(i, j, 0);
     const __m128 level = _mm_set1_ps(kIsoLevel);
     __m128 below = _mm_cmplt_ps(_mm_loadu_ps(v), level);
     for (int k = 4; k < kGridSize; k += 4)
@@ -195,8 +202,8 @@ bool RowBelow(int i, int j) {
 }
 
 // True when no point of the grid row (i, j, 0..23) is inside.
-bool RowEmpty(int i, int j) {
-    const uint8_t* in = g_inside + PointIndex(i, j, 0);
+bool RowEmpty(const WorkingState& s, int i, int j) {
+    const uint8_t* in = s.inside + PointIndex(i, j, 0);
     const __m128i any = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 16)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
@@ -206,24 +213,24 @@ static_assert(kGridSize == 24, "the row tests read 24 values");
 
 // As the reference, but a row of points whose edges all end below the iso-level on both
 // sides (most of the grid) only has its 72 edge flags cleared.
-void BuildEdgeVertices() {
-    static bool below[kGridSize][kGridSize];
+void BuildEdgeVertices(WorkingState& s) {
+    bool below[kGridSize][kGridSize];
     for (int i = 0; i < kGridSize; ++i)
-        for (int j = 0; j < kGridSize; ++j) below[i][j] = RowBelow(i, j);
+        for (int j = 0; j < kGridSize; ++j) below[i][j] = RowBelow(s, i, j);
     for (int i = 0; i < kGridSize; ++i) {
         for (int j = 0; j < kGridSize; ++j) {
             const int p0 = PointIndex(i, j, 0);
             if (below[i][j] && (i + 1 == kGridSize || below[i + 1][j]) &&
                 (j + 1 == kGridSize || below[i][j + 1])) {
                 // Flags of edges that leave the grid are never set, so clearing them is harmless.
-                std::memset(g_edgeValid + p0 * 3, 0, kGridSize * 3);
+                std::memset(s.edgeValid + p0 * 3, 0, kGridSize * 3);
                 continue;
             }
             for (int k = 0; k < kGridSize; ++k) {
                 const int p = p0 + k;
-                if (i + 1 < kGridSize) BuildEdgeVertex(p, 0, p + kAxisStride[0], i, j, k);
-                if (j + 1 < kGridSize) BuildEdgeVertex(p, 1, p + kAxisStride[1], i, j, k);
-                if (k + 1 < kGridSize) BuildEdgeVertex(p, 2, p + kAxisStride[2], i, j, k);
+                if (i + 1 < kGridSize) BuildEdgeVertex(s, p, 0, p + kAxisStride[0], i, j, k);
+                if (j + 1 < kGridSize) BuildEdgeVertex(s, p, 1, p + kAxisStride[1], i, j, k);
+                if (k + 1 < kGridSize) BuildEdgeVertex(s, p, 2, p + kAxisStride[2], i, j, k);
             }
         }
     }
@@ -231,29 +238,29 @@ void BuildEdgeVertices() {
 
 // As the reference, skipping rows of cubes whose corners are all outside (case 0, no
 // triangles).
-void BuildTriangles() {
-    g_triangleCount = 0;
+void BuildTriangles(WorkingState& s) {
+    s.triangleCount = 0;
     for (int i = 0; i < kGridSize - 1; ++i) {
         for (int j = 0; j < kGridSize - 1; ++j) {
-            if (RowEmpty(i, j) && RowEmpty(i + 1, j) && RowEmpty(i, j + 1) &&
-                RowEmpty(i + 1, j + 1))
+            if (RowEmpty(s, i, j) && RowEmpty(s, i + 1, j) && RowEmpty(s, i, j + 1) &&
+                RowEmpty(s, i + 1, j + 1))
                 continue;
             for (int k = 0; k < kGridSize - 1; ++k) {
                 const int p = PointIndex(i, j, k);
                 int cubeCase = 0;
-                for (int c = 0; c < 8; ++c) cubeCase |= g_inside[p + kCornerOffset[c]] << c;
+                for (int c = 0; c < 8; ++c) cubeCase |= s.inside[p + kCornerOffset[c]] << c;
                 const int8_t* row = MarchingCubesTriangles[cubeCase];
                 for (int n = 0; row[n] >= 0; n += 3) {
-                    if (g_triangleCount >= kMaxTriangles) continue;  // full: dropped
+                    if (s.triangleCount >= kMaxTriangles) continue;  // full: dropped
                     const int e = p * 3;
-                    Triangle& t = g_triangles[g_triangleCount];
+                    Triangle& t = s.triangles[s.triangleCount];
                     t.a = e + kCubeEdgeOffset[row[n]];
                     t.b = e + kCubeEdgeOffset[row[n + 1]];
                     t.c = e + kCubeEdgeOffset[row[n + 2]];
-                    g_depth[g_triangleCount] =
-                        g_edgeVertex[t.a].z + g_edgeVertex[t.b].z + g_edgeVertex[t.c].z;
-                    g_order[g_triangleCount] = g_triangleCount;
-                    ++g_triangleCount;
+                    s.depth[s.triangleCount] =
+                        s.edgeVertex[t.a].z + s.edgeVertex[t.b].z + s.edgeVertex[t.c].z;
+                    s.order[s.triangleCount] = s.triangleCount;
+                    ++s.triangleCount;
                 }
             }
         }
@@ -287,8 +294,6 @@ void DepthSortKeyed(int* order, float* key, int lo, int hi) {
     }
 }
 
-float g_sortKey[kMaxTriangles];
-
 int ScreenCoordinate(float centre, float zoom, float projected) {
     const float s = centre + zoom * projected;
     const float limit = static_cast<float>(kMaxScreenCoordinate);
@@ -305,51 +310,6 @@ float ApproxSqrt(float r2) {
     // Halving the exponent of the float halves its logarithm: sqrt to within a few percent.
     const int32_t n = std::bit_cast<int32_t>(r2);
     return std::bit_cast<float>(((n - 0x3F800000) >> 1) + 0x3F800000);
-}
-
-void DecayField() {
-    for (int p = 0; p < kPoints; ++p) {
-        g_value[p] *= kDecay;
-        g_inside[p] = 0;
-        g_accumX[p] *= kDecay;
-        g_accumY[p] *= kDecay;
-        g_accumZ[p] *= kDecay;
-    }
-}
-
-void AddBall(float x, float y, float z, float strength) {
-    int p = 0;
-    for (int i = 0; i < kGridSize; ++i) {
-        const float dx = g_coord.value[i] - x;
-        for (int j = 0; j < kGridSize; ++j) {
-            const float dy = g_coord.value[j] - y;
-            for (int k = 0; k < kGridSize; ++k, ++p) {
-                const float dz = g_coord.value[k] - z;
-                const float r2 = dz * dz + dy * dy + dx * dx;
-                const float w = 1.0f / (r2 + 1.0f);
-                g_accumX[p] += dx * w;
-                g_accumY[p] += dy * w;
-                g_accumZ[p] += dz * w;
-                g_value[p] += strength / (ApproxSqrt(r2) + 1.0f);
-                g_inside[p] = g_value[p] >= kIsoLevel;
-            }
-        }
-    }
-}
-
-void Polygonise() {
-    CloseGridFaces();
-    BuildEdgeVertices();
-    BuildTriangles();
-    for (int n = 0; n < g_triangleCount; ++n) g_sortKey[n] = g_depth[g_order[n]];
-    DepthSortKeyed(g_order, g_sortKey, 0, g_triangleCount - 1);
-}
-
-void PolygoniseReference() {
-    CloseGridFaces();
-    BuildEdgeVerticesReference();
-    BuildTrianglesReference();
-    DepthSort(g_order, g_depth, 0, g_triangleCount - 1);
 }
 
 void DepthSort(int* order, const float* depth, int lo, int hi) {
@@ -383,67 +343,14 @@ bool FacesViewer(int xa, int ya, int xb, int yb, int xc, int yc) {
     return cross > 0;
 }
 
-void DrawTriangles(uint32_t* frame, const uint32_t* texture, float t) {
-    const float zoom = t * 0.25f + 0.1f;
-    const float cx = kFrameWidth * 0.5f;
-    const float cy = kFrameHeight * 0.5f;
-    for (int n = 0; n < g_triangleCount; ++n) {
-        const Triangle& tri = g_triangles[g_order[n]];
-        const EdgeVertex& a = g_edgeVertex[tri.a];
-        const EdgeVertex& b = g_edgeVertex[tri.b];
-        const EdgeVertex& c = g_edgeVertex[tri.c];
-        const int xa = ScreenCoordinate(cx, zoom, a.px), ya = ScreenCoordinate(cy, zoom, a.py);
-        const int xb = ScreenCoordinate(cx, zoom, b.px), yb = ScreenCoordinate(cy, zoom, b.py);
-        const int xc = ScreenCoordinate(cx, zoom, c.px), yc = ScreenCoordinate(cy, zoom, c.py);
-        if (!FacesViewer(xa, ya, xb, yb, xc, yc)) continue;
-        // Environment mapping: the normal's x and y pick the texel, 128 texels per unit.
-        auto texel = [](float n) { return static_cast<int>((n + 1.0f) * kTextureScale); };
-        DrawTexturedTriangle(xa, ya, xb, yb, xc, yc, texel(a.nx), texel(a.ny), texel(b.nx),
-                             texel(b.ny), texel(c.nx), texel(c.ny), texture, frame);
-    }
-}
-
-float FieldValue(int i, int j, int k) {
-    return g_value[PointIndex(i, j, k)];
-}
-int Inside(int i, int j, int k) {
-    return g_inside[PointIndex(i, j, k)];
-}
-void SetFieldValue(int i, int j, int k, float value) {
-    g_value[PointIndex(i, j, k)] = value;
-    g_inside[PointIndex(i, j, k)] = value >= kIsoLevel;
-}
-bool EdgeValid(int pointIndex, int axis) {
-    return g_edgeValid[pointIndex * 3 + axis] != 0;
-}
-const EdgeVertex& GetEdgeVertex(int pointIndex, int axis) {
-    return g_edgeVertex[pointIndex * 3 + axis];
-}
-int TriangleCount() {
-    return g_triangleCount;
-}
-const Triangle& GetTriangle(int n) {
-    return g_triangles[n];
-}
-float TriangleDepth(int n) {
-    return g_depth[n];
-}
-const int* DrawingOrder() {
-    return g_order;
-}
-
 }  // namespace blobs
 
-void InitBlobs() {
-    using namespace blobs;
-    std::fill(std::begin(g_value), std::end(g_value), 0.0f);
-    std::fill(std::begin(g_inside), std::end(g_inside), uint8_t{0});
-    std::fill(std::begin(g_accumX), std::end(g_accumX), 0.0f);
-    std::fill(std::begin(g_accumY), std::end(g_accumY), 0.0f);
-    std::fill(std::begin(g_accumZ), std::end(g_accumZ), 0.0f);
-}
+// Value-initialised: the field, flags and accumulators start at zero.
+CBlobs::CBlobs() : state_(std::make_unique<blobs::WorkingState>()) {}
 
-void DrawBlobs(Surface& frame, Surface& texture, float t) {
+CBlobs::~CBlobs() = default;
+
+void CBlobs::Draw(Surface& frame, Surface& texture, float t) {
     using namespace blobs;
     if (frame.Width() != kFrameWidth || frame.Height() != kFrameHeight || texture.Width() != 256 ||
         texture.Height() != 256 || !std::isfinite(t)) {
@@ -471,7 +378,109 @@ void DrawBlobs(Surface& frame, Surface& texture, float t) {
     texture.Unlock();
 }
 
-void FreeBlobs() {}
+void CBlobs::DecayField() {
+    using namespace blobs;
+    blobs::WorkingState& s = *state_;
+    for (int p = 0; p < kPoints; ++p) {
+        s.value[p] *= kDecay;
+        s.inside[p] = 0;
+        s.accumX[p] *= kDecay;
+        s.accumY[p] *= kDecay;
+        s.accumZ[p] *= kDecay;
+    }
+}
+
+void CBlobs::AddBall(float x, float y, float z, float strength) {
+    using namespace blobs;
+    blobs::WorkingState& s = *state_;
+    int p = 0;
+    for (int i = 0; i < kGridSize; ++i) {
+        const float dx = g_coord.value[i] - x;
+        for (int j = 0; j < kGridSize; ++j) {
+            const float dy = g_coord.value[j] - y;
+            for (int k = 0; k < kGridSize; ++k, ++p) {
+                const float dz = g_coord.value[k] - z;
+                const float r2 = dz * dz + dy * dy + dx * dx;
+                const float w = 1.0f / (r2 + 1.0f);
+                s.accumX[p] += dx * w;
+                s.accumY[p] += dy * w;
+                s.accumZ[p] += dz * w;
+                s.value[p] += strength / (ApproxSqrt(r2) + 1.0f);
+                s.inside[p] = s.value[p] >= kIsoLevel;
+            }
+        }
+    }
+}
+
+void CBlobs::Polygonise() {
+    using namespace blobs;
+    blobs::WorkingState& s = *state_;
+    CloseGridFaces(s);
+    BuildEdgeVertices(s);
+    BuildTriangles(s);
+    for (int n = 0; n < s.triangleCount; ++n) s.sortKey[n] = s.depth[s.order[n]];
+    DepthSortKeyed(s.order, s.sortKey, 0, s.triangleCount - 1);
+}
+
+void CBlobs::PolygoniseReference() {
+    using namespace blobs;
+    blobs::WorkingState& s = *state_;
+    CloseGridFaces(s);
+    BuildEdgeVerticesReference(s);
+    BuildTrianglesReference(s);
+    DepthSort(s.order, s.depth, 0, s.triangleCount - 1);
+}
+
+void CBlobs::DrawTriangles(uint32_t* frame, const uint32_t* texture, float t) const {
+    using namespace blobs;
+    const blobs::WorkingState& s = *state_;
+    const float zoom = t * 0.25f + 0.1f;
+    const float cx = kFrameWidth * 0.5f;
+    const float cy = kFrameHeight * 0.5f;
+    for (int n = 0; n < s.triangleCount; ++n) {
+        const Triangle& tri = s.triangles[s.order[n]];
+        const EdgeVertex& a = s.edgeVertex[tri.a];
+        const EdgeVertex& b = s.edgeVertex[tri.b];
+        const EdgeVertex& c = s.edgeVertex[tri.c];
+        const int xa = ScreenCoordinate(cx, zoom, a.px), ya = ScreenCoordinate(cy, zoom, a.py);
+        const int xb = ScreenCoordinate(cx, zoom, b.px), yb = ScreenCoordinate(cy, zoom, b.py);
+        const int xc = ScreenCoordinate(cx, zoom, c.px), yc = ScreenCoordinate(cy, zoom, c.py);
+        if (!FacesViewer(xa, ya, xb, yb, xc, yc)) continue;
+        // Environment mapping: the normal's x and y pick the texel, 128 texels per unit.
+        auto texel = [](float n) { return static_cast<int>((n + 1.0f) * kTextureScale); };
+        DrawTexturedTriangle(xa, ya, xb, yb, xc, yc, texel(a.nx), texel(a.ny), texel(b.nx),
+                             texel(b.ny), texel(c.nx), texel(c.ny), texture, frame);
+    }
+}
+
+float CBlobs::FieldValue(int i, int j, int k) const {
+    return state_->value[blobs::PointIndex(i, j, k)];
+}
+int CBlobs::Inside(int i, int j, int k) const {
+    return state_->inside[blobs::PointIndex(i, j, k)];
+}
+void CBlobs::SetFieldValue(int i, int j, int k, float value) {
+    state_->value[blobs::PointIndex(i, j, k)] = value;
+    state_->inside[blobs::PointIndex(i, j, k)] = value >= blobs::kIsoLevel;
+}
+bool CBlobs::EdgeValid(int pointIndex, int axis) const {
+    return state_->edgeValid[pointIndex * 3 + axis] != 0;
+}
+const blobs::EdgeVertex& CBlobs::GetEdgeVertex(int pointIndex, int axis) const {
+    return state_->edgeVertex[pointIndex * 3 + axis];
+}
+int CBlobs::TriangleCount() const {
+    return state_->triangleCount;
+}
+const blobs::Triangle& CBlobs::GetTriangle(int n) const {
+    return state_->triangles[n];
+}
+float CBlobs::TriangleDepth(int n) const {
+    return state_->depth[n];
+}
+const int* CBlobs::DrawingOrder() const {
+    return state_->order;
+}
 
 void DrawTexturedTriangle(int xa, int ya, int xb, int yb, int xc, int yc, int ua, int va, int ub,
                           int vb, int uc, int vc, const uint32_t* texture, uint32_t* frame) {

@@ -1,5 +1,7 @@
 #include "effects/compositing.h"
 
+#include <algorithm>
+
 #include "image/pixel.h"
 #include "image/pixel_sse2.h"
 #include "image/scale_table.h"
@@ -21,6 +23,27 @@ bool LockPair(Surface& dst, Surface& src, uint32_t*& d, uint32_t*& s) {
 
 size_t PixelCount(const Surface& s) {
     return static_cast<size_t>(s.Width()) * s.Height();
+}
+
+// The visible part of a stretch-and-add: rows and columns of the rectangle that fall inside
+// the destination, and the 16.16 source steps. 64 bits throughout, so that no size or offset
+// can overflow.
+struct Stretch {
+    uint64_t xStep, yStep;
+    int64_t firstRow, endRow, firstCol, endCol;  // in rectangle coordinates, end exclusive
+};
+
+bool VisibleStretch(int dstWidth, int dstHeight, int imageWidth, int imageHeight, int left, int top,
+                    unsigned width, unsigned height, int brightness, Stretch& s) {
+    if (brightness <= 0 || width == 0 || height == 0 || imageWidth <= 0 || imageHeight <= 0)
+        return false;
+    s.xStep = (static_cast<uint64_t>(imageWidth) << 16) / width;
+    s.yStep = (static_cast<uint64_t>(imageHeight) << 16) / height;
+    s.firstRow = std::max<int64_t>(0, -int64_t{top});
+    s.firstCol = std::max<int64_t>(0, -int64_t{left});
+    s.endRow = std::min<int64_t>(height, int64_t{dstHeight} - top);
+    s.endCol = std::min<int64_t>(width, int64_t{dstWidth} - left);
+    return s.firstRow < s.endRow && s.firstCol < s.endCol;
 }
 
 }  // namespace
@@ -69,6 +92,53 @@ void AddSurfacePixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int 
         Store4(dst + i, AddSaturate4(Load4(dst + i), s));
     }
     AddSurfacePixels(dst + i, src + i, count - i, shift);
+}
+
+void StretchAddPixels(uint32_t* dst, int dstWidth, int dstHeight, const uint32_t* image,
+                      int imageWidth, int imageHeight, int left, int top, unsigned width,
+                      unsigned height, int brightness) {
+    Stretch s;
+    if (!VisibleStretch(dstWidth, dstHeight, imageWidth, imageHeight, left, top, width, height,
+                        brightness, s))
+        return;
+    brightness = std::min(brightness, 255);
+    uint64_t y = static_cast<uint64_t>(s.firstRow) * s.yStep;
+    for (int64_t row = s.firstRow; row < s.endRow; ++row, y += s.yStep) {
+        const uint32_t* srcRow = image + (y >> 16) * static_cast<uint64_t>(imageWidth);
+        uint32_t* out = dst + (top + row) * dstWidth + left;
+        uint64_t x = static_cast<uint64_t>(s.firstCol) * s.xStep;
+        for (int64_t col = s.firstCol; col < s.endCol; ++col, x += s.xStep)
+            out[col] = AddSaturate(out[col], ScalePixel(srcRow[x >> 16], brightness));
+    }
+}
+
+void StretchAddPixelsFast(uint32_t* dst, int dstWidth, int dstHeight, const uint32_t* image,
+                          int imageWidth, int imageHeight, int left, int top, unsigned width,
+                          unsigned height, int brightness) {
+    Stretch s;
+    if (!VisibleStretch(dstWidth, dstHeight, imageWidth, imageHeight, left, top, width, height,
+                        brightness, s))
+        return;
+    brightness = std::min(brightness, 255);
+    const __m128i factor = _mm_set1_epi32(brightness);
+    const uint64_t xStep = s.xStep;
+    uint64_t y = static_cast<uint64_t>(s.firstRow) * s.yStep;
+    for (int64_t row = s.firstRow; row < s.endRow; ++row, y += s.yStep) {
+        const uint32_t* srcRow = image + (y >> 16) * static_cast<uint64_t>(imageWidth);
+        uint32_t* out = dst + (top + row) * dstWidth + left;
+        uint64_t x = static_cast<uint64_t>(s.firstCol) * xStep;
+        int64_t col = s.firstCol;
+        // Four source pixels gathered one by one, then scaled and added together.
+        for (; col + 4 <= s.endCol; col += 4, x += 4 * xStep) {
+            const __m128i p = _mm_setr_epi32(static_cast<int>(srcRow[x >> 16]),
+                                             static_cast<int>(srcRow[(x + xStep) >> 16]),
+                                             static_cast<int>(srcRow[(x + 2 * xStep) >> 16]),
+                                             static_cast<int>(srcRow[(x + 3 * xStep) >> 16]));
+            Store4(out + col, AddSaturate4(Load4(out + col), ScalePixel4(p, factor)));
+        }
+        for (; col < s.endCol; ++col, x += xStep)
+            out[col] = AddSaturate(out[col], ScalePixel(srcRow[x >> 16], brightness));
+    }
 }
 
 void FadeCopy(Surface& dst, Surface& src, float level) {

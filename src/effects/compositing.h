@@ -28,3 +28,20 @@ void AddSurfacePixels(uint32_t* dst, const uint32_t* src, size_t count, int shif
 void FadeCopyPixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int k);
 void ModulatePixelsFast(uint32_t* dst, const uint32_t* src, size_t count);
 void AddSurfacePixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int shift);
+
+// Stretch-and-add: the whole image (imageWidth x imageHeight pixels, rows imageWidth apart)
+// stretched by nearest neighbour onto the width x height rectangle at (left, top) of a
+// dstWidth x dstHeight destination (rows dstWidth apart), each channel scaled through
+// ScaleTable row brightness (above 255 counts as 255; 0 or below draws nothing) and added with
+// AddSaturate. Source steps are 16.16: xStep = imageWidth * 65536 / width, likewise for y, and
+// destination pixel (dx, dy) of the rectangle reads image pixel ((dx * xStep) >> 16,
+// (dy * yStep) >> 16). The part of the rectangle outside the destination is clipped off
+// without changing the stretch.
+void StretchAddPixels(uint32_t* dst, int dstWidth, int dstHeight, const uint32_t* image,
+                      int imageWidth, int imageHeight, int left, int top, unsigned width,
+                      unsigned height, int brightness);
+// The same four pixels at a time with SSE2, pixel for pixel the same result; the intro and the
+// greetings draw with this one.
+void StretchAddPixelsFast(uint32_t* dst, int dstWidth, int dstHeight, const uint32_t* image,
+                          int imageWidth, int imageHeight, int left, int top, unsigned width,
+                          unsigned height, int brightness);

@@ -30,30 +30,26 @@ const std::array<CCredits::Placement, 8> CCredits::kPage = {{
 
 CCredits::CCredits() = default;
 
-CCredits::~CCredits() {
-    Release();
-}
-
 void CCredits::Release() {
     for (auto& image : images_) image.reset();
 }
 
-bool CCredits::Init() {
+Result<void> CCredits::Init() {
     Release();
-    problem_.clear();
     for (int slot = 0; slot < kSlots; ++slot) {
         images_[slot] = LoadTarga(kFiles[slot]);
+        Result<void> loaded;
         if (!images_[slot]) {
-            problem_ = CannotLoad(kFiles[slot]);
+            loaded = Fail(CannotLoad(kFiles[slot]));
         } else if (images_[slot]->Width() > 320 || images_[slot]->Height() > 200) {
-            problem_ = PictureSizeError(kFiles[slot], *images_[slot], "at most 320x200");
+            loaded = Fail(PictureSizeError(kFiles[slot], *images_[slot], "at most 320x200"));
         }
-        if (!problem_.empty()) {
+        if (!loaded) {
             Release();
-            return false;
+            return loaded;
         }
     }
-    return true;
+    return {};
 }
 
 void CCredits::Draw(Surface& frame, float /*t*/) {

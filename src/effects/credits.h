@@ -4,8 +4,8 @@
 
 #include <array>
 #include <memory>
-#include <string>
 
+#include "base/result.h"
 #include "image/surface.h"
 
 class CCredits {
@@ -13,15 +13,12 @@ class CCredits {
     static constexpr int kSlots = 7;
 
     CCredits();
-    ~CCredits();
     CCredits(const CCredits&) = delete;
     CCredits& operator=(const CCredits&) = delete;
 
-    // Loads the seven images in slot order; on the first failure releases all and returns
-    // false.
-    bool Init();
-    // Why the latest Init failed: the picture that is missing or larger than the frame.
-    const std::string& Problem() const { return problem_; }
+    // Loads the seven images in slot order; on the first failure releases all and names the
+    // picture that is missing or larger than the frame.
+    Result<void> Init();
     // Clears the frame to black and draws the page. t is not used: the page never changes.
     void Draw(Surface& frame, float t);
     void Release();
@@ -42,5 +39,4 @@ class CCredits {
 
   private:
     std::array<std::unique_ptr<Surface>, kSlots> images_;
-    std::string problem_;
 };

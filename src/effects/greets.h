@@ -2,16 +2,18 @@
 // the first 8 seconds, grows from a third of its size to nearly full size while brightening
 // for 4 seconds, then fades out within a second; all are added onto the frame.
 //
-// The layout (start times and centres) is drawn once in Init from the process-wide Rand15
+// The layout (start times and centres) is drawn once in Init from the show's Rand15
 // generator, three draws per image, so it is the same on every run.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 
+#include "base/result.h"
 #include "image/surface.h"
+
+class Rand15;
 
 class CGreets {
   public:
@@ -27,16 +29,14 @@ class CGreets {
     };
 
     CGreets();
-    ~CGreets();
     CGreets(const CGreets&) = delete;
     CGreets& operator=(const CGreets&) = delete;
 
-    // Loads greet01.tga .. greet24.tga and places them. On any failure every image is
-    // released and false returned. An image must be narrower than 320 and lower than 200
-    // pixels to be placed; a larger one counts as a failure.
-    bool Init();
-    // Why the latest Init failed: the picture that is missing or too large.
-    const std::string& Problem() const { return problem_; }
+    // Loads greet01.tga .. greet24.tga and places them with three draws from `random` per
+    // image. On any failure every image is
+    // released and the failure names the picture that is missing or too large. An image must
+    // be narrower than 320 and lower than 200 pixels to be placed.
+    Result<void> Init(Rand15& random);
     // Adds every greeting alive at part time t (seconds) onto the frame. Frames other than
     // 320x200 are left alone.
     void Draw(Surface& frame, float t);
@@ -58,17 +58,12 @@ class CGreets {
     static void DrawGreet(uint32_t* frame, int width, int height, Surface& image, int centreX,
                           int centreY, float age);
     // Nearest-neighbour stretch of the whole image to width x height at (left, top), each
-    // pixel scaled by brightness/256 and added with AddSaturate into a frame of 320-pixel rows.
-    // Pixels outside the 320x200 frame are skipped.
+    // pixel scaled by brightness/256 and added with AddSaturate into a locked 320x200 frame
+    // (StretchAddPixelsFast). Pixels outside the frame are skipped.
     static void StretchAddImage(uint32_t* frame, Surface& image, int left, int top, unsigned width,
                                 unsigned height, int brightness);
-    // The same four pixels at a time with SSE2, pixel for pixel the same result; DrawGreet
-    // uses this one.
-    static void StretchAddImageFast(uint32_t* frame, Surface& image, int left, int top,
-                                    unsigned width, unsigned height, int brightness);
 
   private:
     std::array<std::unique_ptr<Surface>, kCount> images_;
-    std::string problem_;
     std::array<Placement, kCount> placements_;
 };

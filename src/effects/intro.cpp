@@ -2,41 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "archive/file_load.h"
-#include "image/pixel.h"
-#include "image/scale_table.h"
+#include "effects/compositing.h"
 #include "image/targa.h"
 
 void BlitScaledAdd(Surface& dst, Surface& image, int left, int top, unsigned width, unsigned height,
                    int brightness) {
     if (brightness <= 0 || width == 0 || height == 0) return;
-    if (brightness > 255) brightness = 255;
-    int rowShift;
-    switch (image.Width()) {
-        case 128:
-            rowShift = 7;
-            break;
-        case 256:
-            rowShift = 8;
-            break;
-        case 512:
-            rowShift = 9;
-            break;
-        default:
-            return;
-    }
-    // 16.16 steps through the source; 64 bits so that tall images cannot overflow.
-    const uint64_t xStep = (static_cast<uint64_t>(image.Width()) << 16) / width;
-    const uint64_t yStep = (static_cast<uint64_t>(image.Height()) << 16) / height;
-
-    // The part of the rectangle inside dst.
-    const int64_t x0 = std::max<int64_t>(left, 0);
-    const int64_t y0 = std::max<int64_t>(top, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t{left} + width, dst.Width());
-    const int64_t y1 = std::min<int64_t>(int64_t{top} + height, dst.Height());
-    if (x1 <= x0 || y1 <= y0) return;
-
+    // Only the widths the zoom steps through are drawn.
+    if (image.Width() != 128 && image.Width() != 256 && image.Width() != 512) return;
+    // Nothing is locked for a rectangle wholly outside dst.
+    if (int64_t{left} + width <= 0 || int64_t{top} + height <= 0 || left >= dst.Width() ||
+        top >= dst.Height())
+        return;
     uint32_t* out = dst.Lock();
     if (!out) return;
     const uint32_t* src = image.Lock();
@@ -44,22 +24,8 @@ void BlitScaledAdd(Surface& dst, Surface& image, int left, int top, unsigned wid
         dst.Unlock();
         return;
     }
-    const uint8_t* scale = ScaleTable + brightness * 256;
-    const int dstWidth = dst.Width();
-    const uint64_t xStart = static_cast<uint64_t>(x0 - left) * xStep;
-    uint64_t y = static_cast<uint64_t>(y0 - top) * yStep;
-    for (int64_t dy = y0; dy < y1; ++dy, y += yStep) {
-        const uint32_t* srow = src + ((y >> 16) << rowShift);
-        uint32_t* d = out + dy * dstWidth + x0;
-        uint64_t x = xStart;
-        for (int64_t dx = x0; dx < x1; ++dx, x += xStep) {
-            const uint32_t p = srow[x >> 16];
-            const uint32_t scaled = uint32_t{scale[(p >> 16) & 0xFF]} << 16 |
-                                    uint32_t{scale[(p >> 8) & 0xFF]} << 8 | scale[p & 0xFF];
-            *d = AddSaturate(*d, scaled);
-            ++d;
-        }
-    }
+    StretchAddPixelsFast(out, dst.Width(), dst.Height(), src, image.Width(), image.Height(), left,
+                         top, width, height, brightness);
     dst.Unlock();
     image.Unlock();
 }
@@ -76,23 +42,19 @@ IntroBand IntroZoom(float a) {
     return band;
 }
 
-CIntro::CIntro() : logo_(LoadTarga("introqvx.tga")), caption_(LoadTarga("introprs.tga")) {
+CIntro::CIntro() : logo_(LoadTarga("introqvx.tga")), caption_(LoadTarga("introprs.tga")) {}
+
+Result<void> CIntro::IsReady() const {
     const struct {
         const char* name;
         const Surface* image;
     } pictures[] = {{"introqvx.tga", logo_.get()}, {"introprs.tga", caption_.get()}};
     for (const auto& p : pictures) {
-        if (!p.image) {
-            problem_ = "cannot load " + std::string(p.name);
-        } else if (p.image->Width() != 128 && p.image->Width() != 256 && p.image->Width() != 512) {
-            problem_ = PictureSizeError(p.name, *p.image, "a width of 128, 256 or 512");
-        }
-        if (!problem_.empty()) break;
+        if (!p.image) return Fail("cannot load " + std::string(p.name));
+        if (p.image->Width() != 128 && p.image->Width() != 256 && p.image->Width() != 512)
+            return Fail(PictureSizeError(p.name, *p.image, "a width of 128, 256 or 512"));
     }
-}
-
-CIntro::~CIntro() {
-    Release();
+    return {};
 }
 
 void CIntro::Release() {

@@ -5,14 +5,15 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
+#include "base/result.h"
 #include "image/surface.h"
 
 // Stretches the whole image (128, 256 or 512 pixels wide; other widths draw nothing) by
 // nearest neighbour onto the width x height rectangle at (left, top) of dst, scaling its
-// channels by brightness / 256 (0..255) and adding them with AddSaturate. The part of the
-// rectangle outside dst is clipped off without changing the stretch.
+// channels by brightness / 256 (0..255) and adding them with AddSaturate
+// (StretchAddPixelsFast). The part of the rectangle outside dst is clipped off without changing
+// the stretch.
 void BlitScaledAdd(Surface& dst, Surface& image, int left, int top, unsigned width, unsigned height,
                    int brightness);
 
@@ -29,14 +30,12 @@ class CIntro {
   public:
     // Loads "introqvx.tga" (the group logo) and "introprs.tga" (the caption); never fails.
     CIntro();
-    ~CIntro();
     CIntro(const CIntro&) = delete;
     CIntro& operator=(const CIntro&) = delete;
 
     // Both pictures loaded, each 128, 256 or 512 pixels wide (the widths the zoom can step
-    // through); otherwise Problem says which picture is missing or of which size.
-    bool IsReady() const { return logo_ && caption_ && problem_.empty(); }
-    const std::string& Problem() const { return problem_; }
+    // through); otherwise the failure says which picture is missing or of which size.
+    Result<void> IsReady() const;
     // Adds the bands for music order `order` (0..3; others draw nothing) with `fraction` of
     // that order played onto the 320 x 200 frame.
     void Draw(Surface& frame, int order, float fraction);
@@ -45,5 +44,4 @@ class CIntro {
   private:
     std::unique_ptr<Surface> logo_;
     std::unique_ptr<Surface> caption_;
-    std::string problem_;
 };

@@ -33,25 +33,28 @@ constexpr float kBaseLength = 40.0f;
 int32_t g_polarPacked[kPolarDiscSize * kPolarDiscSize];
 
 bool g_tablesReady = false;
-Surface g_texture;  // built anew every frame, allocated once
 
-// sin and cos of lobes * y * 2 pi / 256 for every wave and row, in extended precision; a
-// frame's row phase is then added with the angle-sum identity instead of 768 calls to the
-// (slow) extended-precision sine per frame.
-long double g_rowSin[3][kTextureHeight];
-long double g_rowCos[3][kTextureHeight];
 const Wave* const kWaves[3] = {&kW2, &kW1, &kW3};  // summed in this order
 
-void FillRowTables() {
-    const long double turn = 0.02454369260617026;  // 2 pi / 256
-    for (int w = 0; w < 3; ++w) {
-        for (int y = 0; y < kTextureHeight; ++y) {
-            const long double angle = kWaves[w]->lobes * static_cast<long double>(float(y)) * turn;
-            g_rowSin[w][y] = std::sin(angle);
-            g_rowCos[w][y] = std::cos(angle);
+// sin and cos of lobes * y * 2 pi / 256 for every wave and row, in extended precision, built
+// at start-up; a frame's row phase is then added with the angle-sum identity instead of 768
+// calls to the (slow) extended-precision sine per frame.
+struct RowTables {
+    long double sin[3][kTextureHeight];
+    long double cos[3][kTextureHeight];
+    RowTables() {
+        const long double turn = 0.02454369260617026;  // 2 pi / 256
+        for (int w = 0; w < 3; ++w) {
+            for (int y = 0; y < kTextureHeight; ++y) {
+                const long double angle =
+                    kWaves[w]->lobes * static_cast<long double>(float(y)) * turn;
+                sin[w][y] = std::sin(angle);
+                cos[w][y] = std::cos(angle);
+            }
         }
     }
-}
+};
+const RowTables g_row;
 
 // The time-dependent factors of one wave: the travelling phase t * phaseSpeed and the
 // swelling amp * (sin(t * timeFreq) + 1).
@@ -67,7 +70,7 @@ WaveFrame FrameOf(const Wave& w, float t) {
 
 // amp * (sin(lobes * y * 2 pi / 256 + t * phaseSpeed) + 1) * (sin(t * timeFreq) + 1)
 long double WaveTerm(int w, const WaveFrame& f, int y) {
-    const long double s = g_rowSin[w][y] * f.cosPhase + g_rowCos[w][y] * f.sinPhase;
+    const long double s = g_row.sin[w][y] * f.cosPhase + g_row.cos[w][y] * f.sinPhase;
     return (s + 1) * f.scale;
 }
 
@@ -78,8 +81,6 @@ int RowLength(const WaveFrame* frames, int y) {
 }
 
 void FrameWaves(float t, WaveFrame* frames) {
-    static const bool rowTablesFilled = (FillRowTables(), true);
-    (void)rowTablesFilled;
     for (int w = 0; w < 3; ++w) frames[w] = FrameOf(*kWaves[w], t);
 }
 
@@ -119,7 +120,6 @@ void PackTables() {
 void InitPolarTables() {
     FillTables(kTextureWidth, kTextureHeight);
     PackTables();
-    g_texture = Surface(kTextureWidth, kTextureHeight);
     g_tablesReady = true;
 }
 
@@ -166,7 +166,9 @@ bool BuildPolarTexture(Surface& texture, Surface& image, float t) {
     return true;
 }
 
-void DrawPolarDisc(Surface& frame, Surface& image, float x) {
+CPolarDisc::CPolarDisc() : texture_(kTextureWidth, kTextureHeight) {}
+
+void CPolarDisc::Draw(Surface& frame, Surface& image, float x) {
     if (!g_tablesReady || !std::isfinite(x)) return;
     const float t = static_cast<float>(x * 0.05);
     // Row offset of the turn; rows wrap modulo 255, so texture row 255 never shows.
@@ -174,13 +176,13 @@ void DrawPolarDisc(Surface& frame, Surface& image, float x) {
     if (turn < 0) turn += 255.0;
     const int rot = static_cast<int>(turn);
 
-    if (!BuildPolarTexture(g_texture, image, t)) return;
+    if (!BuildPolarTexture(texture_, image, t)) return;
 
-    const uint32_t* tex = g_texture.Lock();
+    const uint32_t* tex = texture_.Lock();
     if (!tex) return;
     uint32_t* out = frame.Lock();
     if (!out) {
-        g_texture.Unlock();
+        texture_.Unlock();
         return;
     }
     const int frameWidth = frame.Width();
@@ -190,7 +192,7 @@ void DrawPolarDisc(Surface& frame, Surface& image, float x) {
         PolarMapPixelsFast(out + static_cast<size_t>(kDiscTop) * frameWidth + kDiscLeft, frameWidth,
                            rows, columns, tex, rot);
     }
-    g_texture.Unlock();
+    texture_.Unlock();
     frame.Unlock();
 }
 

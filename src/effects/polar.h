@@ -14,7 +14,7 @@
 constexpr int kPolarDiscSize = 192;
 
 // Polar tables, kPolarDiscSize x kPolarDiscSize entries, index row * 192 + column, built once
-// by InitPolarTables and kept for the life of the process:
+// by InitPolarTables and kept, unchanged, for the life of the process:
 //   g_polarRadius  texture column 0..127, -1 outside the disc (distance 96 or more)
 //   g_polarAngle   texture row 0..255, -1 outside the disc
 //   g_polarFade    0xFF00 - level * 256 with blend level 0..255 (inside the disc only): level
@@ -24,14 +24,25 @@ extern int32_t g_polarRadius[kPolarDiscSize * kPolarDiscSize];
 extern int32_t g_polarAngle[kPolarDiscSize * kPolarDiscSize];
 extern int32_t g_polarFade[kPolarDiscSize * kPolarDiscSize];
 
-// Fills the polar tables and sets aside the texture surface. Needs no ScaleTable.
+// Fills the polar tables, once at start-up; they are only read afterwards. Needs no
+// ScaleTable.
 void InitPolarTables();
 
-// Draws the disc for time value x onto the frame (the intro passes seconds * 33): the waves run
-// on t = x * 0.05 and the disc turns by trunc(x * 0.5) texture rows. The image must be at
-// least 128 pixels wide and 256 rows high, otherwise nothing is drawn; pixels of the disc that
-// fall outside the frame are skipped. Needs InitScaleTable and InitPolarTables.
-void DrawPolarDisc(Surface& frame, Surface& image, float x);
+// The disc's working texture, rebuilt every frame, is the object's own (allocated once with it).
+class CPolarDisc {
+  public:
+    CPolarDisc();
+
+    // Draws the disc for time value x onto the frame (the intro passes seconds * 33): the waves
+    // run on t = x * 0.05 and the disc turns by trunc(x * 0.5) texture rows. The image must be
+    // at least 128 pixels wide and 256 rows high, otherwise nothing is drawn; pixels of the disc
+    // that fall outside the frame are skipped. Needs InitScaleTable and InitPolarTables; before
+    // InitPolarTables nothing is drawn.
+    void Draw(Surface& frame, Surface& image, float x);
+
+  private:
+    Surface texture_;  // 128 radii x 256 angles
+};
 
 // The texture build of one frame: clears the 128 x 256 texture, then writes row y from image
 // row y for wave time t. False (texture untouched) when either surface is too small or cannot
@@ -43,7 +54,7 @@ int PolarRowLength(int y, float t);
 // The mapping of a built 128 x 256 texture onto rows x columns pixels of the disc's square
 // (at most 192 x 192), whose top left pixel is `out`, rows frameWidth pixels apart, turned by
 // rot (0..254) texture rows: the plain loop over the three tables, and the same with one
-// packed table and an SSE2 blend of four pixels, pixel for pixel the same; DrawPolarDisc
+// packed table and an SSE2 blend of four pixels, pixel for pixel the same; CPolarDisc::Draw
 // uses the second.
 void PolarMapPixels(uint32_t* out, int frameWidth, int rows, int columns, const uint32_t* texture,
                     int rot);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "archive/file_load.h"
 #include "image/pixel.h"
@@ -14,33 +15,26 @@ int Trunc(double v) {
     return std::isfinite(v) ? static_cast<int>(v) : 0;
 }
 
-// A picture of exactly width x height, or nullptr with the reason in *problem.
-std::unique_ptr<Surface> Picture(const char* name, int width, int height, std::string* problem) {
-    if (!name) {
-        *problem = "no picture named";
-        return nullptr;
-    }
+// A picture of exactly width x height.
+Result<std::unique_ptr<Surface>> Picture(const char* name, int width, int height) {
+    if (!name) return Fail("no picture named");
     auto image = LoadTarga(name);
-    if (!image) {
-        *problem = CannotLoad(name);
-    } else if (image->Width() != width || image->Height() != height) {
-        *problem =
-            PictureSizeError(name, *image, std::to_string(width) + "x" + std::to_string(height));
-        image.reset();
-    }
+    if (!image) return Fail(CannotLoad(name));
+    if (image->Width() != width || image->Height() != height)
+        return Fail(
+            PictureSizeError(name, *image, std::to_string(width) + "x" + std::to_string(height)));
     return image;
 }
 
 // Offsets -128..127 from the blue channel of a 256 x 256 map image.
-bool LoadMap(const char* name, std::vector<int8_t>& x, std::vector<int8_t>& y,
-             std::string* problem) {
-    auto image = Picture(name, 256, 256, problem);
-    if (!image) return false;
+Result<void> LoadMap(const char* name, std::vector<int8_t>& x, std::vector<int8_t>& y) {
+    auto image = Picture(name, 256, 256);
+    if (!image) return image.failure();
     x.resize(65536);
-    const uint32_t* p = image->Pixels();
+    const uint32_t* p = (*image)->Pixels();
     for (size_t i = 0; i < 65536; ++i) x[i] = static_cast<int8_t>((p[i] & 0xFF) - 128);
     y = x;
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -57,10 +51,6 @@ WobDrift ComputeWobDrift(float t) {
     return w;
 }
 
-CTexWob::~CTexWob() {
-    Free();
-}
-
 void CTexWob::Free() {
     mapAx_ = {};
     mapAy_ = {};
@@ -72,24 +62,27 @@ void CTexWob::Free() {
     light_.reset();
 }
 
-bool CTexWob::Init(const char* texture, const char* bump, const char* mapA, const char* mapB,
-                   const char* light) {
+Result<void> CTexWob::Init(const char* texture, const char* bump, const char* mapA,
+                           const char* mapB, const char* light) {
     Free();
-    problem_.clear();
     // Every draw addresses the texture as 256 x 256 and the light map as 512 x 256, so other
     // sizes are refused here rather than read out of bounds later.
-    std::unique_ptr<Surface> tex = Picture(texture, 256, 256, &problem_);
-    if (!tex) return false;
-    if (!LoadMap(mapA, mapAx_, mapAy_, &problem_) || !LoadMap(mapB, mapBx_, mapBy_, &problem_)) {
+    auto loaded = Picture(texture, 256, 256);
+    if (!loaded) return loaded.failure();
+    std::unique_ptr<Surface> tex = std::move(*loaded);
+    Result<void> maps = LoadMap(mapA, mapAx_, mapAy_);
+    if (maps) maps = LoadMap(mapB, mapBx_, mapBy_);
+    if (!maps) {
         Free();
-        return false;
+        return maps;
     }
     if (bump) {
-        auto image = Picture(bump, tex->Width(), tex->Height(), &problem_);
-        if (!image) {
+        auto bumpImage = Picture(bump, tex->Width(), tex->Height());
+        if (!bumpImage) {
             Free();
-            return false;
+            return bumpImage.failure();
         }
+        const Surface* image = bumpImage->get();
         const int w = image->Width();
         const int h = image->Height();
         bumpX_.resize(static_cast<size_t>(w) * h);
@@ -105,14 +98,15 @@ bool CTexWob::Init(const char* texture, const char* bump, const char* mapA, cons
         }
     }
     if (light) {
-        light_ = Picture(light, 512, 256, &problem_);
-        if (!light_) {
+        auto lightImage = Picture(light, 512, 256);
+        if (!lightImage) {
             Free();
-            return false;
+            return lightImage.failure();
         }
+        light_ = std::move(*lightImage);
     }
     texture_ = std::move(tex);
-    return true;
+    return {};
 }
 
 void TexWobDrawPixels(uint32_t* target, int width, int height, const uint32_t* texture,

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "image/surface.h"
 
 // The per-frame drift of the map sample points (G1..G4) and of the light map (L1, L2).
@@ -24,16 +24,15 @@ WobDrift ComputeWobDrift(float t);
 class CTexWob {
   public:
     CTexWob() = default;
-    ~CTexWob();
     CTexWob(const CTexWob&) = delete;
     CTexWob& operator=(const CTexWob&) = delete;
 
     // Loads the images through LoadTarga and builds the tables. bump and light may be nullptr
     // (then only Draw is possible). Fails, leaving the object empty, when an image cannot be
     // loaded or has the wrong size: texture and maps 256 x 256, bump image the texture's
-    // size, light map 512 x 256; Problem then names the picture and what is wrong with it.
-    bool Init(const char* texture, const char* bump, const char* mapA, const char* mapB,
-              const char* light);
+    // size, light map 512 x 256; the failure names the picture and what is wrong with it.
+    Result<void> Init(const char* texture, const char* bump, const char* mapA, const char* mapB,
+                      const char* light);
     // Writes every pixel of the target (any size) with the distorted texture at time t.
     void Draw(Surface& target, float t);
     // As Draw, with the bump-shifted light map added; draws nothing without bump and light.
@@ -42,7 +41,6 @@ class CTexWob {
 
     bool HasTexture() const { return texture_ != nullptr; }
     bool CanDrawLit() const { return texture_ && light_ && !bumpX_.empty(); }
-    const std::string& Problem() const { return problem_; }
 
   private:
     std::vector<int8_t> mapAx_, mapAy_;  // 256 x 256 offsets from map A (both the same)
@@ -50,7 +48,6 @@ class CTexWob {
     std::vector<int8_t> bumpX_, bumpY_;  // horizontal / vertical differences of the bump image
     std::unique_ptr<Surface> texture_;   // 256 x 256
     std::unique_ptr<Surface> light_;     // 512 x 256
-    std::string problem_;
 };
 
 // The per-pixel loops on raw pixels, for a target of width x height. The map tables are

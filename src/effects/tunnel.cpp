@@ -6,10 +6,6 @@
 #include "image/pixel_sse2.h"
 #include "image/scale_table.h"
 
-CTunnel::~CTunnel() {
-    Free();
-}
-
 bool CTunnel::Init(int width, int height) {
     Free();
     if (width < 1 || height < 1) return false;

@@ -17,7 +17,6 @@
 class CTunnel {
   public:
     CTunnel() = default;
-    ~CTunnel();
     CTunnel(const CTunnel&) = delete;
     CTunnel& operator=(const CTunnel&) = delete;
 

@@ -4,10 +4,9 @@
 #include <cmath>
 #include <vector>
 
-Surface::Surface(int width, int height, const Format& format)
+Surface::Surface(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      format_(format),
       pixels_(static_cast<size_t>(width_) * height_, 0u) {}
 
 uint32_t* Surface::Lock() {

@@ -1,6 +1,6 @@
-// Drawing surfaces: width x height 32-bit pixels 0x00RRGGBB, rows width pixels apart, no
-// padding. New surfaces are all 0. Storage is owned by the surface; surfaces can be moved
-// and copied like values.
+// Drawing surfaces: width x height 32-bit pixels 0x00RRGGBB (the one format, Format::Rgb32),
+// rows width pixels apart, no padding. New surfaces are all 0. Storage is owned by the surface;
+// surfaces can be moved and copied like values.
 #pragma once
 
 #include <cstddef>
@@ -9,16 +9,14 @@
 
 #include "image/area.h"
 #include "image/color.h"
-#include "image/format.h"
 
 class Surface {
   public:
     Surface() = default;
-    Surface(int width, int height, const Format& format = Format::Rgb32());
+    Surface(int width, int height);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const Format& GetFormat() const { return format_; }
     Area GetArea() const { return Area{0, 0, width_, height_}; }
 
     // Address of pixel (0, 0), or nullptr for an empty surface (or one made unlockable).
@@ -49,7 +47,6 @@ class Surface {
   private:
     int width_ = 0;
     int height_ = 0;
-    Format format_;
     std::vector<uint32_t> pixels_;
     int locks_ = 0;
     bool lockable_ = true;

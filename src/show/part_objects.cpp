@@ -3,8 +3,6 @@
 #include <string>
 
 #include "archive/file_load.h"
-#include "effects/blobs.h"
-#include "effects/polar.h"
 #include "image/scale_table.h"
 #include "show/dynamic_error.h"
 #include "show/log.h"
@@ -19,19 +17,15 @@ std::string WithReason(std::string message, const std::string& reason) {
     return message;
 }
 
-// An effect object set up by its Init; a failure names the effect and, where it says, why.
-template <typename T>
-std::unique_ptr<T> SetUp(bool (T::*init)(), const char* failure) {
-    auto object = std::make_unique<T>();
-    if (!((*object).*init)()) throw DynamicError(WithReason(failure, object->Problem()));
-    return object;
+// An effect object's set-up that failed ends loading, naming the effect and why.
+void Require(const Result<void>& setUp, const char* failure) {
+    if (!setUp) throw DynamicError(WithReason(failure, setUp.error()));
 }
 
 std::unique_ptr<CTexWob> Wobbler(const char* texture, const char* bump, const char* mapA,
                                  const char* mapB, const char* light, const char* failure) {
     auto wob = std::make_unique<CTexWob>();
-    if (!wob->Init(texture, bump, mapA, mapB, light))
-        throw DynamicError(WithReason(failure, wob->Problem()));
+    Require(wob->Init(texture, bump, mapA, mapB, light), failure);
     return wob;
 }
 
@@ -68,8 +62,9 @@ std::unique_ptr<CAnim> Clip(const char* name) {
 void LoadPartObjects(PartObjects& p, Log& log) {
     InitScaleTable();
     InitPolarTables();
-    InitBlobs();
-    p.greets = SetUp(&CGreets::Init, "error initializing greets");
+    p.blobs = std::make_unique<CBlobs>();
+    p.greets = std::make_unique<CGreets>();
+    Require(p.greets->Init(*p.random), "error initializing greets");
     p.tunnel = std::make_unique<CTunnel>();
     if (!p.tunnel->Init(320, 200)) throw DynamicError("error initializing tunnel");
     p.wobtex3 = Wobbler("wobtex3.tga", "wobtex3b.tga", "wob1.tga", "wob3.tga", "woblight3.tga",
@@ -80,10 +75,11 @@ void LoadPartObjects(PartObjects& p, Log& log) {
                         "error initializing texwob2");
     p.clouds = Wobbler("clouds.tga", nullptr, "wob3.tga", "wob3.tga", nullptr,
                        "error initializing texwob3");
+    p.polarDisc = std::make_unique<CPolarDisc>();
     p.intro = std::make_unique<CIntro>();
-    if (!p.intro->IsReady())
-        throw DynamicError(WithReason("error initializing intro", p.intro->Problem()));
-    p.credits = SetUp(&CCredits::Init, "error initializing credits");
+    Require(p.intro->IsReady(), "error initializing intro");
+    p.credits = std::make_unique<CCredits>();
+    Require(p.credits->Init(), "error initializing credits");
 
     log.Line("Loading targa images");
     p.image.mctex2 = Image("mctex2.tga", 256, 256);        // the blob's texture

@@ -5,9 +5,12 @@
 #include <memory>
 
 #include "anim/anim.h"
+#include "effects/blobs.h"
 #include "effects/credits.h"
 #include "effects/greets.h"
 #include "effects/intro.h"
+#include "effects/polar.h"
+#include "effects/rand15.h"
 #include "effects/texwob.h"
 #include "effects/tunnel.h"
 #include "image/surface.h"
@@ -15,11 +18,17 @@
 class Log;
 
 struct PartObjects {
+    // Drawn from by the greetings layout while loading, then by the Carflip tints.
+    // The run's random generator, owned by the Player: a looping show draws on from where the
+    // previous run left it.
+    Rand15* random = nullptr;
+    std::unique_ptr<CBlobs> blobs;
     std::unique_ptr<CGreets> greets;
     std::unique_ptr<CTunnel> tunnel;
     // The four texture wobblers, named by their first image.
     std::unique_ptr<CTexWob> wobtex3, wobtex8, wobtex6, clouds;
     std::unique_ptr<CIntro> intro;
+    std::unique_ptr<CPolarDisc> polarDisc;
     std::unique_ptr<CCredits> credits;
 
     struct Images {

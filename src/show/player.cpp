@@ -28,8 +28,8 @@ bool Player::Step(const FrameInput& input) {
         FrameInput frame = input;
         for (;;) {
             if (!show_) {
-                show_ = std::make_unique<Show>(settings_, display_, music_, log_, firstPart_,
-                                               frameStep_);
+                show_ = std::make_unique<Show>(settings_, display_, music_, log_, random_,
+                                               firstPart_, frameStep_);
                 show_->onPart = [this](int part) {
                     if (onPart) onPart(part);
                 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "effects/rand15.h"
 #include "show/settings.h"
 #include "show/show.h"
 
@@ -48,5 +49,6 @@ class Player {
     bool displayOpen_ = false;
     bool done_ = false;
     std::string failure_;
+    Rand15 random_;  // one sequence through every run of a looping show
     std::unique_ptr<Show> show_;
 };

@@ -30,14 +30,17 @@ std::string ModuleOrigin(const std::string& name) {
 
 }  // namespace
 
-Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log, int firstPart,
-           double frameStep)
+Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
+           Rand15& random, int firstPart, double frameStep)
     : display_(display),
       music_(music),
       log_(log),
+      random_(random),
       stage_(settings, display, music, log),
       firstPart_(std::clamp(firstPart, 0, static_cast<int>(kTimeline.size()) - 1)),
-      frameStep_(frameStep) {}
+      frameStep_(frameStep) {
+    stage_.parts.random = &random_;
+}
 
 Show::~Show() = default;
 
@@ -189,4 +192,5 @@ void Show::EndOfRun() {
     log_.Line("Freeing module");
     music_.FreeSong();
     stage_.parts = PartObjects{};
+    stage_.parts.random = &random_;
 }

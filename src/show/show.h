@@ -18,6 +18,7 @@
 class Display;
 class Log;
 class MusicPlayer;
+class Rand15;
 
 // What the host hands the show with every frame.
 struct FrameInput {
@@ -35,8 +36,9 @@ class Show {
   public:
     // firstPart: the index in kTimeline of the part shown first (the ones before it are
     // skipped); frameStep: the frame period of an offline run, 0 on the real-time display.
-    Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log, int firstPart = 0,
-         double frameStep = 0.0);
+    // random: the generator the parts draw from (Carflip's tints, the greetings' layout).
+    Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
+         Rand15& random, int firstPart = 0, double frameStep = 0.0);
     ~Show();
 
     // Makes and presents one frame. Throws DynamicError for a fatal condition.
@@ -64,6 +66,7 @@ class Show {
     Display& display_;
     MusicPlayer& music_;
     Log& log_;
+    Rand15& random_;
     Stage stage_;
     int firstPart_;
     double frameStep_;

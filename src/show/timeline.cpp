@@ -14,10 +14,7 @@
 
 #include "anim/anim_draw.h"
 #include "anim/ycrcb.h"
-#include "effects/blobs.h"
 #include "effects/compositing.h"
-#include "effects/polar.h"
-#include "effects/rand15.h"
 #include "show/stage.h"
 
 namespace {
@@ -38,7 +35,7 @@ void QuorvexPresentsFrame(Stage& s, const TimelinePart&) {
         s.lastOrder = s.order;
     }
     s.frame.Clear();
-    DrawPolarDisc(s.frame, *p.image.snurr2, static_cast<float>(s.EffectTime() * 33.0));
+    p.polarDisc->Draw(s.frame, *p.image.snurr2, static_cast<float>(s.EffectTime() * 33.0));
     p.intro->Draw(s.frame, s.order, static_cast<float>(s.PartTime() / kOrder));
     s.Present(s.frame);
 }
@@ -47,6 +44,7 @@ void QuorvexPresentsLeave(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
     if (s.Skipping()) s.lastOrder = part.endOrder - 1;  // the last order a frame saw
     p.intro.reset();
+    p.polarDisc.reset();
     p.image.snurr2.reset();
     s.partTimer.Set(0.0);
     s.effectTimer.Set(0.0);
@@ -151,13 +149,13 @@ void TunnelAndBlobsFrame(Stage& s, const TimelinePart&) {
     const double e = s.EffectTime();
     p.tunnel->DrawWarped(s.frame, *p.image.wobtex3, static_cast<float>(std::sin(e)),
                          static_cast<float>(e), static_cast<float>(e));
-    DrawBlobs(s.frame, *p.image.mctex2, static_cast<float>(e));
+    p.blobs->Draw(s.frame, *p.image.mctex2, static_cast<float>(e));
     s.Present(s.frame);
 }
 
 void TunnelAndBlobsLeave(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
-    FreeBlobs();
+    p.blobs.reset();
     p.tunnel.reset();
     p.image.wobtex3.reset();
     p.image.mctex2.reset();
@@ -181,8 +179,8 @@ void CarflipFrame(Stage& s, const TimelinePart&) {
         s.partTimer.Set(0.0);
     }
     if (r / 8 != s.lastRow / 8) {
-        s.tint[0] = static_cast<uint32_t>(Rand15() % 64);
-        s.tint[1] = static_cast<uint32_t>(Rand15() % 64);
+        s.tint[0] = static_cast<uint32_t>(s.parts.random->Next() % 64);
+        s.tint[1] = static_cast<uint32_t>(s.parts.random->Next() % 64);
         s.lastRow = r;
     }
     const uint32_t flags = ((s.tint[0] << 6 | s.tint[1]) << 20) | FRAME_NEGATIVE | FRAME_TINT;
@@ -198,8 +196,8 @@ void CarflipLeave(Stage& s, const TimelinePart& part) {
         const int startOrder = s.lastOrder;
         while (s.lastOrder + 2 < part.endOrder) s.lastOrder += 2;
         for (int k = 0; k < 8 * (part.endOrder - startOrder) - 1; ++k) {
-            Rand15();
-            Rand15();
+            s.parts.random->Next();
+            s.parts.random->Next();
         }
         s.lastRow = 56;
     }

@@ -4,7 +4,7 @@ void HeadlessConsole::Open(const std::string& title, int width, int height, cons
                            int /*pages*/) {
     title_ = title;
     format_ = format;
-    picture_ = Surface(width, height, format);
+    picture_ = Surface(width, height);
     open_ = true;
 }
 

@@ -74,7 +74,7 @@ void SdlConsole::Open(const std::string& title, int width, int height, const For
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     SDL_SetWindowTitle(window_, title.c_str());
     format_ = format;
-    picture_ = Surface(width, height, format);
+    picture_ = Surface(width, height);
     if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);

@@ -16,7 +16,7 @@ EM_JS(int, KablotzNextKey, (int take), { return Module.kablotzPage.nextKey(take)
 void WebConsole::Open(const std::string& title, int width, int height, const Format& format,
                       int /*pages*/) {
     format_ = format;
-    picture_ = Surface(width, height, format);
+    picture_ = Surface(width, height);
     KablotzCanvasOpen(title.c_str(), width, height);
 }
 
