@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/capture_target.h"
-#include "capture/ffmpeg_process.h"
+#include "platform/ffmpeg_process.h"
 
 namespace {
 

@@ -9,8 +9,6 @@
 // 20 ms; once it says stop, ffmpeg is killed and reaped and the call fails with "interrupted".
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -50,7 +48,7 @@ class FfmpegProcess {
     bool Stopping() const { return stop_ && *stop_ && (*stop_)(); }
     // Waits until the pipe takes more; false once the stop check says stop.
     bool WaitWritable() const;
-    pid_t pid_ = 0;
+    int pid_ = 0;  // the child's process id (a pid_t)
     int input_ = -1;
     const std::function<bool()>* stop_ = nullptr;
 };

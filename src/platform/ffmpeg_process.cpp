@@ -1,4 +1,4 @@
-#include "capture/ffmpeg_process.h"
+#include "platform/ffmpeg_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +13,8 @@
 #include <filesystem>
 
 extern char** environ;
+
+static_assert(sizeof(pid_t) == sizeof(int), "the header keeps the process id as an int");
 
 namespace {
 
