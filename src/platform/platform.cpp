@@ -9,5 +9,5 @@ bool Console::Option(const std::string& option) {
         fullscreen_ = false;
         return true;
     }
-    return false;  // "DirectX" and the like select nothing here
+    return false;  // anything else selects nothing here
 }

@@ -45,7 +45,7 @@ class Console {
   public:
     virtual ~Console() = default;
 
-    // Options before Open: "DirectX", "windowed output", "fullscreen output". Returns whether
+    // Options before Open: "windowed output", "fullscreen output". Returns whether
     // the option means anything here.
     virtual bool Option(const std::string& option);
     // Opens with a logical size; `pages` is accepted for compatibility (we always double-buffer).

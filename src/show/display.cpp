@@ -28,7 +28,6 @@ DisplayLayout ChooseDisplayLayout(const DemoSettings& s) {
 
 void Display::Setup(const DemoSettings& settings) {
     const Format format = Format::Rgb32();
-    console_.Option("DirectX");
     console_.Option(settings.fullscreen ? "fullscreen output" : "windowed output");
     layout_ = ChooseDisplayLayout(settings);
     if (settings.fullscreen) {
