@@ -18,10 +18,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double SecondsSince(WallClock::time_point start) {
+    return std::chrono::duration<double>(WallClock::now() - start).count();
 }
 
 // Renders `frames` frames offline in uneven pieces, so that piece edges fall everywhere.
@@ -214,7 +214,7 @@ TEST_F(MusicDevice, RowsAdvanceAt64PerOrderOf384Seconds) {
     music.SetMasterVolume(64);
     EXPECT_EQ(music.GetOrder(), 0);
     music.PlaySong();
-    auto start = Clock::now();
+    auto start = WallClock::now();
     auto absoluteRow = [&] {
         Music::Position p = music.GetPosition().value_or(Music::Position{});
         return p.order * 64 + p.row;
@@ -286,7 +286,7 @@ TEST_F(MusicDevice, SetOrderJumpsAndTheLastOrderWrapsToZero) {
     EXPECT_EQ(music.GetOrder(), 0);
 
     music.SetOrder(3);
-    auto start = Clock::now();
+    auto start = WallClock::now();
     // Where order 3 and the wrapped order 0 began, in frames heard, judged from the first
     // sighting of each and the row seen then (a row is 441 frames at speed 1).
     int64_t jumpFrame = -1, wrapFrame = -1;

@@ -10,8 +10,11 @@
 //   - SavePicture: write a picture file (a PNG on disk, a picture handed to the web page).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -89,6 +92,26 @@ class Console {
 
   private:
     PresentObserver observer_;
+};
+
+// The sound output of a port that mixes the music itself (the desktop): it pulls 16-bit stereo
+// frames from the source on a thread of its own and tells which frame is being heard now. (The
+// browser's port plays the module in the page instead and reports the heard order and row: see
+// platform/web/web_sound.h.)
+class SoundOutput {
+  public:
+    // Fills `frames` interleaved stereo frames; called on the output's mixing thread only.
+    using Source = std::function<void(int16_t* out, size_t frames)>;
+
+    virtual ~SoundOutput() = default;
+    // Starts the output (a named driver and device, empty for the defaults) at `rate`, playing
+    // what the source gives; a failure says why, and nothing is left open then.
+    virtual Result<void> Open(const std::string& driver, const std::string& device, int rate,
+                              Source source) = 0;
+    virtual void Close() = 0;
+    // The frame being heard now, counted from the first frame the source gave; nothing before
+    // the output has played anything.
+    virtual std::optional<int64_t> HeardFrame() const = 0;
 };
 
 // The platform's error object: a message, and the report that shows it to the user.

@@ -18,17 +18,16 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/platform.h"
 
-class AudioDevice {
+class AudioDevice final : public SoundOutput {
   public:
-    // Fills `frames` interleaved stereo frames; called on the mixing thread only.
-    using Source = std::function<void(int16_t* out, size_t frames)>;
 
     static constexpr size_t kSliceFrames = 64;    // 1.5 ms at 44.1 kHz
     static constexpr size_t kFifoFrames = 16384;  // a whole number of slices
 
     AudioDevice() = default;
-    ~AudioDevice() { Close(); }
+    ~AudioDevice() override { Close(); }
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
@@ -38,14 +37,14 @@ class AudioDevice {
     // be opened; nothing is left open then. What the back-end's own libraries print on stderr
     // meanwhile is kept off the terminal and folded into that line.
     Result<void> Open(const std::string& driver, const std::string& device, int rate,
-                      Source source);
+                      Source source) override;
     // Stops the callback, then the mixing thread.
-    void Close();
+    void Close() override;
     bool IsOpen() const { return device_ != 0; }
 
     // The frame being heard now, counted from the first frame the source gave; nothing before
     // the first callback. May be negative while the first frames are still in the device.
-    std::optional<int64_t> HeardFrame() const;
+    std::optional<int64_t> HeardFrame() const override;
 
     // The buffer SDL gave us, in frames.
     int BufferFrames() const { return bufferFrames_; }
