@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "anim_fixture.h"
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "image/pixel.h"
 
 using namespace animtest;
@@ -120,7 +120,7 @@ TEST(AnimParse, FreeReturnsToEmpty) {
     EXPECT_EQ(anim.Frame(0), nullptr);
 }
 
-TEST(AnimLoad, ThroughFileLoad) {
+TEST(AnimLoad, ThroughTheDataSource) {
     const auto dir = std::filesystem::temp_directory_path() / "kablotz_anim_test";
     std::filesystem::create_directories(dir);
     const auto file = GreyClip(4, 4, 3);
@@ -128,15 +128,12 @@ TEST(AnimLoad, ThroughFileLoad) {
         std::ofstream out(dir / "clip.anm", std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
     }
-    char saved[sizeof g_baseDir];
-    std::memcpy(saved, g_baseDir, sizeof saved);
-    std::snprintf(g_baseDir, sizeof g_baseDir, "%s/", dir.string().c_str());
+    DataSource data(dir.string() + "/");
     CAnim anim;
-    EXPECT_TRUE(anim.Load("clip.anm"));
+    EXPECT_TRUE(anim.Load(data, "clip.anm"));
     EXPECT_EQ(anim.GetFrameCount(), 3);
-    EXPECT_FALSE(anim.Load("missing.anm"));
+    EXPECT_FALSE(anim.Load(data, "missing.anm"));
     EXPECT_EQ(anim.GetFrameCount(), 3);
-    std::memcpy(g_baseDir, saved, sizeof saved);
     std::filesystem::remove_all(dir);
 }
 
@@ -263,7 +260,7 @@ TEST_F(DrawFrameTest, UnlockableSurfaceGetsNothing) {
 TEST(AnimLoad, DamagedClipsAreLoadErrorsNamingTheProblem) {
     const auto dir = std::filesystem::temp_directory_path() / "kablotz_anim_damage";
     std::filesystem::create_directories(dir);
-    std::snprintf(g_baseDir, sizeof g_baseDir, "%s/", dir.string().c_str());
+    DataSource data(dir.string() + "/");
 
     const auto good = GreyClip(16, 16, 4);
     auto cut = good;
@@ -295,7 +292,7 @@ TEST(AnimLoad, DamagedClipsAreLoadErrorsNamingTheProblem) {
         }
         CAnim anim;
         ASSERT_TRUE(anim.Parse(good.data(), good.size()));
-        EXPECT_FALSE(anim.Load("clip.anm")) << c.what;
+        EXPECT_FALSE(anim.Load(data, "clip.anm")) << c.what;
         EXPECT_EQ(anim.LoadError(), c.error) << c.what;
         EXPECT_EQ(anim.GetFrameCount(), 4) << c.what;
     }

@@ -18,13 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "archive/file_load.h"
 #include "archive/krel_codec.h"
+#include "archive_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using archive_bytes::RawArchive;
+using archive_bytes::RawEntry;
 
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,43 +56,22 @@ Bytes Text(size_t n) {
     return out;
 }
 
+// A call's outcome for gtest: its message when it failed.
+template <typename T>
+testing::AssertionResult Ok(const Result<T>& result) {
+    if (result) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << result.error();
+}
+
+// The value of a successful read, for comparisons; nothing on failure.
+std::optional<Bytes> Got(Result<Bytes> result) {
+    if (!result) return std::nullopt;
+    return std::move(*result);
+}
+
 uint32_t U32(const Bytes& b, size_t at) {
     return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
            uint32_t{b[at + 3]} << 24;
-}
-
-// Builds archive files byte by byte, for layouts the writer never produces.
-struct RawEntry {
-    std::string name;
-    std::string note;
-    Bytes data;
-    int32_t method = METHOD_STORED;
-    uint32_t origSize = 0xFFFFFFFF;  // data size unless set
-};
-
-Bytes RawArchive(const std::vector<RawEntry>& entries, std::optional<int32_t> count = {}) {
-    ArchiveHeader h;
-    std::memcpy(h.magic, kArchiveMagic, 8);
-    h.version = kArchiveVersion;
-    h.entries = count.value_or(static_cast<int32_t>(entries.size()));
-    Bytes out(kArchiveHeaderSize);
-    archive_format::Encode(h, out.data());
-    for (const RawEntry& e : entries) {
-        EntryHeader eh;
-        eh.entrySize = static_cast<int32_t>(66 + e.name.size() + e.note.size() + e.data.size());
-        eh.origSize = e.origSize == 0xFFFFFFFF ? static_cast<uint32_t>(e.data.size()) : e.origSize;
-        eh.storedSize = static_cast<uint32_t>(e.data.size());
-        eh.method = e.method;
-        Bytes head(kEntryHeaderSize);
-        archive_format::Encode(eh, head.data());
-        out.insert(out.end(), head.begin(), head.end());
-        out.insert(out.end(), e.name.begin(), e.name.end());
-        out.push_back(0);
-        out.insert(out.end(), e.note.begin(), e.note.end());
-        out.push_back(0);
-        out.insert(out.end(), e.data.begin(), e.data.end());
-    }
-    return out;
 }
 
 class ArchiveTest : public testing::Test {
@@ -112,13 +93,13 @@ class ArchiveTest : public testing::Test {
         WriteFile(p, bytes);
         return p.string();
     }
-    bool Add(const std::string& name, const Bytes& bytes, int32_t method,
-             const std::string& note = "", bool retry = false) {
+    testing::AssertionResult Add(const std::string& name, const Bytes& bytes, int32_t method,
+                                 const std::string& note = "", bool retry = false) {
         EXPECT_TRUE(archive_.SetMethod(method));
-        return archive_.Add(Source(name, bytes), note, retry);
+        return Ok(archive_.Add(Source(name, bytes), note, retry));
     }
     // Runs a call and returns what the archive reported to its progress sink meanwhile.
-    std::string Quiet(const std::function<bool()>& call, bool* result) {
+    std::string Quiet(const std::function<Result<void>()>& call, Result<void>* result) {
         std::string reported;
         archive_.SetProgress([&](std::string_view text) { reported += text; });
         *result = call();
@@ -166,8 +147,8 @@ TEST_P(ArchiveRoundTrip, EveryMethodGivesTheBytesBackAfterReopening) {
     const std::pair<int32_t, const char*> methods[] = {
         {METHOD_STORED, "s"}, {METHOD_ZLIB, "z"}, {METHOD_KREL, "k"}};
     for (const auto& [method, prefix] : methods)
-        ASSERT_TRUE(Add(std::string(prefix) + ".bin", bytes, method)) << archive_.LastError();
-    ASSERT_TRUE(archive_.Close());
+        ASSERT_TRUE(Add(std::string(prefix) + ".bin", bytes, method));
+    archive_.Close();
     ASSERT_TRUE(archive_.Open(path_));
     ASSERT_EQ(archive_.GetDirectory()->Count(), 3);
     for (const auto& [method, prefix] : methods) {
@@ -178,7 +159,7 @@ TEST_P(ArchiveRoundTrip, EveryMethodGivesTheBytesBackAfterReopening) {
         EXPECT_EQ(e->origSize, bytes.size());
         EXPECT_EQ(archive_.GetSize(name), bytes.size());
         const auto back = archive_.Read(name);
-        ASSERT_TRUE(back.has_value()) << name << ": " << archive_.LastError();
+        ASSERT_TRUE(back.ok()) << name << ": " << back.error();
         EXPECT_TRUE(*back == bytes) << name;
     }
 }
@@ -218,14 +199,14 @@ TEST_F(ArchiveTest, AddUsesTheBaseNameAndNeverReplaces) {
     ASSERT_TRUE(archive_.Open(path_));
     fs::create_directories(dir_ / "data");
     WriteFile(dir_ / "data" / "loading.tga", {1, 2, 3});
-    ASSERT_TRUE(archive_.Add(dir_.string() + "/data\\loading.tga", "", false))
-        << archive_.LastError();
+    ASSERT_TRUE(Ok(archive_.Add(dir_.string() + "/data\\loading.tga", "", false)));
     ASSERT_EQ(archive_.GetDirectory()->Count(), 1);
     EXPECT_EQ(archive_.GetDirectory()->At(0)->name, "loading.tga");
-    EXPECT_EQ(archive_.Read("loading.tga"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Got(archive_.Read("loading.tga")), (Bytes{1, 2, 3}));
     const Bytes before = ReadFile(path_);
-    EXPECT_FALSE(archive_.Add((dir_ / "data" / "loading.tga").string(), "", false));
-    EXPECT_NE(archive_.LastError().find("loading.tga"), std::string::npos);
+    const auto again = archive_.Add((dir_ / "data" / "loading.tga").string(), "", false);
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().find("loading.tga"), std::string::npos);
     EXPECT_EQ(ReadFile(path_), before);
     EXPECT_EQ(archive_.GetDirectory()->Count(), 1);
 }
@@ -235,7 +216,7 @@ TEST_F(ArchiveTest, BackslashesSeparateDirectoriesInAddedPaths) {
     // On this system a backslash may also be part of a file's own name.
     const fs::path odd = dir_ / "data\\pic.tga";
     WriteFile(odd, {9, 9});
-    ASSERT_TRUE(archive_.Add(odd.string(), "", false)) << archive_.LastError();
+    ASSERT_TRUE(Ok(archive_.Add(odd.string(), "", false)));
     EXPECT_EQ(archive_.GetDirectory()->At(0)->name, "pic.tga");
 }
 
@@ -249,7 +230,7 @@ TEST_F(ArchiveTest, RetryStoresDataThatCompressionEnlarged) {
     EXPECT_GT(d.At(0)->storedSize, noise.size());
     EXPECT_EQ(d.At(1)->method, METHOD_STORED);
     EXPECT_EQ(d.At(1)->storedSize, noise.size());
-    EXPECT_EQ(archive_.Read("kept.krel"), noise);
+    EXPECT_EQ(Got(archive_.Read("kept.krel")), noise);
 }
 
 TEST_F(ArchiveTest, SetMethodRefusesUnknownCodes) {
@@ -287,10 +268,10 @@ TEST_P(ArchiveRemoval, KeepsEveryOtherEntry) {
     const int64_t removedSize = 66 + static_cast<int64_t>(before[victim].name.size()) +
                                 static_cast<int64_t>(before[victim].note.size()) +
                                 before[victim].storedSize;
-    bool removed = false;
+    Result<void> removed;
     const std::string printed =
         Quiet([&] { return archive_.Remove(files[static_cast<size_t>(victim)].first); }, &removed);
-    ASSERT_TRUE(removed) << archive_.LastError();
+    ASSERT_TRUE(Ok(removed));
     char expected[128];
     std::snprintf(expected, sizeof expected, "Offset: 0x%08x\nFilesize: %i\nfh.Entrysize: %i\n",
                   static_cast<unsigned>(before[victim].offset), static_cast<int>(sizeBefore),
@@ -308,7 +289,7 @@ TEST_P(ArchiveRemoval, KeepsEveryOtherEntry) {
             EXPECT_EQ(e.offset, static_cast<int>(i) > victim
                                     ? before[i].offset - static_cast<int32_t>(removedSize)
                                     : before[i].offset);
-            EXPECT_EQ(archive_.Read(e.name), files[i].second) << e.name;
+            EXPECT_EQ(Got(archive_.Read(e.name)), files[i].second) << e.name;
         }
         EXPECT_EQ(archive_.Find(files[static_cast<size_t>(victim)].first), -1);
         archive_.Close();
@@ -330,8 +311,8 @@ TEST_F(ArchiveTest, InterruptedRemovalLeavesTheArchiveWhole) {
     const auto expectWhole = [&](const std::string& when) {
         EXPECT_EQ(ReadFile(path_), before) << when;
         KistelArchive reopened;
-        ASSERT_TRUE(reopened.Open(path_)) << when << ": " << reopened.LastError();
-        for (const auto& [name, bytes] : files) EXPECT_EQ(reopened.Read(name), bytes) << when;
+        ASSERT_TRUE(Ok(reopened.Open(path_))) << when;
+        for (const auto& [name, bytes] : files) EXPECT_EQ(Got(reopened.Read(name)), bytes) << when;
     };
     const auto noTemporaries = [&] {
         for (const auto& entry : fs::directory_iterator(dir_))
@@ -342,11 +323,11 @@ TEST_F(ArchiveTest, InterruptedRemovalLeavesTheArchiveWhole) {
     for (const char* step : {"create", "copy", "sync", "rename"}) {
         ASSERT_TRUE(archive_.Open(path_));
         KistelArchive::SetFaultHook([&](const char* at) { return std::string(at) == step; });
-        bool removed = true;
+        Result<void> removed;
         Quiet([&] { return archive_.Remove("two.bin"); }, &removed);
         KistelArchive::SetFaultHook({});
-        EXPECT_FALSE(removed) << step;
-        EXPECT_NE(archive_.LastError().find("two.bin"), std::string::npos) << step;
+        ASSERT_FALSE(removed) << step;
+        EXPECT_NE(removed.error().find("two.bin"), std::string::npos) << step;
         archive_.Close();
         expectWhole(std::string("failure at ") + step);
         EXPECT_TRUE(noTemporaries()) << step;
@@ -363,7 +344,7 @@ TEST_F(ArchiveTest, InterruptedRemovalLeavesTheArchiveWhole) {
                 if (std::string(at) == step) ::_exit(0);
                 return false;
             });
-            archive.Remove("two.bin");
+            (void)archive.Remove("two.bin");
             ::_exit(3);
         }
         int status = 0;
@@ -381,8 +362,7 @@ TEST_F(ArchiveTest, ExtractReplacesALinkInsteadOfWritingThroughIt) {
     const fs::path victim = dir_ / "victim.txt";
     WriteFile(victim, {'k', 'e', 'e', 'p'});
     fs::create_symlink(victim, dir_ / "out" / "story.txt");
-    ASSERT_TRUE(archive_.Extract("story.txt", (dir_ / "out").string() + "/"))
-        << archive_.LastError();
+    ASSERT_TRUE(Ok(archive_.Extract("story.txt", (dir_ / "out").string() + "/")));
     EXPECT_EQ(ReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
     EXPECT_FALSE(fs::is_symlink(dir_ / "out" / "story.txt"));
     EXPECT_EQ(ReadFile(dir_ / "out" / "story.txt"), Text(100));
@@ -393,10 +373,16 @@ TEST_F(ArchiveTest, RemovingEverythingLeavesTheBareHeader) {
     ASSERT_TRUE(Add("a", Text(500), METHOD_ZLIB));
     ASSERT_TRUE(Add("b", Text(50), METHOD_KREL));
     ASSERT_TRUE(Add("c", {}, METHOD_STORED));
-    bool ok = false;
-    Quiet([&] { return archive_.RemoveAt(1) && archive_.RemoveAt(0) && archive_.RemoveAt(0); },
-          &ok);
-    ASSERT_TRUE(ok) << archive_.LastError();
+    Result<void> ok;
+    Quiet(
+        [&] {
+            Result<void> r = archive_.RemoveAt(1);
+            if (r) r = archive_.RemoveAt(0);
+            if (r) r = archive_.RemoveAt(0);
+            return r;
+        },
+        &ok);
+    ASSERT_TRUE(Ok(ok));
     const Bytes file = ReadFile(path_);
     ASSERT_EQ(file.size(), 64u);
     EXPECT_EQ(U32(file, 20), 0u);
@@ -406,12 +392,19 @@ TEST_F(ArchiveTest, InvalidRemovalsAndExtractionsTouchNothing) {
     ASSERT_TRUE(archive_.Open(path_));
     ASSERT_TRUE(Add("a", Text(500), METHOD_ZLIB));
     const Bytes before = ReadFile(path_);
-    bool ok = true;
-    EXPECT_EQ(Quiet([&] { return archive_.RemoveAt(-1) || archive_.RemoveAt(1); }, &ok), "");
+    Result<void> ok;
+    EXPECT_EQ(Quiet(
+                  [&] {
+                      Result<void> r = archive_.RemoveAt(-1);
+                      return r ? r : archive_.RemoveAt(1);
+                  },
+                  &ok),
+              "");
     EXPECT_FALSE(ok);
     EXPECT_FALSE(archive_.Remove("b"));
-    EXPECT_FALSE(archive_.Extract("b", dir_.string() + "/"));
-    EXPECT_NE(archive_.LastError().find("b"), std::string::npos);
+    const auto extracted = archive_.Extract("b", dir_.string() + "/");
+    ASSERT_FALSE(extracted);
+    EXPECT_NE(extracted.error().find("b"), std::string::npos);
     EXPECT_EQ(ReadFile(path_), before);
     EXPECT_FALSE(fs::exists(dir_ / "b"));
 }
@@ -432,7 +425,7 @@ TEST_F(ArchiveTest, ExtractRefusesNamesThatLeaveTheDirectory) {
     std::vector<RawEntry> entries;
     for (const auto& n : names) entries.push_back({n, "", {1, 2, 3}});
     WriteFile(path_, RawArchive(entries));
-    ASSERT_TRUE(archive_.Open(path_)) << archive_.LastError();
+    ASSERT_TRUE(Ok(archive_.Open(path_)));
     fs::create_directories(dir_ / "out" / "inner");
     const std::string prefix = (dir_ / "out" / "inner").string() + "/";
     for (const auto& n : names) EXPECT_FALSE(archive_.Extract(n, prefix)) << n;
@@ -440,16 +433,16 @@ TEST_F(ArchiveTest, ExtractRefusesNamesThatLeaveTheDirectory) {
     EXPECT_FALSE(fs::exists("/tmp/kablotz-escaped"));
     EXPECT_TRUE(fs::is_empty(dir_ / "out" / "inner"));
     // They still read as entries.
-    EXPECT_EQ(archive_.Read("../escaped"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Got(archive_.Read("../escaped")), (Bytes{1, 2, 3}));
 }
 
 TEST_F(ArchiveTest, LookupIsExactAndTheFirstOfTwoNamesWins) {
     WriteFile(path_,
               RawArchive({{"Pic.tga", "", {1}}, {"pic.tga", "", {2}}, {"pic.tga", "", {3}}}));
     ASSERT_TRUE(archive_.Open(path_));
-    EXPECT_EQ(archive_.Read("pic.tga"), Bytes{2});
-    EXPECT_EQ(archive_.Read("Pic.tga"), Bytes{1});
-    EXPECT_FALSE(archive_.Read("PIC.TGA").has_value());
+    EXPECT_EQ(Got(archive_.Read("pic.tga")), Bytes{2});
+    EXPECT_EQ(Got(archive_.Read("Pic.tga")), Bytes{1});
+    EXPECT_FALSE(archive_.Read("PIC.TGA").ok());
     EXPECT_EQ(archive_.Find("PIC.TGA"), -1);
     EXPECT_EQ(archive_.GetSize("PIC.TGA"), 0xFFFFFFFFu);
     EXPECT_EQ(archive_.GetDirectory()->At(3), nullptr);
@@ -469,7 +462,7 @@ TEST_F(ArchiveTest, UndecodableEntriesReadAsMissing) {
               }));
     ASSERT_TRUE(archive_.Open(path_));
     for (const auto& e : archive_.GetDirectory()->entries)
-        EXPECT_FALSE(archive_.Read(e.name).has_value()) << e.name;
+        EXPECT_FALSE(archive_.Read(e.name).ok()) << e.name;
 }
 
 TEST_F(ArchiveTest, FilesThatAreNotSoundArchivesAreRefusedAndLeftAlone) {
@@ -506,14 +499,15 @@ TEST_F(ArchiveTest, FilesThatAreNotSoundArchivesAreRefusedAndLeftAlone) {
 
     for (const Case& c : cases) {
         WriteFile(path_, c.bytes);
-        EXPECT_FALSE(archive_.Open(path_)) << c.what;
+        const auto opened = archive_.Open(path_);
+        ASSERT_FALSE(opened) << c.what;
         EXPECT_FALSE(archive_.IsOpen()) << c.what;
         EXPECT_EQ(archive_.GetDirectory(), nullptr);
         EXPECT_EQ(ReadFile(path_), c.bytes) << c.what;
-        EXPECT_FALSE(archive_.LastError().empty());
+        EXPECT_FALSE(opened.error().empty());
     }
     WriteFile(path_, good);
-    EXPECT_TRUE(archive_.Open(path_)) << archive_.LastError();
+    EXPECT_TRUE(Ok(archive_.Open(path_)));
 }
 
 TEST_F(ArchiveTest, ReadOnlyArchiveReadsButRefusesChanges) {
@@ -529,135 +523,24 @@ TEST_F(ArchiveTest, ReadOnlyArchiveReadsButRefusesChanges) {
     } else {
         fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read);
     }
-    const bool opened = archive_.Open(path_);
+    const bool opened = archive_.Open(path_).ok();
     const bool readOnly = archive_.IsReadOnly();
-    const auto text = archive_.Read("a.txt");
-    archive_.SetMethod(METHOD_STORED);
-    const bool added = archive_.Add(Source("b.txt", {1}), "", false);
-    const bool addedMemory = archive_.AddMemory("c.txt", {1}, "");
-    const bool removed = archive_.Remove("a.txt");
-    const bool removedAt = archive_.RemoveAt(0);
-    const bool header = archive_.WriteHeader();
+    auto text = archive_.Read("a.txt");
+    EXPECT_TRUE(archive_.SetMethod(METHOD_STORED));
+    const bool added = archive_.Add(Source("b.txt", {1}), "", false).ok();
+    const bool addedMemory = archive_.AddMemory("c.txt", {1}, "").ok();
+    const bool removed = archive_.Remove("a.txt").ok();
+    const bool removedAt = archive_.RemoveAt(0).ok();
+    const bool header = archive_.WriteHeader().ok();
     archive_.Close();
     if (root) {
         EXPECT_EQ(std::system(("chattr -i " + path_).c_str()), 0);
     }
     EXPECT_TRUE(opened);
     EXPECT_TRUE(readOnly);
-    EXPECT_EQ(text, Text(400));
+    EXPECT_EQ(Got(text), Text(400));
     EXPECT_FALSE(added || addedMemory || removed || removedAt || header);
     EXPECT_EQ(ReadFile(path_), before);
-}
-
-TEST_F(ArchiveTest, OpenDataArchiveSetsTheBaseDirectoryOnlyOnSuccess) {
-    ResetDataSource();
-    WriteFile(path_, Text(100));
-    EXPECT_FALSE(OpenDataArchive(path_, "elsewhere/"));
-    EXPECT_STREQ(g_baseDir, "data/");
-    EXPECT_FALSE(OpenDataArchive((dir_ / "new.ks").string(), std::string(4096, 'x')));
-    EXPECT_FALSE(fs::exists(dir_ / "new.ks"));
-    // A missing archive is an empty one: every file comes from the base directory, and
-    // reading never creates a file.
-    ASSERT_TRUE(OpenDataArchive((dir_ / "new.ks").string(), "elsewhere/"));
-    EXPECT_STREQ(g_baseDir, "elsewhere/");
-    EXPECT_FALSE(fs::exists(dir_ / "new.ks"));
-    ResetDataSource();
-}
-
-class FileLoadTest : public ArchiveTest {
-  protected:
-    void SetUp() override {
-        ArchiveTest::SetUp();
-        fs::create_directories(dir_ / "data");
-        const std::string base = (dir_ / "data").string() + "/";
-        ASSERT_LT(base.size(), sizeof g_baseDir);
-        std::strcpy(g_baseDir, base.c_str());
-        SetFileLoadReport([this](const char* line) { lines_.push_back(line); });
-    }
-    void TearDown() override {
-        ResetDataSource();
-        ArchiveTest::TearDown();
-    }
-    std::vector<std::string> lines_;
-};
-
-TEST_F(FileLoadTest, ArchiveFirstThenTheBaseDirectoryWithOneLogLine) {
-    ASSERT_TRUE(g_archive.Open(path_));
-    ASSERT_TRUE(g_archive.SetMethod(METHOD_KREL));
-    ASSERT_TRUE(g_archive.AddMemory("both.bin", Text(300), ""));
-    WriteFile(dir_ / "data" / "both.bin", {1});
-    WriteFile(dir_ / "data" / "disk.bin", {4, 5, 6});
-    WriteFile(dir_ / "data" / "empty.bin", {});
-
-    EXPECT_EQ(FileLoad("both.bin"), Text(300));
-    EXPECT_TRUE(lines_.empty());
-
-    EXPECT_EQ(FileLoad("disk.bin"), (Bytes{4, 5, 6}));
-    ASSERT_EQ(lines_.size(), 1u);
-    EXPECT_EQ(lines_[0],
-              "FileLoad() - disk.bin not found in archive, loading from " + std::string(g_baseDir));
-
-    const auto empty = FileLoad("empty.bin");
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_TRUE(empty->empty());
-
-    EXPECT_FALSE(FileLoad("nowhere.bin").has_value());
-    EXPECT_EQ(lines_.size(), 3u);
-}
-
-TEST_F(FileLoadTest, WorksWithoutAnyArchiveAndWithLongPaths) {
-    WriteFile(dir_ / "data" / "x.bin", {7});
-    EXPECT_EQ(FileLoad("x.bin"), Bytes{7});
-    // Base directories and names too long for the 127-character log line load all the same;
-    // only the log line is shortened, keeping the end of the directory.
-    const fs::path deep = dir_ / std::string(70, 'd') / std::string(200, 'e');
-    fs::create_directories(deep);
-    const std::string longName(130, 'n');
-    WriteFile(deep / longName, {8});
-    WriteFile(deep / "cred-pixtrel.tga", {9});
-    std::strcpy(g_baseDir, (deep.string() + "/").c_str());
-    lines_.clear();
-    EXPECT_EQ(FileLoad("cred-pixtrel.tga"), Bytes{9});
-    EXPECT_EQ(FileLoad(longName), Bytes{8});
-    ASSERT_EQ(lines_.size(), 2u);
-    for (const std::string& line : lines_) EXPECT_LE(line.size(), 127u) << line;
-    EXPECT_EQ(lines_[0].rfind("FileLoad() - cred-pixtrel.tga not found in archive, loading from "
-                              "...",
-                              0),
-              0u)
-        << lines_[0];
-    EXPECT_EQ(lines_[0].substr(lines_[0].size() - 6), "eeeee/");
-    EXPECT_FALSE(FileLoad(std::string("x.bin\0y", 7)).has_value());
-}
-
-// What FileLoad says when it has nothing: where it looked, or what was wrong with what it found.
-TEST_F(FileLoadTest, ReasonsNameTheFilesAndTheCause) {
-    const std::string base = g_baseDir;
-    ASSERT_EQ(::mkfifo((dir_ / "data" / "fifo.tga").c_str(), 0644), 0);
-    fs::create_directories(dir_ / "data" / "dir.tga");
-    WriteFile(dir_ / "data" / "junk.tga", Text(40));
-    EXPECT_FALSE(FileLoad("gone.tga"));
-    EXPECT_EQ(FileLoadError(), "not at " + base + "gone.tga (and no archive)");
-    ASSERT_TRUE(OpenDataArchive(path_, base));  // no archive file: an empty archive
-    ASSERT_TRUE(g_archive.Open(path_));
-    ASSERT_TRUE(g_archive.AddMemory("other", {1}, ""));
-    const struct {
-        const char* name;
-        std::string says;
-    } cases[] = {
-        {"gone.tga", "not in " + path_ + ", nor at " + base + "gone.tga"},
-        {"fifo.tga", base + "fifo.tga is not a regular file"},
-        {"dir.tga", base + "dir.tga is not a regular file"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_FALSE(FileLoad(c.name)) << c.name;
-        EXPECT_EQ(FileLoadError(), c.says);
-        EXPECT_EQ(CannotLoad(c.name), "cannot load " + std::string(c.name) + ": " + c.says);
-    }
-    EXPECT_EQ(LoadTarga("junk.tga"), nullptr);
-    // The decoder's own rule that the file breaks.
-    EXPECT_EQ(FileLoadError(),
-              "not an uncompressed true-colour TGA without image ID or colour map");
 }
 
 // Whatever the damage, Verify names it; readers keep reading what they can.
@@ -728,7 +611,7 @@ TEST_F(ArchiveTest, VerifyFindsEveryDamageAndPassesSoundArchives) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(path_, c.file);
-        ASSERT_TRUE(archive_.Open(path_)) << archive_.LastError();
+        ASSERT_TRUE(Ok(archive_.Open(path_)));
         const auto faults = archive_.Verify();
         ASSERT_EQ(faults.size(), c.says.size()) << (faults.empty() ? "" : faults[0]);
         for (size_t i = 0; i < faults.size(); ++i) {
@@ -765,22 +648,22 @@ TEST_F(ArchiveTest, ReplacingRewritesTheEntryInItsPlaceInOneStep) {
     ASSERT_TRUE(archive_.AddMemory("c", Noise(300, 1), ""));
     EXPECT_FALSE(archive_.AddMemory("b", Text(20), "new"));
     archive_.SetReplacing(true);
-    bool replaced = false;
+    Result<void> replaced;
     const std::string said =
         Quiet([&] { return archive_.AddMemory("b", Noise(5000, 2), "new"); }, &replaced);
-    ASSERT_TRUE(replaced) << archive_.LastError();
+    ASSERT_TRUE(Ok(replaced));
     EXPECT_EQ(said, "");  // no removal report
     const auto& entries = archive_.GetDirectory()->entries;
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1].name, "b");
     EXPECT_EQ(entries[1].note, "new");
-    EXPECT_EQ(archive_.Read("b"), Noise(5000, 2));
-    EXPECT_EQ(archive_.Read("c"), Noise(300, 1));
+    EXPECT_EQ(Got(archive_.Read("b")), Noise(5000, 2));
+    EXPECT_EQ(Got(archive_.Read("c")), Noise(300, 1));
     archive_.Close();
     KistelArchive reopened;
     ASSERT_TRUE(reopened.Open(path_));
     EXPECT_EQ(reopened.GetDirectory()->Count(), 3);
-    EXPECT_EQ(reopened.Read("b"), Noise(5000, 2));
+    EXPECT_EQ(Got(reopened.Read("b")), Noise(5000, 2));
     EXPECT_TRUE(reopened.Verify().empty());
 }
 
@@ -789,7 +672,7 @@ TEST_F(ArchiveTest, ReplacingRewritesTheEntryInItsPlaceInOneStep) {
 TEST_F(ArchiveTest, SecondWriterWaitsAndSeesTheFirstWritersChange) {
     struct Step {
         const char* what;
-        std::function<bool(KistelArchive&)> first;
+        std::function<Result<void>(KistelArchive&)> first;
         std::vector<std::string> names;  // after both writers
     };
     const Step steps[] = {
@@ -808,7 +691,8 @@ TEST_F(ArchiveTest, SecondWriterWaitsAndSeesTheFirstWritersChange) {
         SCOPED_TRACE(step.what);
         fs::remove(path_);
         ASSERT_TRUE(archive_.Open(path_));
-        ASSERT_TRUE(archive_.AddMemory("old", {1}, "") && archive_.AddMemory("gone", {2}, ""));
+        ASSERT_TRUE(archive_.AddMemory("old", {1}, ""));
+        ASSERT_TRUE(archive_.AddMemory("gone", {2}, ""));
         int toParent[2];
         ASSERT_EQ(::pipe(toParent), 0);
         const pid_t child = ::fork();
@@ -818,14 +702,14 @@ TEST_F(ArchiveTest, SecondWriterWaitsAndSeesTheFirstWritersChange) {
             archive_.Close();  // the inherited descriptor would hold the parent's lock
             KistelArchive second;
             second.SetWaitReport([&](const std::string&) { (void)!::write(toParent[1], "w", 1); });
-            const bool ok = second.Open(path_) && second.AddMemory("second", {3}, "");
+            const bool ok = second.Open(path_).ok() && second.AddMemory("second", {3}, "").ok();
             ::_exit(ok ? 0 : 1);
         }
         ::close(toParent[1]);
         char said = 0;
         ASSERT_EQ(::read(toParent[0], &said, 1), 1);  // the child waits for our lock
         ::close(toParent[0]);
-        EXPECT_TRUE(step.first(archive_)) << archive_.LastError();
+        EXPECT_TRUE(Ok(step.first(archive_)));
         archive_.Close();
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -855,7 +739,7 @@ TEST_F(ArchiveTest, AnArchiveBehindALinkIsChangedWhereTheLinkPoints) {
     KistelArchive direct;
     ASSERT_TRUE(direct.OpenReadOnly(real.string()));
     EXPECT_EQ(direct.GetDirectory()->Count(), 1);
-    EXPECT_EQ(direct.Read("b"), Bytes{3});
+    EXPECT_EQ(Got(direct.Read("b")), Bytes{3});
 }
 
 TEST_F(ArchiveTest, StaleTemporariesGoWithTheNextWriterOnly) {
@@ -883,7 +767,7 @@ TEST_F(ArchiveTest, TrailingBytesAreReportedAndDroppedByTheNextChange) {
         WriteFile(path_, file);
         ASSERT_TRUE(archive_.Open(path_));
         EXPECT_EQ(archive_.TrailingBytes(), 4000);
-        EXPECT_EQ(archive_.Read("b"), Text(60));
+        EXPECT_EQ(Got(archive_.Read("b")), Text(60));
         ASSERT_TRUE(removal ? archive_.Remove("a") : archive_.AddMemory("c", {1}, ""));
         EXPECT_EQ(archive_.TrailingBytes(), 0);
         EXPECT_TRUE(archive_.Verify().empty());
@@ -906,8 +790,9 @@ TEST_F(ArchiveTest, PathsThatAreNotRegularFilesAreRefusedWithoutReading) {
     for (const auto& c : cases) {
         for (const bool readOnly : {false, true}) {
             KistelArchive archive;
-            EXPECT_FALSE(readOnly ? archive.OpenReadOnly(c.path) : archive.Open(c.path));
-            EXPECT_EQ(archive.LastError(), c.path + ": " + c.says);
+            const auto opened = readOnly ? archive.OpenReadOnly(c.path) : archive.Open(c.path);
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error(), c.path + ": " + c.says);
         }
     }
     EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
@@ -922,13 +807,8 @@ TEST_F(ArchiveTest, ArchivePathsAsLongAsTheSystemTakes) {
     ASSERT_GT(path.size(), 1023u);
     {
         KistelArchive archive;
-        ASSERT_TRUE(archive.Open(path)) << archive.LastError();
+        ASSERT_TRUE(Ok(archive.Open(path)));
         ASSERT_TRUE(archive.AddMemory("x", Text(10), ""));
         ASSERT_TRUE(archive.Remove("x"));
     }
-    fs::create_directories(deep / "data");
-    WriteFile(deep / "data" / "y.bin", {5});
-    ASSERT_TRUE(OpenDataArchive(path, (deep / "data").string() + "/"));
-    EXPECT_EQ(FileLoad("y.bin"), Bytes{5});
-    ResetDataSource();
 }

@@ -44,7 +44,7 @@ TEST(Credits, PageIsTheEightImagesOnBlack) {
     ImageDir dir;
     WriteCredits(dir);
     CCredits credits;
-    ASSERT_TRUE(credits.Init());
+    ASSERT_TRUE(credits.Init(dir.Data()));
 
     // Expected page: copies painted in page order, later ones over earlier ones.
     struct Copy {
@@ -81,7 +81,7 @@ TEST(Credits, FailedLoadLeavesAllSlotsEmpty) {
         WriteCredits(dir);
         dir.Remove(missing.name);
         CCredits credits;
-        EXPECT_FALSE(credits.Init()) << missing.name;
+        EXPECT_FALSE(credits.Init(dir.Data())) << missing.name;
         for (int slot = 0; slot < CCredits::kSlots; ++slot)
             EXPECT_EQ(credits.Image(slot), nullptr) << missing.name;
         // Drawing without images just clears.

@@ -167,7 +167,7 @@ TEST(DataDir, AnArchiveThatIsNotAFileIsRefusedWithTheReason) {
 }
 
 // The Configuration screen's pictures come from the archive alone (the package installs no
-// data/ folder), and the data source is closed again before the show opens it.
+// data/ folder).
 TEST(DataDir, TheConfigurationScreenReadsItsPicturesFromTheArchive) {
     const fs::path built = fs::path(KABLOTZ_BINARY_DIR) / "Kablotz.ks";
     if (!fs::exists(built)) GTEST_SKIP() << "no generated data in " << KABLOTZ_BINARY_DIR;
@@ -180,7 +180,6 @@ TEST(DataDir, TheConfigurationScreenReadsItsPicturesFromTheArchive) {
     EXPECT_EQ(pictures.logo->Height(), 70);
     EXPECT_EQ(pictures.about->Width(), 368);
     EXPECT_EQ(pictures.about->Height(), 308);
-    EXPECT_FALSE(g_archive.IsOpen());
 
     const ConfigPictures none = ReadConfigPictures((dir.Path() / "nowhere").string());
     EXPECT_FALSE(none.logo);

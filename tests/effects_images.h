@@ -1,5 +1,5 @@
-// Small image fixtures for the effect tests: TGA files in a private directory that FileLoad
-// reads through g_baseDir while the directory object lives.
+// Small image fixtures for the effect tests: TGA files in a private directory, read through a
+// data source of its own.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "fixtures.h"
 #include "image/surface.h"
 
@@ -27,15 +27,10 @@ inline void WriteTga(const std::string& path, int width, int height,
     fixtures::WriteFile(path, fixtures::MakeTga(MakeImage(width, height, pixel), 32));
 }
 
-// A fresh directory that g_baseDir points at while the object lives.
+// A fresh directory and a data source that reads it (no archive).
 class ImageDir {
   public:
-    ImageDir() {
-        std::memcpy(saved_, g_baseDir, sizeof saved_);
-        const std::string base = dir_.Str() + "/";
-        std::snprintf(g_baseDir, sizeof g_baseDir, "%s", base.c_str());
-    }
-    ~ImageDir() { std::memcpy(g_baseDir, saved_, sizeof saved_); }
+    ImageDir() = default;
     ImageDir(const ImageDir&) = delete;
     ImageDir& operator=(const ImageDir&) = delete;
 
@@ -44,10 +39,11 @@ class ImageDir {
         WriteTga((dir_.Path() / name).string(), width, height, pixel);
     }
     void Remove(const std::string& name) const { std::filesystem::remove(dir_.Path() / name); }
+    DataSource& Data() { return data_; }
 
   private:
     fixtures::TempDir dir_;
-    char saved_[sizeof g_baseDir];
+    DataSource data_{dir_.Str() + "/"};
 };
 
 // Fills a surface with pixel(x, y).

@@ -155,7 +155,7 @@ TEST_F(GreetsTest, StretchAddClipsToTheFrame) {
 TEST_F(GreetsTest, LayoutKeepsEveryGreetingInsideAtAnySize) {
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(dir.Data()));
     for (int i = 0; i < CGreets::kCount; ++i) {
         const CGreets::Placement& p = greets.GetPlacement(i);
         const Surface* image = greets.Image(i);
@@ -179,7 +179,7 @@ TEST_F(GreetsTest, LayoutKeepsEveryGreetingInsideAtAnySize) {
 TEST_F(GreetsTest, LayoutDrawsThreeValuesPerImageInOrder) {
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(dir.Data()));
     const int next = Rand15();
     SeedRand15(1);
     for (int i = 0; i < CGreets::kCount; ++i) {
@@ -197,7 +197,7 @@ TEST_F(GreetsTest, LayoutDrawsThreeValuesPerImageInOrder) {
 TEST_F(GreetsTest, DrawsOnlyGreetingsInTheirFiveSeconds) {
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(dir.Data()));
     Surface frame(kW, kH);
     greets.Draw(frame, 0.0f);
     EXPECT_TRUE(AllBlack(frame));  // t > start fails for every greeting
@@ -225,7 +225,7 @@ TEST_F(GreetsTest, DrawsOnlyGreetingsInTheirFiveSeconds) {
 TEST_F(GreetsTest, DrawLeavesOtherFramesAlone) {
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(dir.Data()));
     Surface wrongSize(kW, 240);
     greets.Draw(wrongSize, 9.0f);
     EXPECT_TRUE(AllBlack(wrongSize));
@@ -250,15 +250,15 @@ TEST_F(GreetsTest, InitFailsCleanly) {
             dir.Write("greet13.tga", c.width, c.height, [](int, int) { return 0x123456u; });
         }
         CGreets greets;
-        EXPECT_FALSE(greets.Init()) << c.what;
+        EXPECT_FALSE(greets.Init(dir.Data())) << c.what;
         for (int i = 0; i < CGreets::kCount; ++i) EXPECT_EQ(greets.Image(i), nullptr) << c.what;
     }
     // A second Init after a good one starts over.
     WriteGreetings(dir);
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(dir.Data()));
     dir.Remove("greet01.tga");
-    EXPECT_FALSE(greets.Init());
+    EXPECT_FALSE(greets.Init(dir.Data()));
     EXPECT_EQ(greets.Image(5), nullptr);
 }
 
@@ -283,7 +283,7 @@ TEST_F(GreetsTest, Pictures) {
         });
     }
     CGreets greets;
-    ASSERT_TRUE(greets.Init());
+    ASSERT_TRUE(greets.Init(dir.Data()));
     for (float t : {1.0f, 3.0f, 5.0f, 8.0f, 11.0f}) {
         Surface frame(kW, kH);
         for (int y = 0; y < kH; ++y)

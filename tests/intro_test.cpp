@@ -56,7 +56,7 @@ TEST(IntroZoomTest, BandSizesPositionsAndBrightness) {
 }
 
 TEST_F(Intro, PhasesByOrderAndFraction) {
-    CIntro intro;
+    CIntro intro(dir.Data());
     ASSERT_TRUE(intro.IsReady());
     const Band full{0, 80, 320, 40, 255};
     struct Case {
@@ -93,7 +93,7 @@ TEST_F(Intro, PhasesByOrderAndFraction) {
 
 TEST_F(Intro, NotReadyWithoutBothImages) {
     ImageDir empty;
-    CIntro missing;
+    CIntro missing(empty.Data());
     EXPECT_FALSE(missing.IsReady());
     Surface frame(320, 200);
     missing.Draw(frame, 1, 0.5f);
@@ -101,7 +101,7 @@ TEST_F(Intro, NotReadyWithoutBothImages) {
 }
 
 TEST_F(Intro, ReleaseDropsTheImages) {
-    CIntro intro;
+    CIntro intro(dir.Data());
     intro.Release();
     EXPECT_FALSE(intro.IsReady());
     Surface frame(320, 200);

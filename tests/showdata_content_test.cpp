@@ -16,7 +16,7 @@
 
 #include "anim/anim.h"
 #include "archive/archive.h"
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "clip_encoding.h"
 #include "content.h"
 #include "generator.h"
@@ -440,16 +440,16 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
 
     // The archive alone serves every file, the Configuration screen's pictures too, with the
     // same bytes as data/, each stored with the smaller of zlib and krel.
-    const std::string savedBase = g_baseDir;
     fs::create_directories(base / "empty");
-    ASSERT_TRUE(
-        OpenDataArchive((base / "0" / "Kablotz.ks").string(), (base / "empty").string() + "/"));
+    DataSource data;
+    ASSERT_TRUE(data.Open((base / "0" / "Kablotz.ks").string(), (base / "empty").string() + "/"));
+    const KistelArchive& archive = data.Archive();
     for (const fs::path& f : files) {
         std::string name = f.string();
-        std::optional<std::vector<uint8_t>> packed = FileLoad(name);
+        const auto packed = data.Load(name);
         ASSERT_TRUE(packed) << name;
         EXPECT_EQ(*packed, ReadFile(base / "0" / "data" / f)) << name;
-        const ArchiveEntry* entry = g_archive.GetDirectory()->At(g_archive.Find(name));
+        const ArchiveEntry* entry = archive.GetDirectory()->At(archive.Find(name));
         ASSERT_NE(entry, nullptr);
         // Stored plain only when both methods would make it larger (the tiny extra file).
         if (entry->method == METHOD_STORED)
@@ -458,9 +458,7 @@ TEST(ShowdataGenerator, SameBytesOnEveryRunAndWithAnyNumberOfThreads) {
             EXPECT_TRUE(entry->method == METHOD_ZLIB || entry->method == METHOD_KREL) << name;
         EXPECT_LE(entry->storedSize, entry->origSize) << name;
     }
-    EXPECT_TRUE(LoadTarga("snurr2.tga"));
-    g_archive.Close();
-    std::snprintf(g_baseDir, sizeof g_baseDir, "%s", savedBase.c_str());
+    EXPECT_TRUE(LoadTarga(data, "snurr2.tga"));
     fs::remove_all(base);
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 
 namespace {
 
@@ -160,24 +160,22 @@ TEST(Targa, TheHeaderMustDescribeAllTheData) {
     EXPECT_EQ(why, "holds 11 bytes of pixels, its header's 2x2 at 24 bits needs 12");
 }
 
-TEST(Targa, LoadTargaGoesThroughFileLoad) {
+TEST(Targa, LoadTargaGoesThroughTheDataSource) {
     char pattern[] = "/tmp/kablotz-targa-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
-    char saved[sizeof g_baseDir];
-    std::strcpy(saved, g_baseDir);
-    std::strcpy(g_baseDir, (dir.string() + "/").c_str());
+    DataSource data(dir.string() + "/");
     const Bytes file = MakeTga(2, 2, 32, kTwoByTwo);
     std::ofstream(dir / "pic.tga", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
-    const auto s = LoadTarga("pic.tga");
-    const auto missing = LoadTarga("missing.tga");
-    std::strcpy(g_baseDir, saved);
+    const auto s = LoadTarga(data, "pic.tga");
+    const auto missing = LoadTarga(data, "missing.tga");
     fs::remove_all(dir);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(Pixels(*s), kTwoByTwo);
-    EXPECT_EQ(missing, nullptr);
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(Pixels(**s), kTwoByTwo);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "not at " + dir.string() + "/missing.tga (and no archive)");
 }
 
 // Files written by ImageMagick. ImageMagick 6 keeps an image's rows in stored order and

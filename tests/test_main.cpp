@@ -5,18 +5,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "archive/file_load.h"
 #include "platform/error.h"
 #include "platform/timer.h"
 #include "show/log.h"
 
 namespace {
 
-// Every test starts from the process's starting state: the shared data source, the default
-// clock and the log are put back after each test, whatever it changed.
+// Every test starts from the process's starting state: the default clock and the log are put
+// back after each test, whatever it changed.
 class ProcessStateReset final : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override {
-        ResetDataSource();
         SetDefaultClock(nullptr);
         LogReset();
     }

@@ -61,7 +61,7 @@ TEST(WobDriftTest, ValuesAtTimeZeroAndLater) {
 
 TEST_F(TexWob, UniformMapsTileTheTextureUnmoved) {
     CTexWob wob;
-    ASSERT_TRUE(wob.Init("tex.tga", nullptr, "flat.tga", "flat.tga", nullptr));
+    ASSERT_TRUE(wob.Init(dir.Data(), "tex.tga", nullptr, "flat.tga", "flat.tga", nullptr));
     for (float t : {0.0f, 3.7f, 100.25f}) {
         Prefill(target);
         wob.Draw(target, t);
@@ -82,7 +82,7 @@ TEST_F(TexWob, MapExtremesGiveOffsetsOfMinus128AndPlus127) {
                  {"high.tga", "high.tga", 254}};
     for (const Case& c : cases) {
         CTexWob wob;
-        ASSERT_TRUE(wob.Init("tex.tga", nullptr, c.a, c.b, nullptr));
+        ASSERT_TRUE(wob.Init(dir.Data(), "tex.tga", nullptr, c.a, c.b, nullptr));
         wob.Draw(target, 1.5f);
         for (int i : {0, 77, 199})
             for (int j : {0, 130, 319})
@@ -92,7 +92,7 @@ TEST_F(TexWob, MapExtremesGiveOffsetsOfMinus128AndPlus127) {
 
 TEST_F(TexWob, FlatBumpAddsTheScrolledLightMap) {
     CTexWob wob;
-    ASSERT_TRUE(wob.Init("tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "light.tga"));
+    ASSERT_TRUE(wob.Init(dir.Data(), "tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "light.tga"));
     Prefill(target);
     wob.DrawLit(target, 0.0f);  // L1 = 118, L2 = 60
     for (int i = 0; i < 200; ++i)
@@ -103,7 +103,7 @@ TEST_F(TexWob, FlatBumpAddsTheScrolledLightMap) {
 
 TEST_F(TexWob, NegativeBumpMovesTheLightOneColumnLeft) {
     CTexWob wob;
-    ASSERT_TRUE(wob.Init("tex.tga", "bumpslope.tga", "flat.tga", "flat.tga", "light.tga"));
+    ASSERT_TRUE(wob.Init(dir.Data(), "tex.tga", "bumpslope.tga", "flat.tga", "flat.tga", "light.tga"));
     wob.DrawLit(target, 0.0f);
     for (int i : {0, 100, 199})
         for (int j : {0, 1, 200, 319})
@@ -131,9 +131,9 @@ TEST_F(TexWob, InitFailuresLeaveTheObjectEmptyAndNameThePicture) {
     };
     for (const Case& c : cases) {
         CTexWob wob;
-        ASSERT_TRUE(wob.Init("tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "light.tga"));
+        ASSERT_TRUE(wob.Init(dir.Data(), "tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", "light.tga"));
         EXPECT_TRUE(wob.Problem().empty());
-        EXPECT_FALSE(wob.Init(c.tex, c.bump, c.a, c.b, c.light));
+        EXPECT_FALSE(wob.Init(dir.Data(), c.tex, c.bump, c.a, c.b, c.light));
         EXPECT_EQ(wob.Problem().rfind(c.problem, 0), 0u) << wob.Problem();
         EXPECT_FALSE(wob.HasTexture());
         Prefill(target);
@@ -145,11 +145,11 @@ TEST_F(TexWob, InitFailuresLeaveTheObjectEmptyAndNameThePicture) {
 
 TEST_F(TexWob, DrawLitWithoutBumpOrLightDrawsNothing) {
     CTexWob wob;
-    ASSERT_TRUE(wob.Init("tex.tga", nullptr, "flat.tga", "flat.tga", "light.tga"));
+    ASSERT_TRUE(wob.Init(dir.Data(), "tex.tga", nullptr, "flat.tga", "flat.tga", "light.tga"));
     Prefill(target);
     wob.DrawLit(target, 0.0f);
     EXPECT_EQ(target.At(0, 0), 0xDEADBEEFu);
-    ASSERT_TRUE(wob.Init("tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", nullptr));
+    ASSERT_TRUE(wob.Init(dir.Data(), "tex.tga", "bumpflat.tga", "flat.tga", "flat.tga", nullptr));
     wob.DrawLit(target, 0.0f);
     EXPECT_EQ(target.At(0, 0), 0xDEADBEEFu);
     wob.Draw(target, 0.0f);
@@ -158,7 +158,7 @@ TEST_F(TexWob, DrawLitWithoutBumpOrLightDrawsNothing) {
 
 TEST_F(TexWob, AnyTargetSizeAndUnlockableTarget) {
     CTexWob wob;
-    ASSERT_TRUE(wob.Init("tex.tga", nullptr, "flat.tga", "flat.tga", nullptr));
+    ASSERT_TRUE(wob.Init(dir.Data(), "tex.tga", nullptr, "flat.tga", "flat.tga", nullptr));
     Surface wide(600, 300);
     wob.Draw(wide, 2.0f);
     EXPECT_EQ(wide.At(599, 299), Texel(599, 299));

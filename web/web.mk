@@ -14,7 +14,7 @@ CORE := \
     src/image/surface.cpp src/image/scale_table.cpp src/image/targa.cpp \
     src/platform/console.cpp src/platform/timer.cpp src/platform/frame_pacer.cpp \
     src/platform/screen_fit.cpp \
-    src/archive/archive.cpp src/archive/file_load.cpp src/archive/krel_codec.cpp \
+    src/archive/archive.cpp src/archive/data_source.cpp src/archive/krel_codec.cpp \
     $(wildcard src/anim/anim.cpp src/anim/anim_draw.cpp src/anim/ycrcb.cpp) \
     $(wildcard src/effects/*.cpp) $(wildcard src/show/*.cpp) \
     src/app/run.cpp src/app/offline_run.cpp src/app/bench.cpp

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 
 namespace {
 
@@ -38,11 +38,11 @@ CAnim::~CAnim() {
     Free();
 }
 
-bool CAnim::Load(const std::string& name) {
+bool CAnim::Load(DataSource& data, const std::string& name) {
     loadError_.clear();
-    const auto file = FileLoad(name);
+    const auto file = data.Load(name);
     if (!file) {
-        loadError_ = FileLoadError();  // empty when the file is simply not there
+        loadError_ = file.error();
         return false;
     }
     CAnim clip;

@@ -32,6 +32,8 @@ constexpr const char kAnimMagic[] = "Krel Anim-format";  // compared with its NU
 // Reads the header; false when fewer than 44 bytes are available or the magic differs.
 bool ReadAnimHeader(const uint8_t* data, size_t size, AnimHeader* header);
 
+class DataSource;
+
 class CAnim {
   public:
     CAnim() = default;
@@ -39,12 +41,11 @@ class CAnim {
     CAnim(const CAnim&) = delete;
     CAnim& operator=(const CAnim&) = delete;
 
-    // The named file through FileLoad, then Parse, for playing: the clip must also hold at
-    // least one frame, every frame record must be sound and every frame drawable (block size
-    // 2, even width and height). False otherwise (the object keeps what it held), with
-    // LoadError saying why ("frame 3 of 32 is damaged"; empty when the file is in neither the
-    // archive nor the data directory).
-    bool Load(const std::string& name);
+    // The named file from `data`, then Parse, for playing: the clip must also hold at least
+    // one frame, every frame record must be sound and every frame drawable (block size 2, even
+    // width and height). False otherwise (the object keeps what it held), with LoadError
+    // saying why ("frame 3 of 32 is damaged", or why the file could not be read).
+    bool Load(DataSource& data, const std::string& name);
     const std::string& LoadError() const { return loadError_; }
     // Builds the frames from a whole file image of `size` bytes. Refused (false, the object
     // keeps what it held): a short file, wrong magic, version or kind, a header size outside

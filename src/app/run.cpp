@@ -10,8 +10,7 @@
 #include <exception>
 
 #include "app/run_options.h"
-#include "archive/archive.h"
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "audio/music.h"
 #include "audio/sound_choice.h"
 #include "platform/audio_device.h"
@@ -86,8 +85,9 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     });
     LogInit(settings.debug, options.verbose);
     if (settings.debug) LogSetTerminalMirror(true);
-    SetFileLoadReport([](const char* line) { LogLine(line); });
-    SetFileLoadWarning([](const std::string& line) {
+    DataSource data;
+    data.SetReport([](const char* line) { LogLine(line); });
+    data.SetWarning([](const std::string& line) {
         std::fprintf(stderr, "kablotz: warning: %s\n", line.c_str());
     });
 
@@ -106,19 +106,17 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     }
     const std::string dataDir = WithSlash(found);
     const std::string archivePath = dataDir + "Kablotz.ks";
-    if (!OpenDataArchive(archivePath, dataDir + "data/")) {
-        const std::string& reason = g_archive.LastError();
-        std::fprintf(stderr, "kablotz: cannot open the archive %s\n",
-                     reason.empty() ? archivePath.c_str() : reason.c_str());
+    if (auto opened = data.Open(archivePath, dataDir + "data/"); !opened) {
+        std::fprintf(stderr, "kablotz: cannot open the archive %s\n", opened.error().c_str());
         LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         ShowErrorBox("Error initializing Kistel file system");
         return 1;
     }
-    if (g_archive.Find("loading.tga") < 0) {
+    if (data.Archive().Find("loading.tga") < 0) {
         struct stat st {};
         if (stat((dataDir + "data/loading.tga").c_str(), &st) != 0) {
             // The show stops at its loading picture; say where it was looked for.
-            if (g_archive.IsOpen())
+            if (data.Archive().IsOpen())
                 std::fprintf(stderr,
                              "kablotz: %s holds no loading.tga, nor is there %sdata/loading.tga; "
                              "give the show's data directory with --data-dir DIR\n",
@@ -146,7 +144,7 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         Display display(console);
         display.Setup(settings);
         do {
-            Show show(settings, display, music, options.firstPart, options.frameStep);
+            Show show(settings, display, music, data, options.firstPart, options.frameStep);
             show.Run();
         } while (settings.loopDemo);
         console.Close();

@@ -21,8 +21,6 @@
 
 #include "archive/krel_codec.h"
 
-KistelArchive g_archive;
-
 namespace {
 
 constexpr int64_t kMaxArchiveSize = std::numeric_limits<int32_t>::max();  // offsets are int32
@@ -243,9 +241,8 @@ bool IsSafeEntryName(const std::string& name) {
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-bool KistelArchive::Fail(std::string message) {
-    error_ = (path_.empty() ? std::string("archive") : path_) + ": " + std::move(message);
-    return false;
+Failure KistelArchive::Fault(std::string message) const {
+    return Failure{(path_.empty() ? std::string("archive") : path_) + ": " + std::move(message)};
 }
 
 bool KistelArchive::ReadAll(void* data, size_t size, int64_t offset) const {
@@ -286,45 +283,47 @@ int64_t KistelArchive::EndOfEntries() const {
     return last.offset + EntrySize(last);
 }
 
-bool KistelArchive::Open(const std::string& path) {
+Result<void> KistelArchive::Open(const std::string& path) {
     return Open(path, Mode::kWrite);
 }
 
-bool KistelArchive::OpenReadOnly(const std::string& path, Lock lock) {
+Result<void> KistelArchive::OpenReadOnly(const std::string& path, Lock lock) {
     return Open(path, lock == Lock::kShared ? Mode::kReadShared : Mode::kRead);
 }
 
-bool KistelArchive::Open(const std::string& path, Mode mode) {
+Result<void> KistelArchive::Open(const std::string& path, Mode mode) {
     Close();
-    error_.clear();
     created_ = false;
     readOnly_ = false;
     path_ = path;
-    if (!OpenFile(path, mode) || !LoadDirectory()) {
-        const std::string message = error_;
+    Result<void> opened = OpenFile(path, mode);
+    if (opened) opened = LoadDirectory();
+    if (!opened) {
         Close();
-        error_ = message;
-        return false;
+        return opened;
     }
     // Only a writer holding the lock on the archive reaches here: no temporary of this archive
     // can belong to a running change.
     if (!readOnly_) DeleteStaleTemporaries(FileBehind(path));
-    return true;
+    return {};
 }
 
-bool KistelArchive::TakeLock(int fd, int operation) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+Result<void> KistelArchive::TakeLock(int fd, int operation) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return {};
     // A file system without locks: go on unlocked rather than refuse the archive.
-    if (errno != EWOULDBLOCK) return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP;
+    if (errno != EWOULDBLOCK) {
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};
+        return Fault(std::string("cannot lock: ") + std::strerror(errno));
+    }
     if (waitReport_)
         waitReport_(path_ + " is being changed by another process; waiting for it to finish");
     while (::flock(fd, operation) != 0)
-        if (errno != EINTR) return Fail(std::string("cannot lock: ") + std::strerror(errno));
-    return true;
+        if (errno != EINTR) return Fault(std::string("cannot lock: ") + std::strerror(errno));
+    return {};
 }
 
-// Finds and opens the file, locked as the mode asks. Sets fd_ and readOnly_, or error_.
-bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
+// Finds and opens the file, locked as the mode asks. Sets fd_ and readOnly_.
+Result<void> KistelArchive::OpenFile(const std::string& path, Mode mode) {
     const bool write = mode == Mode::kWrite;
     // A writer that replaces the archive while we wait for its lock leaves us holding the old
     // file: then the name is looked up again.
@@ -333,14 +332,15 @@ bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
         if (::stat(path.c_str(), &st) != 0) {
             const int err = errno;
             if (err != ENOENT || !write)
-                return Fail(std::string(write ? "cannot open or create: " : "cannot open: ") +
-                            std::strerror(err));
-            const int created = CreateArchive(path);
-            if (created != 0) return created > 0;
+                return Fault(std::string(write ? "cannot open or create: " : "cannot open: ") +
+                             std::strerror(err));
+            auto created = CreateArchive(path);
+            if (!created) return created.failure();
+            if (*created) return {};
             continue;  // someone else created it meanwhile
         }
         // A directory, FIFO or device is refused before it is opened for reading.
-        if (!S_ISREG(st.st_mode)) return Fail(NotAFile(st.st_mode));
+        if (!S_ISREG(st.st_mode)) return Fault(NotAFile(st.st_mode));
         int fd = write ? ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
         bool readOnly = false;
         if (fd < 0) {
@@ -349,20 +349,20 @@ bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
         }
         if (fd < 0) {
             if (errno == ENOENT) continue;
-            return Fail(std::string("cannot open: ") + std::strerror(errno));
+            return Fault(std::string("cannot open: ") + std::strerror(errno));
         }
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
-            return Fail(NotAFile(opened.st_mode));
+            return Fault(NotAFile(opened.st_mode));
         }
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         const int lock = write && !readOnly ? LOCK_EX : mode == Mode::kReadShared ? LOCK_SH : 0;
         if (lock != 0) {
-            if (!TakeLock(fd, lock)) {
+            if (auto locked = TakeLock(fd, lock); !locked) {
                 ::close(fd);
-                return false;
+                return locked;
             }
             if (::stat(path.c_str(), &st) != 0 || st.st_ino != opened.st_ino ||
                 st.st_dev != opened.st_dev) {
@@ -372,19 +372,17 @@ bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
         }
         fd_ = fd;
         readOnly_ = readOnly;
-        return true;
+        return {};
     }
-    return Fail("keeps being replaced while it is opened");
+    return Fault("keeps being replaced while it is opened");
 }
 
 // Writes a new empty archive into a temporary and links it in under the path, never over an
-// existing file. 1: created, opened and locked; 0: the path exists now; -1: failed.
-int KistelArchive::CreateArchive(const std::string& path) {
+// existing file. True: created, opened and locked; false: the path exists now.
+Result<bool> KistelArchive::CreateArchive(const std::string& path) {
     TempFile temp;
-    if (!CreateTemp(path, 0644, &temp)) {
-        Fail(std::string("cannot open or create: ") + std::strerror(errno));
-        return -1;
-    }
+    if (!CreateTemp(path, 0644, &temp))
+        return Fault(std::string("cannot open or create: ") + std::strerror(errno));
     header_ = ArchiveHeader{};
     std::memcpy(header_.magic, kArchiveMagic, 8);
     header_.version = kArchiveVersion;
@@ -395,69 +393,63 @@ int KistelArchive::CreateArchive(const std::string& path) {
     archive_format::Encode(header_, bytes);
     if (!WriteFully(temp.fd, bytes, sizeof bytes)) {
         DropTemp(&temp);
-        Fail("cannot write a new archive");
-        return -1;
+        return Fault("cannot write a new archive");
     }
     ::flock(temp.fd, LOCK_EX | LOCK_NB);  // nobody else can know the file yet
     const int linked = LinkTempAs(&temp, path);
     if (linked <= 0) {
         const std::string reason = std::strerror(errno);
         DropTemp(&temp);
-        if (linked < 0) Fail("cannot create: " + reason);
-        return linked;
+        if (linked < 0) return Fault("cannot create: " + reason);
+        return false;
     }
     fd_ = temp.fd;
     created_ = true;
-    return 1;
+    return true;
 }
 
 // Reads the header and walks the entries of the open file.
-bool KistelArchive::LoadDirectory() {
+Result<void> KistelArchive::LoadDirectory() {
     directory_ = std::make_unique<ArchiveDirectory>();
     uint8_t bytes[kArchiveHeaderSize];
-    if (!ReadAll(bytes, sizeof bytes, 0)) return Fail("not an archive (shorter than its header)");
+    if (!ReadAll(bytes, sizeof bytes, 0)) return Fault("not an archive (shorter than its header)");
     header_ = archive_format::DecodeArchiveHeader(bytes);
     if (std::memcmp(header_.magic, kArchiveMagic, 8) != 0 || header_.version != kArchiveVersion)
-        return Fail("not an archive");
+        return Fault("not an archive");
     const int64_t fileSize = FileSize();
-    if (fileSize < 0 || fileSize > kMaxArchiveSize) return Fail("too large for an archive");
+    if (fileSize < 0 || fileSize > kMaxArchiveSize) return Fault("too large for an archive");
     return WalkDirectory(fileSize);
 }
 
 // Reads the entry at a position. Every size is checked against the file before it is used, so
 // a damaged entry is refused instead of being read past its end.
-bool KistelArchive::ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry* entry,
-                               int64_t* size, std::string* why) const {
+Result<int64_t> KistelArchive::ParseEntry(int64_t position, int64_t fileSize,
+                                          ArchiveEntry* entry) const {
     uint8_t bytes[kEntryHeaderSize];
     if (position + static_cast<int64_t>(kEntryHeaderSize) > fileSize ||
         !ReadAll(bytes, sizeof bytes, position)) {
-        *why = "lies past the end of the file";
-        return false;
+        return Fail("lies past the end of the file");
     }
     const EntryHeader h = archive_format::DecodeEntryHeader(bytes);
     const int64_t entrySize = h.entrySize;
     if (entrySize < static_cast<int64_t>(kEntryOverhead) + h.storedSize) {
-        *why = "is smaller than its data";
-        return false;
+        return Fail("is smaller than its data");
     }
     if (position + entrySize > fileSize) {
-        *why = "runs past the end of the file";
-        return false;
+        return Fail("runs past the end of the file");
     }
     const size_t blockSize =
         static_cast<size_t>(entrySize - h.storedSize - static_cast<int64_t>(kEntryHeaderSize));
     std::vector<char> names(blockSize);
     if (!ReadAll(names.data(), blockSize, position + static_cast<int64_t>(kEntryHeaderSize))) {
-        *why = "cannot be read";
-        return false;
+        return Fail("cannot be read");
     }
     // The name block is exactly name, NUL, note, NUL: the data follows right after it.
     const auto firstNul = std::find(names.begin(), names.end(), '\0');
     const auto secondNul =
         firstNul == names.end() ? names.end() : std::find(firstNul + 1, names.end(), '\0');
     if (secondNul == names.end() || secondNul + 1 != names.end()) {
-        *why = "has a damaged name block";
-        return false;
+        return Fail("has a damaged name block");
     }
     entry->name.assign(names.begin(), firstNul);
     entry->note.assign(firstNul + 1, secondNul);
@@ -466,34 +458,31 @@ bool KistelArchive::ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry*
     entry->offset = static_cast<int32_t>(position);
     entry->date = h.date;
     entry->method = h.method;
-    *size = entrySize;
-    return true;
+    return entrySize;
 }
 
-bool KistelArchive::WalkDirectory(int64_t fileSize) {
-    if (header_.entries < 0) return Fail("damaged: negative entry count");
+Result<void> KistelArchive::WalkDirectory(int64_t fileSize) {
+    if (header_.entries < 0) return Fault("damaged: negative entry count");
     const int64_t most = (fileSize - static_cast<int64_t>(kArchiveHeaderSize)) /
                          static_cast<int64_t>(kEntryOverhead);
     directory_->entries.reserve(static_cast<size_t>(std::min<int64_t>(header_.entries, most)));
     int64_t position = static_cast<int64_t>(kArchiveHeaderSize);
     for (int32_t i = 0; i < header_.entries; ++i) {
         ArchiveEntry entry;
-        int64_t entrySize = 0;
-        std::string why;
-        if (!ParseEntry(position, fileSize, &entry, &entrySize, &why))
-            return Fail("damaged: entry " + std::to_string(i) + " " + why);
+        const auto entrySize = ParseEntry(position, fileSize, &entry);
+        if (!entrySize)
+            return Fault("damaged: entry " + std::to_string(i) + " " + entrySize.error());
         directory_->entries.push_back(std::move(entry));
-        position += entrySize;
+        position += *entrySize;
     }
-    return true;
+    return {};
 }
 
-bool KistelArchive::Close() {
+void KistelArchive::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     directory_.reset();
     path_.clear();
-    return true;
 }
 
 int KistelArchive::Find(const std::string& name) const {
@@ -508,74 +497,60 @@ uint32_t KistelArchive::GetSize(const std::string& name) const {
     return index < 0 ? 0xFFFFFFFFu : directory_->entries[static_cast<size_t>(index)].origSize;
 }
 
-std::optional<std::vector<uint8_t>> KistelArchive::Read(const std::string& name) {
+Result<std::vector<uint8_t>> KistelArchive::Read(const std::string& name) const {
     const int index = Find(name);
-    if (index < 0) {
-        Fail("no entry " + name);
-        return std::nullopt;
-    }
+    if (index < 0) return Fault("no entry " + name);
     return ReadAt(index);
 }
 
-std::optional<std::vector<uint8_t>> KistelArchive::ReadAt(int index) {
+Result<std::vector<uint8_t>> KistelArchive::ReadAt(int index) const {
     const ArchiveEntry* e = directory_ ? directory_->At(index) : nullptr;
-    if (!e) {
-        Fail("no entry at index " + std::to_string(index));
-        return std::nullopt;
-    }
+    if (!e) return Fault("no entry at index " + std::to_string(index));
     return Decode(*e, false);
 }
 
 // The entry's contents. With wholeStream, a compressed stream must also end exactly where the
 // stored data ends (readers need only the contents; Verify wants every byte accounted for).
-std::optional<std::vector<uint8_t>> KistelArchive::Decode(const ArchiveEntry& e, bool wholeStream) {
+Result<std::vector<uint8_t>> KistelArchive::Decode(const ArchiveEntry& e, bool wholeStream) const {
     const std::string& name = e.name;
     const int64_t dataStart = e.offset + EntrySize(e) - e.storedSize;
 
     if (e.method & METHOD_STORED) {
         if (e.origSize != e.storedSize) {
-            Fail(name + ": stored entry whose sizes differ");
-            return std::nullopt;
+            return Fault(name + ": stored entry whose sizes differ");
         }
         std::vector<uint8_t> data(e.origSize);
         if (!ReadAll(data.data(), data.size(), dataStart)) {
-            Fail(name + ": cannot read the stored data");
-            return std::nullopt;
+            return Fault(name + ": cannot read the stored data");
         }
         return data;
     }
     if (!(e.method & (METHOD_KREL | METHOD_ZLIB))) {
-        Fail(name + ": unknown method " + std::to_string(e.method));
-        return std::nullopt;
+        return Fault(name + ": unknown method " + std::to_string(e.method));
     }
 
     std::vector<uint8_t> stored(e.storedSize);
     if (!ReadAll(stored.data(), stored.size(), dataStart)) {
-        Fail(name + ": cannot read the stored data");
-        return std::nullopt;
+        return Fault(name + ": cannot read the stored data");
     }
     if (e.method & METHOD_KREL) {
         size_t used = 0;
         auto data = KrelDecompress(stored.data(), stored.size(), &used);
         if (!data) {
-            Fail(name + ": damaged krel stream");
-            return std::nullopt;
+            return Fault(name + ": damaged krel stream");
         }
         if (data->size() != e.origSize) {
-            Fail(name + ": krel stream holds " + std::to_string(data->size()) +
-                 " bytes, the entry " + std::to_string(e.origSize));
-            return std::nullopt;
+            return Fault(name + ": krel stream holds " + std::to_string(data->size()) +
+                         " bytes, the entry " + std::to_string(e.origSize));
         }
         if (wholeStream && used != stored.size()) {
-            Fail(name + ": krel stream ends after " + std::to_string(used) + " of " +
-                 std::to_string(stored.size()) + " stored bytes");
-            return std::nullopt;
+            return Fault(name + ": krel stream ends after " + std::to_string(used) + " of " +
+                         std::to_string(stored.size()) + " stored bytes");
         }
-        return data;
+        return std::move(*data);
     }
     if (e.origSize > uint64_t{e.storedSize} * kZlibMaxRatio + 64) {
-        Fail(name + ": original size impossible for its zlib data");
-        return std::nullopt;
+        return Fault(name + ": original size impossible for its zlib data");
     }
     std::vector<uint8_t> data(e.origSize);
     uint8_t none = 0;  // zlib wants a real pointer even for no room
@@ -584,37 +559,35 @@ std::optional<std::vector<uint8_t>> KistelArchive::Decode(const ArchiveEntry& e,
     const int result = uncompress2(data.empty() ? &none : data.data(), &length,
                                    stored.empty() ? &none : stored.data(), &consumed);
     if (result != Z_OK || length != e.origSize) {
-        Fail(name + ": damaged zlib data");
-        return std::nullopt;
+        return Fault(name + ": damaged zlib data");
     }
     if (wholeStream && consumed != stored.size()) {
-        Fail(name + ": zlib stream ends after " + std::to_string(consumed) + " of " +
-             std::to_string(stored.size()) + " stored bytes");
-        return std::nullopt;
+        return Fault(name + ": zlib stream ends after " + std::to_string(consumed) + " of " +
+                     std::to_string(stored.size()) + " stored bytes");
     }
     return data;
 }
 
-bool KistelArchive::SetMethod(int32_t method) {
+Result<void> KistelArchive::SetMethod(int32_t method) {
     if (method != METHOD_KREL && method != METHOD_STORED && method != METHOD_ZLIB)
-        return Fail("unknown method " + std::to_string(method));
+        return Fault("unknown method " + std::to_string(method));
     method_ = method;
-    return true;
+    return {};
 }
 
-bool KistelArchive::Add(const std::string& path, const std::string& note, bool retry) {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only, cannot add " + path);
+Result<void> KistelArchive::Add(const std::string& path, const std::string& note, bool retry) {
+    if (!IsOpen()) return Fault("not open");
+    if (readOnly_) return Fault("read-only, cannot add " + path);
     std::string unified = path;
     std::replace(unified.begin(), unified.end(), '\\', '/');
     const size_t slash = unified.rfind('/');
     const std::string name = slash == std::string::npos ? unified : unified.substr(slash + 1);
-    if (!replacing_ && Find(name) >= 0) return Fail("entry " + name + " exists already");
+    if (!replacing_ && Find(name) >= 0) return Fault("entry " + name + " exists already");
 
     // A path written with backslashes as separators names the same file with slashes here.
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f && unified != path) f = std::fopen(unified.c_str(), "rb");
-    if (!f) return Fail("cannot open " + path + ": " + std::strerror(errno));
+    if (!f) return Fault("cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> bytes;
     uint8_t piece[kCopyPiece];
     size_t n;
@@ -624,26 +597,26 @@ bool KistelArchive::Add(const std::string& path, const std::string& note, bool r
     }
     const bool failed = std::ferror(f) != 0 || n > 0;
     std::fclose(f);
-    if (failed) return Fail("cannot read " + path);
+    if (failed) return Fault("cannot read " + path);
     return AddMemory(name, bytes, note, retry);
 }
 
-bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t>& bytes,
-                              const std::string& note, bool retry) {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only, cannot add " + name);
-    if (!IsSafeEntryName(name)) return Fail("unusable entry name \"" + name + "\"");
-    if (note.find('\0') != std::string::npos) return Fail(name + ": note holds a NUL");
+Result<void> KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t>& bytes,
+                                      const std::string& note, bool retry) {
+    if (!IsOpen()) return Fault("not open");
+    if (readOnly_) return Fault("read-only, cannot add " + name);
+    if (!IsSafeEntryName(name)) return Fault("unusable entry name \"" + name + "\"");
+    if (note.find('\0') != std::string::npos) return Fault(name + ": note holds a NUL");
     const int existing = Find(name);
-    if (existing >= 0 && !replacing_) return Fail("entry " + name + " exists already");
-    if (bytes.size() > static_cast<size_t>(kMaxArchiveSize)) return Fail(name + ": too large");
+    if (existing >= 0 && !replacing_) return Fault("entry " + name + " exists already");
+    if (bytes.size() > static_cast<size_t>(kMaxArchiveSize)) return Fault(name + ": too large");
 
     int32_t method = method_;
     std::vector<uint8_t> packed;
     switch (method) {
         case METHOD_KREL:
             packed = KrelCompress(bytes.data(), bytes.size(), progress_);
-            if (packed.empty()) return Fail(name + ": krel compression failed");
+            if (packed.empty()) return Fault(name + ": krel compression failed");
             break;
         case METHOD_ZLIB: {
             // Room for zlib's worst case, so that tiny and empty files compress too.
@@ -652,14 +625,14 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
             uint8_t none = 0;
             if (compress(packed.data(), &length, bytes.empty() ? &none : bytes.data(),
                          bytes.size()) != Z_OK)
-                return Fail(name + ": zlib compression failed");
+                return Fault(name + ": zlib compression failed");
             packed.resize(length);
             break;
         }
         case METHOD_STORED:
             break;
         default:
-            return Fail("unknown method " + std::to_string(method));
+            return Fault("unknown method " + std::to_string(method));
     }
     if (method != METHOD_STORED && retry && packed.size() > bytes.size()) method = METHOD_STORED;
     const std::vector<uint8_t>& data = method == METHOD_STORED ? bytes : packed;
@@ -682,13 +655,13 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
     if (existing >= 0) {
         const ArchiveEntry& old = directory_->entries[static_cast<size_t>(existing)];
         if (EndOfEntries() - EntrySize(old) + entrySize > kMaxArchiveSize)
-            return Fail(name + ": archive would be too large");
+            return Fault(name + ": archive would be too large");
         head.insert(head.end(), data.begin(), data.end());
         return Rewrite(existing, &head);
     }
 
     const int64_t offset = EndOfEntries();
-    if (offset + entrySize > kMaxArchiveSize) return Fail(name + ": archive would be too large");
+    if (offset + entrySize > kMaxArchiveSize) return Fault(name + ": archive would be too large");
     ArchiveEntry entry{
         name,          stored, h.storedSize, h.origSize, static_cast<int32_t>(offset),
         ArchiveDate{}, method};
@@ -700,26 +673,27 @@ bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t
         (FileSize() == offset + entrySize || ::ftruncate(fd_, offset + entrySize) == 0) &&
         WriteHeader();
     if (!written) {
+        const std::string reason = std::strerror(errno);
         // Leave the archive as it was before this call.
         directory_->entries.pop_back();
-        if (::ftruncate(fd_, offset) == 0) WriteHeader();
-        return Fail(name + ": cannot write: " + std::strerror(errno));
+        if (::ftruncate(fd_, offset) == 0) (void)WriteHeader();
+        return Fault(name + ": cannot write: " + reason);
     }
-    return true;
+    return {};
 }
 
-bool KistelArchive::Remove(const std::string& name) {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only, cannot remove " + name);
+Result<void> KistelArchive::Remove(const std::string& name) {
+    if (!IsOpen()) return Fault("not open");
+    if (readOnly_) return Fault("read-only, cannot remove " + name);
     const int index = Find(name);
-    if (index < 0) return Fail("no entry " + name);
+    if (index < 0) return Fault("no entry " + name);
     return RemoveAt(index);
 }
 
-bool KistelArchive::RemoveAt(int index) {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only, cannot remove entries");
-    if (!directory_->At(index)) return Fail("no entry at index " + std::to_string(index));
+Result<void> KistelArchive::RemoveAt(int index) {
+    if (!IsOpen()) return Fault("not open");
+    if (readOnly_) return Fault("read-only, cannot remove entries");
+    if (!directory_->At(index)) return Fault("no entry at index " + std::to_string(index));
     return Rewrite(index, nullptr);
 }
 
@@ -727,16 +701,16 @@ bool KistelArchive::RemoveAt(int index) {
 // entry) in its place, and puts the new file in the old one's place once it is complete and on
 // disk: an interruption at any point leaves the old archive whole. Entries keep their order;
 // bytes after the last entry are not copied.
-bool KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) {
+Result<void> KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) {
     const ArchiveEntry* entry = directory_->At(index);
     const int64_t offset = entry->offset;
     const int64_t fileSize = FileSize();
     uint8_t bytes[kEntryHeaderSize];
     if (fileSize < 0 || !ReadAll(bytes, sizeof bytes, offset))
-        return Fail(entry->name + ": cannot read its header");
+        return Fault(entry->name + ": cannot read its header");
     const int64_t entrySize = archive_format::DecodeEntryHeader(bytes).entrySize;
     if (entrySize != EntrySize(*entry) || offset + entrySize > fileSize)
-        return Fail(entry->name + ": header no longer matches the directory");
+        return Fault(entry->name + ": header no longer matches the directory");
 
     if (progress_ && !replacement) {
         char report[96];
@@ -756,7 +730,7 @@ bool KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) 
     const std::string target = FileBehind(path_);
     TempFile temp;
     if (FaultAt("create") || !CreateTemp(target, 0600, &temp))
-        return Fail(name + ": cannot create a temporary archive beside " + path_);
+        return Fault(name + ": cannot create a temporary archive beside " + path_);
     struct stat st {};
     bool ok = ::fstat(fd_, &st) == 0 && ::fchmod(temp.fd, st.st_mode & 07777) == 0;
     ok = ok && !FaultAt("copy") && WriteFully(temp.fd, headerBytes, sizeof headerBytes) &&
@@ -772,55 +746,53 @@ bool KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) 
     if (!ok) {
         const std::string reason = std::strerror(errno);
         DropTemp(&temp);
-        return Fail(name +
-                    (replacement ? ": cannot write the archive with the new entry ("
-                                 : ": cannot write the archive without it (") +
-                    reason + ")");
+        return Fault(name +
+                     (replacement ? ": cannot write the archive with the new entry ("
+                                  : ": cannot write the archive without it (") +
+                     reason + ")");
     }
     SyncDirectoryOf(target);
     // The new file is the archive now; closing the old one lets waiting writers find it.
     ::close(fd_);
     fd_ = temp.fd;
-    if (!LoadDirectory()) {
-        const std::string message = error_;
+    if (auto loaded = LoadDirectory(); !loaded) {
         Close();
-        error_ = message;
-        return false;
+        return loaded;
     }
-    return true;
+    return {};
 }
 
-bool KistelArchive::Extract(const std::string& name, const std::string& directory) {
-    if (!IsSafeEntryName(name)) return Fail("refusing to extract \"" + name + "\"");
-    if (Find(name) < 0) return Fail("no entry " + name);
+Result<void> KistelArchive::Extract(const std::string& name, const std::string& directory) {
+    if (!IsSafeEntryName(name)) return Fault("refusing to extract \"" + name + "\"");
+    if (Find(name) < 0) return Fault("no entry " + name);
     const auto data = Read(name);
-    if (!data) return false;
+    if (!data) return data.failure();
     // Written to a new file of our own and renamed over the name: a link planted at the name
     // is replaced, never followed.
     const std::string target = directory + name;
     std::string temp = directory + ".kistel.XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return Fail(name + ": cannot create a file in " + directory + ": " + std::strerror(errno));
+        return Fault(name + ": cannot create a file in " + directory + ": " + std::strerror(errno));
     bool ok = ::fchmod(fd, 0644) == 0 && WriteFully(fd, data->data(), data->size());
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         const std::string reason = std::strerror(errno);
         ::unlink(temp.c_str());
-        return Fail(name + ": cannot write " + target + ": " + reason);
+        return Fault(name + ": cannot write " + target + ": " + reason);
     }
-    return true;
+    return {};
 }
 
-bool KistelArchive::WriteHeader() {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only");
+Result<void> KistelArchive::WriteHeader() {
+    if (!IsOpen()) return Fault("not open");
+    if (readOnly_) return Fault("read-only");
     header_.entries = directory_->Count();
     uint8_t bytes[kArchiveHeaderSize];
     archive_format::Encode(header_, bytes);
-    if (!WriteAll(bytes, sizeof bytes, 0)) return Fail("cannot write the header");
-    return true;
+    if (!WriteAll(bytes, sizeof bytes, 0)) return Fault("cannot write the header");
+    return {};
 }
 
 int64_t KistelArchive::TrailingBytes() const {
@@ -845,7 +817,7 @@ std::vector<std::string> KistelArchive::Verify() {
                              "; readers only ever see the first");
         const auto data = Decode(e, true);
         if (!data) {
-            faults.push_back(error_);
+            faults.push_back(data.error());
             continue;
         }
         const auto expected = NoteChecksum(e.note);
@@ -863,11 +835,11 @@ std::vector<std::string> KistelArchive::Verify() {
     int64_t position = EndOfEntries();
     int extra = 0;
     ArchiveEntry entry;
-    int64_t size = 0;
-    std::string why;
-    while (position < fileSize && ParseEntry(position, fileSize, &entry, &size, &why)) {
+    while (position < fileSize) {
+        const auto size = ParseEntry(position, fileSize, &entry);
+        if (!size) break;
         ++extra;
-        position += size;
+        position += *size;
     }
     if (extra > 0)
         faults.push_back(path_ + ": the header counts " + std::to_string(entries.size()) +

@@ -1,6 +1,7 @@
 // KistelArchive: the show's data archive. Opens (or creates) an archive file, keeps its
 // directory in memory, reads and decodes entries, and also adds, removes and extracts
-// entries for the tools that build it. One instance, g_archive, serves the whole process.
+// entries for the tools that build it. Every operation that can fail returns a Result whose
+// message names the archive and, where there is one, the entry.
 //
 // Damaged files are refused by Open and left untouched; nothing is ever read past what the
 // file holds. Every change goes straight to the file, and the directory in memory mirrors
@@ -24,6 +25,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/krel_codec.h"
+#include "base/result.h"
 
 struct ArchiveEntry {
     std::string name;  // base file name, compared byte for byte
@@ -57,24 +59,24 @@ class KistelArchive {
     // the path is not a regular file (a directory, FIFO or device is refused without being
     // read) or the file is not a sound archive; the file is then left as it was and the object
     // stays closed.
-    bool Open(const std::string& path);
+    Result<void> Open(const std::string& path);
     // Opens an existing archive read-only; never creates or writes a file. With kShared it
     // waits while a writer holds the archive, so it reads no half-made change.
     enum class Lock { kNone, kShared };
-    bool OpenReadOnly(const std::string& path, Lock lock = Lock::kNone);
+    Result<void> OpenReadOnly(const std::string& path, Lock lock = Lock::kNone);
     // Called once, with a sentence naming the archive, before Open or OpenReadOnly starts to
     // wait for another process's lock.
     void SetWaitReport(std::function<void(const std::string& message)> report) {
         waitReport_ = std::move(report);
     }
-    bool Close();
+    void Close();
 
     // Index of the first entry with exactly this name, or -1.
     int Find(const std::string& name) const;
     // The decoded contents (origSize bytes), or nothing when missing or undecodable.
-    std::optional<std::vector<uint8_t>> Read(const std::string& name);
+    Result<std::vector<uint8_t>> Read(const std::string& name) const;
     // The same for the entry at an index (a later entry with a repeated name included).
-    std::optional<std::vector<uint8_t>> ReadAt(int index);
+    Result<std::vector<uint8_t>> ReadAt(int index) const;
     // origSize of the entry, or 0xFFFFFFFF when there is none.
     uint32_t GetSize(const std::string& name) const;
 
@@ -88,7 +90,7 @@ class KistelArchive {
 
     // The storage method for later additions: METHOD_KREL, METHOD_STORED or METHOD_ZLIB
     // (the default). Any other code is refused and the method stays as it was.
-    bool SetMethod(int32_t method);
+    Result<void> SetMethod(int32_t method);
     int32_t Method() const { return method_; }
     // With checksums on, later additions end their note with the CRC-32 of their contents
     // (see NoteWithChecksum); Verify checks it. Off by default.
@@ -102,22 +104,22 @@ class KistelArchive {
     // separate directories). False when read-only, the name exists, the file cannot be
     // read or the archive would outgrow its 32-bit fields. With retry set, data that
     // compression made larger is stored as it is instead.
-    bool Add(const std::string& path, const std::string& note, bool retry);
+    Result<void> Add(const std::string& path, const std::string& note, bool retry);
     // Appends bytes held in memory as an entry of the given name, under the same rules.
-    bool AddMemory(const std::string& name, const std::vector<uint8_t>& bytes,
-                   const std::string& note, bool retry = false);
+    Result<void> AddMemory(const std::string& name, const std::vector<uint8_t>& bytes,
+                           const std::string& note, bool retry = false);
     // Removes an entry: reports its offset, the file size and the entry size to the progress
     // sink, writes the archive without it beside the old one and renames it over the old one
     // once it is on disk, so an interruption leaves the old archive whole. False when read-only,
     // there is no such entry or the new archive cannot be written (the old one stays as it was).
-    bool Remove(const std::string& name);
-    bool RemoveAt(int index);
+    Result<void> Remove(const std::string& name);
+    Result<void> RemoveAt(int index);
     // Writes the decoded entry to directory prefix + name, as a new file renamed over the name
     // (a link at the name is replaced, never written through). Names that could reach outside
     // the directory (empty, ".", "..", or holding "/" or "\") are refused.
-    bool Extract(const std::string& name, const std::string& directory);
+    Result<void> Extract(const std::string& name, const std::string& directory);
     // Rewrites the 64-byte header with the directory's entry count.
-    bool WriteHeader();
+    Result<void> WriteHeader();
 
     // Checks the whole archive: every entry (repeated names included) decodes to its end and
     // to its recorded size, its name can be extracted safely, its checksum matches where the
@@ -136,26 +138,24 @@ class KistelArchive {
     // "rename") and makes that step fail when it returns true.
     static void SetFaultHook(std::function<bool(const char* step)> hook);
 
-    // Why the last failing call failed, naming the archive and the entry.
-    const std::string& LastError() const { return error_; }
-
   private:
     enum class Mode { kWrite, kRead, kReadShared };
-    bool Open(const std::string& path, Mode mode);
-    bool OpenFile(const std::string& path, Mode mode);
-    bool LoadDirectory();
-    bool Rewrite(int index, const std::vector<uint8_t>* replacement);
-    bool Fail(std::string message);
+    Result<void> Open(const std::string& path, Mode mode);
+    Result<void> OpenFile(const std::string& path, Mode mode);
+    Result<void> LoadDirectory();
+    Result<void> Rewrite(int index, const std::vector<uint8_t>* replacement);
+    // A failure whose message starts with the archive's path.
+    Failure Fault(std::string message) const;
     bool WriteAll(const void* data, size_t size, int64_t offset);
     bool ReadAll(void* data, size_t size, int64_t offset) const;
     int64_t FileSize() const;
-    bool WalkDirectory(int64_t fileSize);
-    bool ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry* entry, int64_t* size,
-                    std::string* why) const;
+    Result<void> WalkDirectory(int64_t fileSize);
+    // The entry at a position and its size in the file; the failure says what is damaged.
+    Result<int64_t> ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry* entry) const;
     int64_t EndOfEntries() const;
-    std::optional<std::vector<uint8_t>> Decode(const ArchiveEntry& e, bool wholeStream);
-    bool TakeLock(int fd, int operation);
-    int CreateArchive(const std::string& path);
+    Result<std::vector<uint8_t>> Decode(const ArchiveEntry& e, bool wholeStream) const;
+    Result<void> TakeLock(int fd, int operation);
+    Result<bool> CreateArchive(const std::string& path);
 
     std::unique_ptr<ArchiveDirectory> directory_;
     int32_t method_ = METHOD_ZLIB;
@@ -166,7 +166,6 @@ class KistelArchive {
     bool checksums_ = false;
     bool replacing_ = false;
     ArchiveHeader header_;
-    std::string error_;
     ProgressSink progress_;
     std::function<void(const std::string&)> waitReport_;
 };
@@ -182,9 +181,6 @@ std::string NoteWithChecksum(const std::string& note, uint32_t crc);
 std::optional<uint32_t> NoteChecksum(const std::string& note);
 // CRC-32 (zlib's) of a byte string.
 uint32_t ArchiveCrc32(const std::vector<uint8_t>& bytes);
-
-// The process's archive.
-extern KistelArchive g_archive;
 
 // "krel", "stored", "zlib", or "unknown".
 const char* ArchiveMethodName(int32_t method);

@@ -1,6 +1,6 @@
 #include "effects/credits.h"
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "image/targa.h"
 
 namespace {
@@ -38,13 +38,14 @@ void CCredits::Release() {
     for (auto& image : images_) image.reset();
 }
 
-bool CCredits::Init() {
+bool CCredits::Init(DataSource& data) {
     Release();
     problem_.clear();
     for (int slot = 0; slot < kSlots; ++slot) {
-        images_[slot] = LoadTarga(kFiles[slot]);
-        if (!images_[slot]) {
-            problem_ = CannotLoad(kFiles[slot]);
+        auto loaded = LoadTarga(data, kFiles[slot]);
+        if (loaded) images_[slot] = std::move(*loaded);
+        if (!loaded) {
+            problem_ = CannotLoad(kFiles[slot], loaded.error());
         } else if (images_[slot]->Width() > 320 || images_[slot]->Height() > 200) {
             problem_ = PictureSizeError(kFiles[slot], *images_[slot], "at most 320x200");
         }

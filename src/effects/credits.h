@@ -8,6 +8,8 @@
 
 #include "image/surface.h"
 
+class DataSource;
+
 class CCredits {
   public:
     static constexpr int kSlots = 7;
@@ -19,7 +21,7 @@ class CCredits {
 
     // Loads the seven images in slot order; on the first failure releases all and returns
     // false.
-    bool Init();
+    bool Init(DataSource& data);
     // Why the latest Init failed: the picture that is missing or larger than the frame.
     const std::string& Problem() const { return problem_; }
     // Clears the frame to black and draws the page. t is not used: the page never changes.

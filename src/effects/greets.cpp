@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "effects/rand15.h"
 #include "image/pixel.h"
 #include "image/pixel_sse2.h"
@@ -20,17 +20,22 @@ void CGreets::Release() {
     for (auto& image : images_) image.reset();
 }
 
-bool CGreets::Init() {
+bool CGreets::Init(DataSource& data) {
     Release();
     problem_.clear();
     for (int n = 1; n <= kCount; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "greet%02i.tga", n);
-        auto image = LoadTarga(name);
+        auto loaded = LoadTarga(data, name);
+        if (!loaded) {
+            problem_ = CannotLoad(name, loaded.error());
+            Release();
+            return false;
+        }
+        std::unique_ptr<Surface> image = std::move(*loaded);
         // The placement below divides by the room left around the image.
-        if (!image || image->Width() >= kFrameWidth || image->Height() >= kFrameHeight) {
-            problem_ =
-                image ? PictureSizeError(name, *image, "less than 320x200") : CannotLoad(name);
+        if (image->Width() >= kFrameWidth || image->Height() >= kFrameHeight) {
+            problem_ = PictureSizeError(name, *image, "less than 320x200");
             Release();
             return false;
         }

@@ -13,6 +13,8 @@
 
 #include "image/surface.h"
 
+class DataSource;
+
 class CGreets {
   public:
     static constexpr int kCount = 24;
@@ -34,7 +36,7 @@ class CGreets {
     // Loads greet01.tga .. greet24.tga and places them. On any failure every image is
     // released and false returned. An image must be narrower than 320 and lower than 200
     // pixels to be placed; a larger one counts as a failure.
-    bool Init();
+    bool Init(DataSource& data);
     // Why the latest Init failed: the picture that is missing or too large.
     const std::string& Problem() const { return problem_; }
     // Adds every greeting alive at part time t (seconds) onto the frame. Frames other than

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "image/pixel.h"
 #include "image/scale_table.h"
 #include "image/targa.h"
@@ -76,7 +76,17 @@ IntroBand IntroZoom(float a) {
     return band;
 }
 
-CIntro::CIntro() : logo_(LoadTarga("introqvx.tga")), caption_(LoadTarga("introprs.tga")) {
+namespace {
+
+std::unique_ptr<Surface> PictureOrNone(DataSource& data, const char* name) {
+    auto picture = LoadTarga(data, name);
+    return picture ? std::move(*picture) : nullptr;
+}
+
+}  // namespace
+
+CIntro::CIntro(DataSource& data)
+    : logo_(PictureOrNone(data, "introqvx.tga")), caption_(PictureOrNone(data, "introprs.tga")) {
     const struct {
         const char* name;
         const Surface* image;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "image/pixel.h"
 #include "image/pixel_sse2.h"
 #include "image/targa.h"
@@ -15,15 +15,19 @@ int Trunc(double v) {
 }
 
 // A picture of exactly width x height, or nullptr with the reason in *problem.
-std::unique_ptr<Surface> Picture(const char* name, int width, int height, std::string* problem) {
+std::unique_ptr<Surface> Picture(DataSource& data, const char* name, int width, int height,
+                                 std::string* problem) {
     if (!name) {
         *problem = "no picture named";
         return nullptr;
     }
-    auto image = LoadTarga(name);
-    if (!image) {
-        *problem = CannotLoad(name);
-    } else if (image->Width() != width || image->Height() != height) {
+    auto loaded = LoadTarga(data, name);
+    if (!loaded) {
+        *problem = CannotLoad(name, loaded.error());
+        return nullptr;
+    }
+    std::unique_ptr<Surface> image = std::move(*loaded);
+    if (image->Width() != width || image->Height() != height) {
         *problem =
             PictureSizeError(name, *image, std::to_string(width) + "x" + std::to_string(height));
         image.reset();
@@ -32,9 +36,9 @@ std::unique_ptr<Surface> Picture(const char* name, int width, int height, std::s
 }
 
 // Offsets -128..127 from the blue channel of a 256 x 256 map image.
-bool LoadMap(const char* name, std::vector<int8_t>& x, std::vector<int8_t>& y,
+bool LoadMap(DataSource& data, const char* name, std::vector<int8_t>& x, std::vector<int8_t>& y,
              std::string* problem) {
-    auto image = Picture(name, 256, 256, problem);
+    auto image = Picture(data, name, 256, 256, problem);
     if (!image) return false;
     x.resize(65536);
     const uint32_t* p = image->Pixels();
@@ -72,20 +76,21 @@ void CTexWob::Free() {
     light_.reset();
 }
 
-bool CTexWob::Init(const char* texture, const char* bump, const char* mapA, const char* mapB,
-                   const char* light) {
+bool CTexWob::Init(DataSource& data, const char* texture, const char* bump, const char* mapA,
+                   const char* mapB, const char* light) {
     Free();
     problem_.clear();
     // Every draw addresses the texture as 256 x 256 and the light map as 512 x 256, so other
     // sizes are refused here rather than read out of bounds later.
-    std::unique_ptr<Surface> tex = Picture(texture, 256, 256, &problem_);
+    std::unique_ptr<Surface> tex = Picture(data, texture, 256, 256, &problem_);
     if (!tex) return false;
-    if (!LoadMap(mapA, mapAx_, mapAy_, &problem_) || !LoadMap(mapB, mapBx_, mapBy_, &problem_)) {
+    if (!LoadMap(data, mapA, mapAx_, mapAy_, &problem_) ||
+        !LoadMap(data, mapB, mapBx_, mapBy_, &problem_)) {
         Free();
         return false;
     }
     if (bump) {
-        auto image = Picture(bump, tex->Width(), tex->Height(), &problem_);
+        auto image = Picture(data, bump, tex->Width(), tex->Height(), &problem_);
         if (!image) {
             Free();
             return false;
@@ -105,7 +110,7 @@ bool CTexWob::Init(const char* texture, const char* bump, const char* mapA, cons
         }
     }
     if (light) {
-        light_ = Picture(light, 512, 256, &problem_);
+        light_ = Picture(data, light, 512, 256, &problem_);
         if (!light_) {
             Free();
             return false;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "anim/anim.h"
+#include "archive/data_source.h"
 #include "effects/credits.h"
 #include "effects/greets.h"
 #include "effects/intro.h"
@@ -32,4 +33,4 @@ struct PartObjects {
 
 // Builds the process-wide tables and creates every object the parts use (throws DynamicError
 // naming what failed). Each part releases what it no longer needs.
-void LoadPartObjects(PartObjects& parts);
+void LoadPartObjects(DataSource& data, PartObjects& parts);

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "audio/music.h"
 #include "effects/compositing.h"
 #include "show/display.h"
@@ -21,19 +20,13 @@ namespace {
 // counts the song's own rows, the show its 3.84 s orders.
 constexpr double kModuleSlackSeconds = 0.06;
 
-// Where FileLoad finds a data file: the archive's entry, or the file in the data directory.
-std::string ModuleOrigin(const std::string& name) {
-    if (g_archive.IsOpen() && g_archive.Find(name) >= 0 && FileLoadError().empty())
-        return g_archive.Path() + " (entry " + name + ")";
-    return std::string(g_baseDir) + name;
-}
-
 }  // namespace
 
-Show::Show(const DemoSettings& settings, Display& display, Music& music, int firstPart,
-           double frameStep)
+Show::Show(const DemoSettings& settings, Display& display, Music& music, DataSource& data,
+           int firstPart, double frameStep)
     : display_(display),
       music_(music),
+      data_(data),
       stage_(settings, display, music),
       firstPart_(std::clamp(firstPart, 0, static_cast<int>(kTimeline.size()) - 1)),
       frameStep_(frameStep) {}
@@ -50,12 +43,9 @@ void Show::Run() {
 
 void Show::Load() {
     LogLine("Loading demo");
-    loadingPicture_ = LoadTarga("loading.tga");
-    if (!loadingPicture_) {
-        const std::string reason = FileLoadError();
-        throw DynamicError(reason.empty() ? "error loading loading.tga"
-                                          : "error loading loading.tga: " + reason);
-    }
+    auto loading = LoadTarga(data_, "loading.tga");
+    if (!loading) throw DynamicError("error loading loading.tga: " + loading.error());
+    loadingPicture_ = std::move(*loading);
     if (loadingPicture_->Width() != 320 || loadingPicture_->Height() != 200)
         throw DynamicError(PictureSizeError("loading.tga", *loadingPicture_, "320x200"));
     display_.ShowPicture(*loadingPicture_);
@@ -65,7 +55,7 @@ void Show::Load() {
 
     loadTimer_.Start();
     LogLine("Initializing tables and parts");
-    LoadPartObjects(stage_.parts);
+    LoadPartObjects(data_, stage_.parts);
 
     LogLinef("Loading time: %0.1f seconds", loadTimer_.Time());
 }
@@ -77,15 +67,9 @@ void Show::LoadModule() {
         LogLine("Music load failed");
         throw DynamicError("error loading Kablotz.xm: " + cause);
     };
-    auto moduleData = FileLoad(kName);
-    if (!moduleData) {
-        const std::string& reason = FileLoadError();
-        failWith(!reason.empty() ? reason
-                                 : std::string(kName) + " is neither in " +
-                                       (g_archive.IsOpen() ? g_archive.Path() : "the archive") +
-                                       " nor in " + g_baseDir);
-    }
-    const std::string origin = ModuleOrigin(kName);
+    auto moduleData = data_.Load(kName);
+    if (!moduleData) failWith(moduleData.error());
+    const std::string origin = data_.Origin(kName);
     auto fail = [&](const std::string& cause) { failWith(origin + ": " + cause); };
     if (!music_.LoadSong(std::move(*moduleData))) {
         const std::vector<std::string>& said = music_.LoadProblems();

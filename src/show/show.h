@@ -10,6 +10,7 @@
 #include "show/settings.h"
 #include "show/stage.h"
 
+class DataSource;
 class Display;
 class Music;
 
@@ -17,8 +18,9 @@ class Show {
   public:
     // firstPart: the index in kTimeline of the part shown first (the ones before it are
     // skipped); frameStep: the frame period of an offline run, 0 on the real-time display.
-    Show(const DemoSettings& settings, Display& display, Music& music, int firstPart = 0,
-         double frameStep = 0.0);
+    // Every data file comes from `data`.
+    Show(const DemoSettings& settings, Display& display, Music& music, DataSource& data,
+         int firstPart = 0, double frameStep = 0.0);
     ~Show();
 
     // Loading, fade, the parts, end of run. Throws DynamicError (QuitRequest for the quit key).
@@ -34,6 +36,7 @@ class Show {
 
     Display& display_;
     Music& music_;
+    DataSource& data_;
     Stage stage_;
     int firstPart_;
     double frameStep_;

@@ -60,10 +60,10 @@ bool OpenExisting(KistelArchive& archive, const std::string& path, bool change) 
         return false;
     }
     archive.SetWaitReport(Complain);
-    const bool opened =
+    const Result<void> opened =
         change ? archive.Open(path) : archive.OpenReadOnly(path, KistelArchive::Lock::kShared);
     if (!opened) {
-        Complain(archive.LastError());
+        Complain(opened.error());
         return false;
     }
     return true;
@@ -140,11 +140,11 @@ int Add(const std::string& path, const std::vector<std::string>& files, const Ad
     }
     KistelArchive archive;
     archive.SetWaitReport(Complain);
-    if (!archive.Open(path)) {
-        Complain(archive.LastError());
+    if (auto opened = archive.Open(path); !opened) {
+        Complain(opened.error());
         return kFailed;
     }
-    archive.SetMethod(kMethods.at(o.method));
+    (void)archive.SetMethod(kMethods.at(o.method));  // the option's values are the methods
     archive.SetProgress(PrintProgress);
     archive.SetChecksums(true);
     archive.SetReplacing(o.replace);
@@ -156,8 +156,8 @@ int Add(const std::string& path, const std::vector<std::string>& files, const Ad
             status = kFailed;
             continue;
         }
-        if (!archive.AddMemory(name, *bytes, o.note, o.retry)) {
-            Complain(archive.LastError());
+        if (auto added = archive.AddMemory(name, *bytes, o.note, o.retry); !added) {
+            Complain(added.error());
             status = kFailed;
             continue;
         }
@@ -174,8 +174,8 @@ int Remove(const std::string& path, const std::vector<std::string>& names) {
     archive.SetProgress(PrintProgress);
     int status = kOk;
     for (const std::string& name : names) {
-        if (!archive.Remove(name)) {
-            Complain(archive.LastError());
+        if (auto removed = archive.Remove(name); !removed) {
+            Complain(removed.error());
             status = kFailed;
         }
     }
@@ -192,8 +192,8 @@ int Extract(const std::string& path, std::vector<std::string> names, std::string
     if (!directory.empty() && directory.back() != '/') directory += '/';
     int status = kOk;
     for (const std::string& name : names) {
-        if (!archive.Extract(name, directory)) {
-            Complain(archive.LastError());
+        if (auto extracted = archive.Extract(name, directory); !extracted) {
+            Complain(extracted.error());
             status = kFailed;
         }
     }
@@ -205,7 +205,7 @@ int Cat(const std::string& path, const std::string& name) {
     if (!OpenExisting(archive, path, false)) return kFailed;
     const auto data = archive.Read(name);
     if (!data) {
-        Complain(archive.LastError());
+        Complain(data.error());
         return kFailed;
     }
     if (std::fwrite(data->data(), 1, data->size(), stdout) != data->size() ||

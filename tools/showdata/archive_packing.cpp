@@ -40,24 +40,21 @@ bool FixCreationDate(const std::string& path, std::string* error) {
 // Writes every archived file into a new archive at `temp`.
 bool BuildArchive(const std::string& temp, const std::vector<DataFile>& files, std::string* error) {
     KistelArchive archive;
-    if (!archive.Open(temp)) {
-        if (error) *error = archive.LastError();
+    if (auto opened = archive.Open(temp); !opened) {
+        if (error) *error = opened.error();
         return false;
     }
     for (const DataFile& f : files) {
         if (!f.archived) continue;
         size_t zlib = ZlibSize(f.bytes);
         size_t krel = KrelCompress(f.bytes.data(), f.bytes.size()).size();
-        archive.SetMethod(krel < zlib ? METHOD_KREL : METHOD_ZLIB);
-        if (!archive.AddMemory(f.name, f.bytes, kNote, true)) {
-            if (error) *error = archive.LastError();
+        (void)archive.SetMethod(krel < zlib ? METHOD_KREL : METHOD_ZLIB);  // both are methods
+        if (auto added = archive.AddMemory(f.name, f.bytes, kNote, true); !added) {
+            if (error) *error = added.error();
             return false;
         }
     }
-    if (!archive.Close()) {
-        if (error) *error = archive.LastError();
-        return false;
-    }
+    archive.Close();
     return true;
 }
 
@@ -92,8 +89,8 @@ bool UpdateArchive(const std::string& path, const std::vector<DataFile>& files,
     std::vector<DataFile> merged;
     if (std::filesystem::exists(path, ec)) {
         KistelArchive old;
-        if (!old.OpenReadOnly(path)) {
-            if (error) *error = "cannot update " + path + ": " + old.LastError();
+        if (auto opened = old.OpenReadOnly(path); !opened) {
+            if (error) *error = "cannot update " + path + ": " + opened.error();
             return false;
         }
         for (const ArchiveEntry& entry : old.GetDirectory()->entries) {
@@ -106,7 +103,7 @@ bool UpdateArchive(const std::string& path, const std::vector<DataFile>& files,
             }
             auto bytes = old.Read(entry.name);
             if (!bytes) {
-                if (error) *error = "cannot update " + path + ": " + old.LastError();
+                if (error) *error = "cannot update " + path + ": " + bytes.error();
                 return false;
             }
             merged.push_back({entry.name, std::move(*bytes), true});
