@@ -1,5 +1,3 @@
-#include "archive/archive.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +18,7 @@
 
 #include "archive/krel_codec.h"
 #include "archive_bytes.h"
+#include "lib/archive_writer.h"
 
 namespace {
 
@@ -109,7 +108,7 @@ class ArchiveTest : public testing::Test {
 
     fs::path dir_;
     std::string path_;
-    KistelArchive archive_;
+    ArchiveWriter archive_;
 };
 
 }  // namespace
@@ -310,7 +309,7 @@ TEST_F(ArchiveTest, InterruptedRemovalLeavesTheArchiveWhole) {
     const Bytes before = ReadFile(path_);
     const auto expectWhole = [&](const std::string& when) {
         EXPECT_EQ(ReadFile(path_), before) << when;
-        KistelArchive reopened;
+        ArchiveWriter reopened;
         ASSERT_TRUE(Ok(reopened.Open(path_))) << when;
         for (const auto& [name, bytes] : files) EXPECT_EQ(Got(reopened.Read(name)), bytes) << when;
     };
@@ -322,10 +321,10 @@ TEST_F(ArchiveTest, InterruptedRemovalLeavesTheArchiveWhole) {
 
     for (const char* step : {"create", "copy", "sync", "rename"}) {
         ASSERT_TRUE(archive_.Open(path_));
-        KistelArchive::SetFaultHook([&](const char* at) { return std::string(at) == step; });
+        ArchiveWriter::SetFaultHook([&](const char* at) { return std::string(at) == step; });
         Result<void> removed;
         Quiet([&] { return archive_.Remove("two.bin"); }, &removed);
-        KistelArchive::SetFaultHook({});
+        ArchiveWriter::SetFaultHook({});
         ASSERT_FALSE(removed) << step;
         EXPECT_NE(removed.error().find("two.bin"), std::string::npos) << step;
         archive_.Close();
@@ -338,9 +337,9 @@ TEST_F(ArchiveTest, InterruptedRemovalLeavesTheArchiveWhole) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            KistelArchive archive;
+            ArchiveWriter archive;
             if (!archive.Open(path_)) ::_exit(2);
-            KistelArchive::SetFaultHook([&](const char* at) {
+            ArchiveWriter::SetFaultHook([&](const char* at) {
                 if (std::string(at) == step) ::_exit(0);
                 return false;
             });
@@ -660,7 +659,7 @@ TEST_F(ArchiveTest, ReplacingRewritesTheEntryInItsPlaceInOneStep) {
     EXPECT_EQ(Got(archive_.Read("b")), Noise(5000, 2));
     EXPECT_EQ(Got(archive_.Read("c")), Noise(300, 1));
     archive_.Close();
-    KistelArchive reopened;
+    ArchiveWriter reopened;
     ASSERT_TRUE(reopened.Open(path_));
     EXPECT_EQ(reopened.GetDirectory()->Count(), 3);
     EXPECT_EQ(Got(reopened.Read("b")), Noise(5000, 2));
@@ -672,16 +671,16 @@ TEST_F(ArchiveTest, ReplacingRewritesTheEntryInItsPlaceInOneStep) {
 TEST_F(ArchiveTest, SecondWriterWaitsAndSeesTheFirstWritersChange) {
     struct Step {
         const char* what;
-        std::function<Result<void>(KistelArchive&)> first;
+        std::function<Result<void>(ArchiveWriter&)> first;
         std::vector<std::string> names;  // after both writers
     };
     const Step steps[] = {
         {"add",
-         [](KistelArchive& a) { return a.AddMemory("first", {1}, ""); },
+         [](ArchiveWriter& a) { return a.AddMemory("first", {1}, ""); },
          {"old", "gone", "first", "second"}},
-        {"remove", [](KistelArchive& a) { return a.Remove("gone"); }, {"old", "second"}},
+        {"remove", [](ArchiveWriter& a) { return a.Remove("gone"); }, {"old", "second"}},
         {"replace",
-         [](KistelArchive& a) {
+         [](ArchiveWriter& a) {
              a.SetReplacing(true);
              return a.AddMemory("gone", {9}, "");
          },
@@ -700,7 +699,7 @@ TEST_F(ArchiveTest, SecondWriterWaitsAndSeesTheFirstWritersChange) {
         if (child == 0) {
             ::close(toParent[0]);
             archive_.Close();  // the inherited descriptor would hold the parent's lock
-            KistelArchive second;
+            ArchiveWriter second;
             second.SetWaitReport([&](const std::string&) { (void)!::write(toParent[1], "w", 1); });
             const bool ok = second.Open(path_).ok() && second.AddMemory("second", {3}, "").ok();
             ::_exit(ok ? 0 : 1);
@@ -714,7 +713,7 @@ TEST_F(ArchiveTest, SecondWriterWaitsAndSeesTheFirstWritersChange) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        KistelArchive after;
+        ArchiveWriter after;
         ASSERT_TRUE(after.OpenReadOnly(path_));
         std::vector<std::string> names;
         for (const auto& e : after.GetDirectory()->entries) names.push_back(e.name);
@@ -736,7 +735,7 @@ TEST_F(ArchiveTest, AnArchiveBehindALinkIsChangedWhereTheLinkPoints) {
     ASSERT_TRUE(archive_.AddMemory("b", {3}, ""));
     archive_.Close();
     EXPECT_TRUE(fs::is_symlink(path_));
-    KistelArchive direct;
+    ArchiveWriter direct;
     ASSERT_TRUE(direct.OpenReadOnly(real.string()));
     EXPECT_EQ(direct.GetDirectory()->Count(), 1);
     EXPECT_EQ(Got(direct.Read("b")), Bytes{3});
@@ -789,7 +788,7 @@ TEST_F(ArchiveTest, PathsThatAreNotRegularFilesAreRefusedWithoutReading) {
     };
     for (const auto& c : cases) {
         for (const bool readOnly : {false, true}) {
-            KistelArchive archive;
+            ArchiveWriter archive;
             const auto opened = readOnly ? archive.OpenReadOnly(c.path) : archive.Open(c.path);
             ASSERT_FALSE(opened);
             EXPECT_EQ(opened.error(), c.path + ": " + c.says);
@@ -806,7 +805,7 @@ TEST_F(ArchiveTest, ArchivePathsAsLongAsTheSystemTakes) {
     const std::string path = (deep / "Kablotz.ks").string();
     ASSERT_GT(path.size(), 1023u);
     {
-        KistelArchive archive;
+        ArchiveWriter archive;
         ASSERT_TRUE(Ok(archive.Open(path)));
         ASSERT_TRUE(archive.AddMemory("x", Text(10), ""));
         ASSERT_TRUE(archive.Remove("x"));

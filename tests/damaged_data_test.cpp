@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "anim/encoder.h"
 #include "archive/archive.h"
 #include "fixtures.h"
 #include "headless_show.h"
+#include "lib/archive_writer.h"
+#include "lib/clip_encoder.h"
 #include "platform/key.h"
 
 using fixtures::HeadlessShow;
@@ -212,7 +213,7 @@ TEST(DamagedData, ADamagedArchiveEntryIsSaidBeforeTheDiskCopyIsUsed) {
     HeadlessShow show;
     const auto data = show.dir.Path() / "data";
     {
-        KistelArchive archive;
+        ArchiveWriter archive;
         ASSERT_TRUE(archive.Open((show.dir.Path() / "Kablotz.ks").string()));
         ASSERT_TRUE(archive.SetMethod(METHOD_ZLIB));
         ASSERT_TRUE(archive.Add((data / "vindrelle.tga").string(), "", false));

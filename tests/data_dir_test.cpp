@@ -17,6 +17,7 @@
 #include "archive/archive.h"
 #include "fixtures.h"
 #include "headless_show.h"
+#include "lib/archive_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -124,7 +125,7 @@ TEST(DataDir, ADataFolderWithoutArchiveIsEnoughAndTheArchiveIsNeverCreated) {
 TEST(DataDir, AnArchiveWithoutTheLoadingPictureIsNamedAsSuch) {
     fixtures::HeadlessShow show;
     fs::remove_all(show.dir.Path() / "data");
-    KistelArchive archive;
+    ArchiveWriter archive;
     ASSERT_TRUE(archive.Open((show.dir.Path() / "Kablotz.ks").string()));
     ASSERT_TRUE(archive.AddMemory("kablotz.xm", {1, 2, 3}, ""));
     archive.Close();

@@ -1,5 +1,3 @@
-#include "anim/encoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "anim/anim.h"
 #include "anim/ycrcb.h"
+#include "lib/clip_encoder.h"
 
 namespace {
 

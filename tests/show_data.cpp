@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/encoder.h"
 #include "fixtures.h"
+#include "lib/clip_encoder.h"
 
 namespace fixtures {
 

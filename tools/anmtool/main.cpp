@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "anim/anim.h"
-#include "anim/encoder.h"
 #include "anim/ycrcb.h"
 #include "cli/help_format.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "image/targa.h"
+#include "lib/clip_encoder.h"
 
 namespace {
 

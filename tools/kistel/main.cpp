@@ -32,6 +32,7 @@
 #include "cli/help_format.h"
 #include "image/png_reader.h"
 #include "image/targa_writer.h"
+#include "lib/archive_writer.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void Complain(const std::string& message) {
 
 // Opens an archive that must already exist (only "add" creates one): to change it, or to read
 // it once no change is under way.
-bool OpenExisting(KistelArchive& archive, const std::string& path, bool change) {
+bool OpenExisting(ArchiveWriter& archive, const std::string& path, bool change) {
     std::error_code ec;
     if (!fs::exists(path, ec) && !fs::is_symlink(path, ec)) {
         Complain(path + ": no such archive");
@@ -61,7 +62,7 @@ bool OpenExisting(KistelArchive& archive, const std::string& path, bool change) 
     }
     archive.SetWaitReport(Complain);
     const Result<void> opened =
-        change ? archive.Open(path) : archive.OpenReadOnly(path, KistelArchive::Lock::kShared);
+        change ? archive.Open(path) : archive.OpenReadOnly(path, ArchiveWriter::Lock::kShared);
     if (!opened) {
         Complain(opened.error());
         return false;
@@ -114,7 +115,7 @@ std::optional<std::vector<uint8_t>> EntryBytes(const std::string& file, const st
 }
 
 int List(const std::string& path) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, false)) return kFailed;
     std::printf("%-24s %-6s %10s %10s  %s\n", "NAME", "METHOD", "STORED", "ORIGINAL", "NOTE");
     for (const ArchiveEntry& e : archive.GetDirectory()->entries)
@@ -138,7 +139,7 @@ int Add(const std::string& path, const std::vector<std::string>& files, const Ad
         Complain("--as names one entry: give exactly one file");
         return kUsage;
     }
-    KistelArchive archive;
+    ArchiveWriter archive;
     archive.SetWaitReport(Complain);
     if (auto opened = archive.Open(path); !opened) {
         Complain(opened.error());
@@ -169,7 +170,7 @@ int Add(const std::string& path, const std::vector<std::string>& files, const Ad
 }
 
 int Remove(const std::string& path, const std::vector<std::string>& names) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, true)) return kFailed;
     archive.SetProgress(PrintProgress);
     int status = kOk;
@@ -183,7 +184,7 @@ int Remove(const std::string& path, const std::vector<std::string>& names) {
 }
 
 int Extract(const std::string& path, std::vector<std::string> names, std::string directory) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, false)) return kFailed;
     if (names.empty())
         for (const ArchiveEntry& e : archive.GetDirectory()->entries) names.push_back(e.name);
@@ -201,7 +202,7 @@ int Extract(const std::string& path, std::vector<std::string> names, std::string
 }
 
 int Cat(const std::string& path, const std::string& name) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, false)) return kFailed;
     const auto data = archive.Read(name);
     if (!data) {
@@ -217,7 +218,7 @@ int Cat(const std::string& path, const std::string& name) {
 }
 
 int Verify(const std::string& path) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, false)) return kFailed;
     const std::vector<std::string> faults = archive.Verify();
     for (const std::string& fault : faults) Complain(fault);

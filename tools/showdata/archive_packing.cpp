@@ -10,6 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/krel_codec.h"
+#include "lib/archive_writer.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool FixCreationDate(const std::string& path, std::string* error) {
 
 // Writes every archived file into a new archive at `temp`.
 bool BuildArchive(const std::string& temp, const std::vector<DataFile>& files, std::string* error) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (auto opened = archive.Open(temp); !opened) {
         if (error) *error = opened.error();
         return false;

@@ -1,4 +1,4 @@
-#include "anim/encoder.h"
+#include "lib/clip_encoder.h"
 
 #include <algorithm>
 #include <cmath>
