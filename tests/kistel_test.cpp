@@ -25,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
+// What one kistel run gave: its exit status and what it wrote.
+struct Ran {
     int status;
     std::string out;
     std::string err;
@@ -48,7 +49,7 @@ class KistelTool : public testing::Test {
     void TearDown() override {
         if (!dir_.empty()) fs::remove_all(dir_);
     }
-    Result Run(const std::string& args) {
+    Ran Run(const std::string& args) {
         const std::string command =
             "cd " + dir_.string() + " && " + tool_.string() + " " + args + " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
@@ -67,7 +68,7 @@ class KistelTool : public testing::Test {
     }
     // The entry names `list` shows, sorted.
     std::set<std::string> Names(const std::string& archive) {
-        const Result list = Run("list " + archive);
+        const Ran list = Run("list " + archive);
         std::set<std::string> names;
         size_t at = list.out.find('\n');
         while (at != std::string::npos && at + 1 < list.out.size()) {
@@ -103,14 +104,14 @@ TEST_F(KistelTool, AddListCatExtractRemoveVerify) {
     EXPECT_EQ(Run("add a.ks bin.dat --method stored").status, 0);
     EXPECT_EQ(Run("add a.ks text.txt empty --method krel --note \"two words\"").status, 0);
 
-    const Result list = Run("list a.ks");
+    const Ran list = Run("list a.ks");
     EXPECT_EQ(list.status, 0);
     EXPECT_NE(list.out.find("bin.dat"), std::string::npos);
     EXPECT_NE(list.out.find("stored"), std::string::npos);
     EXPECT_NE(list.out.find("krel"), std::string::npos);
     EXPECT_NE(list.out.find("two words"), std::string::npos);
 
-    const Result cat = Run("cat a.ks bin.dat");
+    const Ran cat = Run("cat a.ks bin.dat");
     EXPECT_EQ(cat.status, 0);
     EXPECT_EQ(cat.out, binary);  // the bytes and nothing else
 
@@ -119,7 +120,7 @@ TEST_F(KistelTool, AddListCatExtractRemoveVerify) {
     EXPECT_EQ(Slurp(dir_ / "out" / "empty"), "");
 
     EXPECT_EQ(Run("verify a.ks").status, 0);
-    const Result removed = Run("remove a.ks text.txt");
+    const Ran removed = Run("remove a.ks text.txt");
     EXPECT_EQ(removed.status, 0);
     EXPECT_NE(removed.out.find("fh.Entrysize: "), std::string::npos);
     EXPECT_EQ(Run("cat a.ks text.txt").status, 1);
@@ -129,12 +130,12 @@ TEST_F(KistelTool, AddListCatExtractRemoveVerify) {
 TEST_F(KistelTool, FailuresNameTheArchiveAndTheEntry) {
     Write("one", "1");
     ASSERT_EQ(Run("add a.ks one").status, 0);
-    const Result again = Run("add a.ks one");
+    const Ran again = Run("add a.ks one");
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("a.ks"), std::string::npos);
     EXPECT_NE(again.err.find("one"), std::string::npos);
 
-    const Result missing = Run("cat a.ks nothing.tga");
+    const Ran missing = Run("cat a.ks nothing.tga");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("a.ks"), std::string::npos);
     EXPECT_NE(missing.err.find("nothing.tga"), std::string::npos);
@@ -155,7 +156,7 @@ TEST_F(KistelTool, VerifyFindsADamagedEntry) {
     std::string archive = Slurp(dir_ / "a.ks");
     archive[archive.size() - 6] ^= 0x55;  // inside the deflate data
     Write("a.ks", archive);
-    const Result verify = Run("verify a.ks");
+    const Ran verify = Run("verify a.ks");
     EXPECT_EQ(verify.status, 1);
     EXPECT_NE(verify.err.find("text.txt"), std::string::npos);
 }
@@ -166,7 +167,7 @@ TEST_F(KistelTool, UsageErrorsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(Run("frobnicate a.ks").status, 2);
     EXPECT_EQ(Run("add a.ks x --method lzma").status, 2);
     EXPECT_EQ(Run("cat a.ks").status, 2);
-    const Result help = Run("--help");
+    const Ran help = Run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("extract"), std::string::npos);
     EXPECT_EQ(Run("add --help").status, 0);
@@ -181,7 +182,7 @@ TEST_F(KistelTool, VerifyReportsNamesThatCannotBeExtractedSafely) {
     ASSERT_NE(at, std::string::npos);
     archive.replace(at, 5, "../xt");
     Write("a.ks", archive);
-    const Result verify = Run("verify a.ks");
+    const Ran verify = Run("verify a.ks");
     EXPECT_EQ(verify.status, 1);
     EXPECT_NE(verify.err.find("\"../xt\" has a name that cannot be extracted safely"),
               std::string::npos)
@@ -291,7 +292,7 @@ TEST_F(KistelTool, KilledWritersLeaveNothingBehind) {
             const std::set<std::string> names = Names("a.ks");
             EXPECT_TRUE(names == std::set<std::string>{"small"} ||
                         names == (std::set<std::string>{"big", "small"}));
-            const Result verify = Run("verify a.ks");
+            const Ran verify = Run("verify a.ks");
             if (verify.status != 0) {
                 // Only an addition can leave a tail, and only that is wrong.
                 EXPECT_FALSE(removal) << verify.err;
@@ -314,7 +315,7 @@ TEST_F(KistelTool, VerifyReportsCountMismatchesAndTrailingData) {
     const std::string sound = archive;
     archive[20] = 1;  // the header counts one entry of two
     Write("a.ks", archive);
-    Result verify = Run("verify a.ks");
+    Ran verify = Run("verify a.ks");
     EXPECT_EQ(verify.status, 1);
     EXPECT_NE(verify.err.find("a.ks: the header counts 1 entry, but the file holds 1 more"),
               std::string::npos)
@@ -335,7 +336,7 @@ TEST_F(KistelTool, ReplaceNamesAndPicturesFromPng) {
     Write("mig1.anm", "old clip");
     ASSERT_EQ(Run("add a.ks mig1.anm").status, 0);
     Write("mig1.anm", "new clip, longer");
-    const Result again = Run("add a.ks mig1.anm");
+    const Ran again = Run("add a.ks mig1.anm");
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("entry mig1.anm exists already"), std::string::npos);
     EXPECT_EQ(Run("add --replace a.ks mig1.anm").status, 0);
@@ -345,9 +346,9 @@ TEST_F(KistelTool, ReplaceNamesAndPicturesFromPng) {
     // A PNG under a .tga name becomes the show's TGA: same pixels, bottom-up rows.
     std::vector<uint32_t> pixels(7 * 3);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 0x0A0B0C);
-    std::string error;
-    ASSERT_TRUE(WritePng((dir_ / "picture.png").string(), pixels.data(), 7, 3, &error)) << error;
-    const Result added = Run("add a.ks picture.png --as loading.tga");
+    const auto wrote = WritePng((dir_ / "picture.png").string(), pixels.data(), 7, 3);
+    ASSERT_TRUE(wrote.ok()) << wrote.error();
+    const Ran added = Run("add a.ks picture.png --as loading.tga");
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_NE(added.out.find("picture.png: 7x3 PNG converted to a 24-bit TGA"), std::string::npos);
     const std::string tga = Run("cat a.ks loading.tga").out;
@@ -364,14 +365,14 @@ TEST_F(KistelTool, ReplaceNamesAndPicturesFromPng) {
     EXPECT_EQ(Run("add a.ks picture.png").status, 0);
     EXPECT_EQ(Run("cat a.ks picture.png").out, Slurp(dir_ / "picture.png"));
     Write("broken.png", Slurp(dir_ / "picture.png").substr(0, 40));
-    const Result broken = Run("add a.ks broken.png --as broken.tga");
+    const Ran broken = Run("add a.ks broken.png --as broken.tga");
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.err.find("broken.png: cannot convert to broken.tga"), std::string::npos)
         << broken.err;
     EXPECT_EQ(Run("add a.ks picture.png mig1.anm --as two.tga").status, 2);
     EXPECT_EQ(Run("verify a.ks").status, 0);
 
-    const Result version = Run("--version");
+    const Ran version = Run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("kistel ", 0), 0u);
 }
@@ -382,7 +383,7 @@ TEST_F(KistelTool, ArchivesThatAreNotRegularFilesAreRefusedAtOnce) {
     for (const char* archive : {"dir.ks", "fifo.ks"}) {
         for (const char* command : {"list", "verify", "remove", "add"}) {
             const auto start = std::chrono::steady_clock::now();
-            const Result r = Run(std::string(command) + " " + archive +
+            const Ran r = Run(std::string(command) + " " + archive +
                                  (command == std::string("list") || command == std::string("verify")
                                       ? ""
                                       : " out.txt"));

@@ -8,11 +8,6 @@
 #include "image/png_writer.h"
 #include "image/surface.h"
 
-inline bool WritePng(const std::string& path, const Surface& surface) {
-    std::string error;
-    return WritePng(path, surface.Pixels(), surface.Width(), surface.Height(), &error);
-}
-
 // The directory for pictures, or empty when none are wanted.
 inline std::string TestPictureDir() {
     const char* dir = std::getenv("KABLOTZ_TEST_PICTURES");

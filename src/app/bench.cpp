@@ -89,12 +89,11 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
             result.parts.size() > 1) {
             const std::string name = SnapshotName(
                 options.firstPart + static_cast<int>(result.parts.size()) - 1, part.name);
-            std::string error;
             const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
-            if (!snapshotFailed &&
-                !WritePng(path, picture.Pixels(), picture.Width(), picture.Height(), &error)) {
+            const auto wrote = snapshotFailed ? Result<void>() : WritePng(path, picture);
+            if (!wrote) {
                 // One message, then the run ends: the snapshots asked for cannot be made.
-                std::fprintf(stderr, "kablotz: %s\n", error.c_str());
+                std::fprintf(stderr, "kablotz: %s\n", wrote.error().c_str());
                 snapshotFailed = true;
                 console.PushKey(Key::Quit());
             }

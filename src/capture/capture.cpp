@@ -68,7 +68,9 @@ class DirectorySink final : public CaptureSink {
     bool WritePicture(const uint32_t* pixels, std::string* error) override {
         char name[32];
         std::snprintf(name, sizeof(name), "frame%06lld.png", static_cast<long long>(frames_));
-        return WritePng(target_.Staged(name), pixels, width_, height_, error);
+        const auto wrote = WritePng(target_.Staged(name), pixels, width_, height_);
+        if (!wrote && error) *error = wrote.error();
+        return wrote.ok();
     }
     bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
         return wav_.Write(audio, audioFrames, error);

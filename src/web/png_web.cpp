@@ -12,9 +12,8 @@ EM_JS(int, KablotzPicture, (const char* name, const uint32_t* pixels, int width,
     return 1;
 });
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              std::string* error) {
-    if (KablotzPicture(path.c_str(), pixels, width, height)) return true;
-    if (error) *error = "the page takes no pictures";
-    return false;
+Result<void> WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+                      PngCompression) {
+    if (KablotzPicture(path.c_str(), pixels, width, height)) return {};
+    return Fail("the page takes no pictures");
 }

@@ -10,6 +10,7 @@
 #include "clip_encoding.h"
 #include "contact_sheet.h"
 #include "content.h"
+#include "image/png_writer.h"
 #include "image_files.h"
 
 void RunTasks(int jobs, int count, const std::function<void(int)>& task) {
@@ -157,7 +158,12 @@ bool RunGenerator(const GeneratorOptions& options, std::string* error, Generator
         " bytes)");
 
     if (!options.contactSheet.empty()) {
-        if (!WritePng(options.contactSheet, ContactSheet(content).ToSurface(), error)) return false;
+        const auto wrote = WritePng(options.contactSheet, ContactSheet(content).ToSurface(),
+                                    PngCompression::kSmallest);
+        if (!wrote) {
+            if (error) *error = wrote.error();
+            return false;
+        }
         say("wrote contact sheet " + options.contactSheet);
     }
     return true;
