@@ -132,7 +132,9 @@ TEST(AnimLoad, ThroughTheDataSource) {
     CAnim anim;
     EXPECT_TRUE(anim.Load(data, "clip.anm"));
     EXPECT_EQ(anim.GetFrameCount(), 3);
-    EXPECT_FALSE(anim.Load(data, "missing.anm"));
+    const Result<void> missing = anim.Load(data, "missing.anm");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("missing.anm: not ", 0), 0u) << missing.error();
     EXPECT_EQ(anim.GetFrameCount(), 3);
     std::filesystem::remove_all(dir);
 }
@@ -255,9 +257,9 @@ TEST_F(DrawFrameTest, UnlockableSurfaceGetsNothing) {
     EXPECT_EQ(s.LockCount(), 0);
 }
 
-// What the show refuses to play: each damage is a load error that says what is wrong, and the
+// What the show refuses to play: each damage fails the load, naming the file and the damage; the
 // clip keeps what it held.
-TEST(AnimLoad, DamagedClipsAreLoadErrorsNamingTheProblem) {
+TEST(AnimLoad, DamagedClipsAreRefusedNamingTheFileAndTheProblem) {
     const auto dir = std::filesystem::temp_directory_path() / "kablotz_anim_damage";
     std::filesystem::create_directories(dir);
     DataSource data(dir.string() + "/");
@@ -292,8 +294,9 @@ TEST(AnimLoad, DamagedClipsAreLoadErrorsNamingTheProblem) {
         }
         CAnim anim;
         ASSERT_TRUE(anim.Parse(good.data(), good.size()));
-        EXPECT_FALSE(anim.Load(data, "clip.anm")) << c.what;
-        EXPECT_EQ(anim.LoadError(), c.error) << c.what;
+        const Result<void> loaded = anim.Load(data, "clip.anm");
+        ASSERT_FALSE(loaded) << c.what;
+        EXPECT_EQ(loaded.error(), "clip.anm: " + c.error) << c.what;
         EXPECT_EQ(anim.GetFrameCount(), 4) << c.what;
     }
     std::filesystem::remove_all(dir);

@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/timer.h"
 #include "show/log.h"
+#include "show/timeline.h"
 #include "show_data.h"
 
 namespace {
@@ -254,9 +255,9 @@ TEST(Driver, ArchiveThatCannotBeOpenedStopsStartUp) {
     }
 }
 
-TEST(Bench, SnapshotNamesComeFromThePartsLogNames) {
-    EXPECT_EQ(SnapshotName(8, "Tunnel & Blobs-part"), "08-tunnel-blobs.png");
-    EXPECT_EQ(SnapshotName(12, "Greetingspart"), "12-greetingspart.png");
-    EXPECT_EQ(SnapshotName(17, "Volvo 850-part"), "17-volvo-850.png");
-    EXPECT_EQ(SnapshotName(1, "Quorvex presents-part"), "01-quorvex-presents.png");
+TEST(Bench, SnapshotNamesComeFromThePartNames) {
+    EXPECT_EQ(SnapshotName(8, kTimeline[7].name), "08-tunnel-blobs.png");
+    EXPECT_EQ(SnapshotName(12, kTimeline[11].name), "12-greetings.png");
+    EXPECT_EQ(SnapshotName(17, kTimeline[16].name), "17-volvo-850.png");
+    EXPECT_EQ(SnapshotName(1, kTimeline[0].name), "01-quorvex-presents.png");
 }

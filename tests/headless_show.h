@@ -18,7 +18,6 @@ class HeadlessShow {
   public:
     explicit HeadlessShow(int fps = 10) : fps_(fps) {
         Error::SetDesktopReports(false);
-        SetDefaultClock(&clock);
         console.SetPresentObserver([this](const Surface&) { clock.Advance(1.0 / fps_); });
         settings.noSound = true;
         settings.mixRate = 44100;
@@ -26,9 +25,7 @@ class HeadlessShow {
         options.dataDir = dir.Str();
         fixtures::WriteShowData(dir.Path() / "data");
     }
-    ~HeadlessShow() { SetDefaultClock(nullptr); }
-
-    int Run() { return RunDemo(settings, options, sound, console, music); }
+    int Run() { return RunDemo(settings, options, sound, console, music, clock); }
 
     fixtures::TempDir dir;
     DemoSettings settings;

@@ -166,15 +166,37 @@ TEST(MusicOffline, RefusesWhatIsNotAModuleQuietly) {
     Music music;
     testing::internal::CaptureStderr();
     const std::string text = "This is a plain text file, certainly not a tracker module.\n";
-    EXPECT_FALSE(music.LoadSong(BuildXm({})));  // not initialised
+    const auto closed = music.LoadSong(BuildXm({}));
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error(), "the sound system is not started");
     ASSERT_TRUE(music.InitOffline(44100));
-    EXPECT_FALSE(music.LoadSong(std::vector<uint8_t>(text.begin(), text.end())));
-    EXPECT_FALSE(music.LoadSong({}));
     std::vector<uint8_t> cut = BuildXm({});
     cut.resize(60);
-    EXPECT_FALSE(music.LoadSong(cut));
-    EXPECT_FALSE(music.HasSong());
-    EXPECT_TRUE(music.LoadSong(BuildXm({})));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        {"text", std::vector<uint8_t>(text.begin(), text.end())},
+        {"nothing", {}},
+        {"a header cut short", cut},
+    };
+    for (const auto& c : refused) {
+        const auto loaded = music.LoadSong(c.bytes);
+        ASSERT_FALSE(loaded) << c.what;
+        // The player's own complaint, where it made one, follows in brackets.
+        EXPECT_EQ(loaded.error().rfind("not a module that can be played", 0), 0u) << c.what;
+        EXPECT_FALSE(music.HasSong()) << c.what;
+    }
+    // A file cut in its sample data still loads; what is wrong with it comes with the song.
+    std::vector<uint8_t> mended = BuildXm({});
+    mended.resize(mended.size() - 10);
+    const auto shortened = music.LoadSong(mended);
+    ASSERT_TRUE(shortened) << shortened.error();
+    ASSERT_FALSE(shortened->empty());
+    EXPECT_EQ(shortened->back().rfind("cut short: it ends at byte ", 0), 0u) << shortened->back();
+    const auto whole = music.LoadSong(BuildXm({}));
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->empty());  // nothing to mend
     EXPECT_TRUE(music.HasSong());
     music.FreeSong();
     EXPECT_FALSE(music.HasSong());
@@ -378,7 +400,9 @@ TEST_F(MusicDevice, UnknownDriverFailsCleanly) {
     Music music;
     SoundChoice choice;
     choice.driver = "no-such-driver";
-    EXPECT_FALSE(music.Init(44100, choice, false));
+    const Result<void> opened = music.Init(44100, choice, false);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().rfind("the output does not start: ", 0), 0u) << opened.error();
     EXPECT_FALSE(music.IsOpen());
     EXPECT_FALSE(music.LoadSong(BuildXm({})));
     // A device name that does not exist falls back to the driver's default device.

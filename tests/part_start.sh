@@ -28,8 +28,8 @@ for part in 2 8 9 12 14 19; do
 done
 
 "$kablotz" --bench --data-dir "$data" --part greetings --frames 600 > "$work/bench.txt"
-if ! grep -Eq '^Greetingspart +600 ' "$work/bench.txt" ||
-    [ "$(grep -Ec '^[A-Z].*part +[0-9]+ ' "$work/bench.txt")" -ne 1 ]; then
+if ! grep -Eq '^Greetings +600 ' "$work/bench.txt" ||
+    [ "$(grep -Ec '^[A-Z0-9][^:]* +[0-9]+ +[0-9.]+$' "$work/bench.txt")" -ne 1 ]; then
     echo "FAIL: --part greetings --frames 600 printed:"
     cat "$work/bench.txt"
     status=1

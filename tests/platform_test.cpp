@@ -87,19 +87,6 @@ TEST(DynamicError, CopyCarriesTheMessageInANewErrorObject) {
     }
 }
 
-TEST(DynamicError, TheQuitKeyIsItsOwnType) {
-    const auto isQuit = [](const std::exception& e) {
-        return dynamic_cast<const QuitRequest*>(&e) != nullptr;
-    };
-    try {
-        throw QuitRequest();
-    } catch (const DynamicError& e) {
-        EXPECT_EQ(e.Message(), "quit");
-        EXPECT_TRUE(isQuit(e));
-    }
-    EXPECT_FALSE(isQuit(DynamicError("quit")));  // a message that reads "quit" is still an error
-}
-
 struct LayoutCase {
     bool fullscreen, widescreen, doublePixels;
     int width, height;

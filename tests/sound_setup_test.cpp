@@ -55,12 +55,13 @@ TEST(SettingsFile, WhatRunSavesComesBack) {
         {{true, false, false, false, false, false, 44100}, {"alsa", "", 8}},
     };
     for (const Case& c : cases) {
-        std::string error;
-        ASSERT_TRUE(SaveSettingsFile(path, c.settings, c.sound, error)) << error;
+        const Result<void> saved = SaveSettingsFile(path, c.settings, c.sound);
+        ASSERT_TRUE(saved) << saved.error();
         DemoSettings settings;
         SoundChoice sound{"stale", "stale", 2};
-        ASSERT_TRUE(LoadSettingsFile(path, settings, sound, error)) << error;
-        EXPECT_EQ(error, "");
+        const Result<bool> loaded = LoadSettingsFile(path, settings, sound);
+        ASSERT_TRUE(loaded) << loaded.error();
+        EXPECT_TRUE(*loaded);
         EXPECT_EQ(settings.fullscreen, c.settings.fullscreen);
         EXPECT_EQ(settings.doublePixels, c.settings.doublePixels);
         EXPECT_EQ(settings.widescreen, c.settings.widescreen);
@@ -94,10 +95,10 @@ TEST(SettingsFile, ADamagedFileIsIgnoredWholeWithOneLineSayingWhy) {
         Write(path, text);
         DemoSettings settings;
         SoundChoice sound{"keep", "keep", 1};
-        std::string error;
-        EXPECT_FALSE(LoadSettingsFile(path, settings, sound, error));
-        EXPECT_NE(error, "");
-        EXPECT_EQ(error.find('\n'), std::string::npos);
+        const Result<bool> loaded = LoadSettingsFile(path, settings, sound);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().rfind(path + " line ", 0), 0u) << loaded.error();
+        EXPECT_EQ(loaded.error().find('\n'), std::string::npos);
         EXPECT_TRUE(settings.fullscreen);  // nothing of it was taken
         EXPECT_EQ(sound.driver, "keep");
     }
@@ -105,16 +106,22 @@ TEST(SettingsFile, ADamagedFileIsIgnoredWholeWithOneLineSayingWhy) {
     Write(path, good + "[later]\nshiny = yes\n[video]\nvsync = on\n");
     DemoSettings settings;
     SoundChoice sound;
-    std::string error;
-    EXPECT_TRUE(LoadSettingsFile(path, settings, sound, error)) << error;
+    const Result<bool> loaded = LoadSettingsFile(path, settings, sound);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(*loaded);
     EXPECT_FALSE(settings.fullscreen);
     EXPECT_EQ(sound.driver, "alsa");
-    // No file: nothing to say. A directory in its place: cannot be read.
-    EXPECT_FALSE(LoadSettingsFile((dir.Path() / "none.ini").string(), settings, sound, error));
-    EXPECT_EQ(error, "");
+    // No file (or no place for one): nothing to say. A directory in its place: cannot be read.
+    for (const std::string& none : {(dir.Path() / "none.ini").string(), std::string()}) {
+        const Result<bool> absent = LoadSettingsFile(none, settings, sound);
+        ASSERT_TRUE(absent) << absent.error();
+        EXPECT_FALSE(*absent);
+    }
     std::filesystem::create_directory(dir.Path() / "dir.ini");
-    EXPECT_FALSE(LoadSettingsFile((dir.Path() / "dir.ini").string(), settings, sound, error));
-    EXPECT_NE(error, "");
+    const Result<bool> directory =
+        LoadSettingsFile((dir.Path() / "dir.ini").string(), settings, sound);
+    ASSERT_FALSE(directory);
+    EXPECT_NE(directory.error(), "");
 }
 
 // The settings are read like a data file: a FIFO must not hang the start, /dev/zero must not
@@ -143,9 +150,9 @@ TEST(SettingsFile, OnlyARegularFileOfAFewKilobytesIsRead) {
         c.make(path);
         DemoSettings settings;
         SoundChoice sound{"keep", "", 0};
-        std::string error;
-        EXPECT_FALSE(LoadSettingsFile(path, settings, sound, error)) << c.what;
-        EXPECT_EQ(error, path + c.says) << c.what;
+        const Result<bool> loaded = LoadSettingsFile(path, settings, sound);
+        ASSERT_FALSE(loaded) << c.what;
+        EXPECT_EQ(loaded.error(), path + c.says) << c.what;
         EXPECT_EQ(sound.driver, "keep") << c.what;
     }
     // A link to a good file is read through.
@@ -154,8 +161,9 @@ TEST(SettingsFile, OnlyARegularFileOfAFewKilobytesIsRead) {
     std::filesystem::create_symlink("real.ini", path);
     DemoSettings settings;
     SoundChoice sound;
-    std::string error;
-    EXPECT_TRUE(LoadSettingsFile(path, settings, sound, error)) << error;
+    const Result<bool> loaded = LoadSettingsFile(path, settings, sound);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(*loaded);
     EXPECT_EQ(sound.driver, "alsa");
 }
 
@@ -181,16 +189,19 @@ TEST(SettingsFile, SavingNeverWritesThroughALinkItDidNotMean) {
     auto loadedFullscreen = [&](const std::string& p) {
         DemoSettings s;
         SoundChoice c;
-        std::string error;
-        EXPECT_TRUE(LoadSettingsFile(p, s, c, error)) << error;
+        const Result<bool> loaded = LoadSettingsFile(p, s, c);
+        EXPECT_TRUE(loaded && *loaded) << (loaded ? "no file" : loaded.error());
         return s.fullscreen;
     };
-    std::string error;
+    auto save = [&] {
+        const Result<void> saved = SaveSettingsFile(path, chosen, sound);
+        return saved ? testing::AssertionSuccess() : testing::AssertionFailure() << saved.error();
+    };
 
     // Leftover links at the old temporary's name and at the file's own name + ".new-...".
     Write(victim, "precious");
     std::filesystem::create_symlink(victim, path + ".new");
-    ASSERT_TRUE(SaveSettingsFile(path, chosen, sound, error)) << error;
+    ASSERT_TRUE(save());
     EXPECT_EQ(read(victim), "precious");
     EXPECT_FALSE(std::filesystem::is_symlink(path));
     EXPECT_FALSE(loadedFullscreen(path));
@@ -204,7 +215,7 @@ TEST(SettingsFile, SavingNeverWritesThroughALinkItDidNotMean) {
     std::filesystem::permissions(
         kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::create_symlink(kept, path);
-    ASSERT_TRUE(SaveSettingsFile(path, chosen, sound, error)) << error;
+    ASSERT_TRUE(save());
     EXPECT_TRUE(std::filesystem::is_symlink(path));
     EXPECT_FALSE(loadedFullscreen(kept));
     EXPECT_EQ(std::filesystem::status(kept).permissions(),
@@ -223,8 +234,9 @@ TEST(SettingsFile, SavingNeverWritesThroughALinkItDidNotMean) {
     for (const auto& c : refused) {
         std::filesystem::remove(path);
         std::filesystem::create_symlink(c.target, path);
-        EXPECT_FALSE(SaveSettingsFile(path, chosen, sound, error)) << c.what;
-        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        const Result<void> saved = SaveSettingsFile(path, chosen, sound);
+        ASSERT_FALSE(saved) << c.what;
+        EXPECT_NE(saved.error().find(c.says), std::string::npos) << c.what << ": " << saved.error();
         EXPECT_TRUE(std::filesystem::is_symlink(path)) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "gone.ini"));

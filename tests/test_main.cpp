@@ -6,18 +6,14 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform/timer.h"
 #include "show/log.h"
 
 namespace {
 
-// Every test starts from the process's starting state: the default clock and the log are put
-// back after each test, whatever it changed.
+// Every test starts from the process's starting state: the log is put back after each test,
+// whatever it changed.
 class ProcessStateReset final : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        SetDefaultClock(nullptr);
-        LogReset();
-    }
+    void OnTestEnd(const ::testing::TestInfo&) override { LogReset(); }
 };
 
 }  // namespace

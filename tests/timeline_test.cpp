@@ -223,10 +223,11 @@ TEST(Timeline, ProgressIsHeldBelowItsCapAsTheFloatTheClipGets) {
     }
 }
 
-TEST(Timeline, OneOrderCutsResetTheirTimerAfterTheLoopBeforeThem) {
-    // Each part's log line takes a second here, so the picture shows whether the part timer
-    // was reset before or after it. Zumpler, Volvo 850 and Nascar start 1 s into their clip
-    // (reset after the previous loop); burn starts at its first frame (reset after its line).
+TEST(Timeline, AFrameSeesTheTimeItWasGivenWhileLinesAreLogged) {
+    // Each part's log line takes a second here. The first frame of a part is made in the same
+    // step as its line, at the time the host gave for that step: the four one-order cuts all
+    // start at their clip's first frame, whether the timer restarted before the line (Zumpler,
+    // Volvo 850, Nascar: at the previous part's end) or after it (burn).
     HeadlessShow show(10);
     show.settings.fullscreen = false;
     const int slowLines = AddLogObserver([&](const std::string& line) {
@@ -240,10 +241,10 @@ TEST(Timeline, OneOrderCutsResetTheirTimerAfterTheLoopBeforeThem) {
     EXPECT_EQ(show.Run(), 0);
     RemoveLogObserver(slowLines);
 
-    const uint32_t oneSecondIn = first.at("Starting Zumpler-part");
-    EXPECT_NE(first.at("Starting burn-part"), oneSecondIn);
-    EXPECT_EQ(first.at("Starting Volvo 850-part"), oneSecondIn);
-    EXPECT_EQ(first.at("Starting Nascar-part"), oneSecondIn);
+    const uint32_t atStart = first.at("Starting Zumpler-part");
+    EXPECT_EQ(first.at("Starting burn-part"), atStart);
+    EXPECT_EQ(first.at("Starting Volvo 850-part"), atStart);
+    EXPECT_EQ(first.at("Starting Nascar-part"), atStart);
 }
 
 // The parts read an unknown music position as order 0, but the credits end only on an order 0

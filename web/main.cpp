@@ -1,26 +1,29 @@
 // The show in the browser (the program; src/web/ is its platform layer). The page passes its
-// address's options as arguments:
-//   --bench      the whole show on the virtual clock, printing each part's frames/s and the hash
-//   --no-sound   the show on its music clock, without Web Audio
-//   --debug      any key skips to the next part
-//   --loop       the show starts again at its end
-//   --part N     start at part N (1-19) or the part of that name
-//   --frames N   with --bench: stop after N frames of the parts
-//   --snapshots  with --bench: each part's picture half an order into it, handed to the page
-// The data (Kablotz.ks, data/) is in the virtual file system's root.
+// address's options as arguments, read by the same command line as the desktop program's; those
+// that mean something here:
+//   --bench          the whole show on the virtual clock, printing each part's frames/s and the
+//   hash
+//   --no-sound       the show on its music clock, without Web Audio
+//   --debug          any key skips to the next part
+//   --loop           the show starts again at its end
+//   --part N         start at part N (1-19) or the part of that name
+//   --frames N       with --bench: stop after N frames of the parts
+//   --snapshot DIR   with --bench: each part's picture half an order into it, handed to the page
+// The data (Kablotz.ks, data/) is in the virtual file system's root. The show runs one frame per
+// animation frame of the browser; the page learns its end from KablotzEnded.
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "app/bench.h"
+#include "app/command_line.h"
 #include "app/run.h"
-#include "app/run_options.h"
+#include "archive/data_source.h"
 #include "audio/music.h"
-#include "audio/sound_choice.h"
-#include "show/settings.h"
-#include "show/timeline.h"
+#include "show/display.h"
+#include "show/player.h"
 #include "web/web_console.h"
 
 // Tells the page the show has ended, with its exit code.
@@ -29,46 +32,56 @@ EM_JS(void, KablotzEnded, (int code), {
 });
 
 namespace {
-int Run(int argc, char** argv) {
-    DemoSettings settings;
-    settings.fullscreen = false;
-    settings.mixRate = 44100;
-    RunOptions options;
-    options.run = true;
-    options.dataDir = "/";
-    bool bench = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--bench") == 0) bench = true;
-        if (std::strcmp(a, "--no-sound") == 0) settings.noSound = true;
-        if (std::strcmp(a, "--debug") == 0) settings.debug = true;
-        if (std::strcmp(a, "--loop") == 0) settings.loopDemo = true;
-        if (std::strcmp(a, "--part") == 0 && i + 1 < argc) {
-            options.firstPart = FindPart(argv[++i]);
-            if (options.firstPart < 0) {
-                std::fprintf(stderr, "kablotz: no part %s\n", argv[i]);
-                return 1;
-            }
-        }
-        if (std::strcmp(a, "--snapshots") == 0) options.snapshotDir = "/snapshots";
-        if (std::strcmp(a, "--frames") == 0 && i + 1 < argc) options.frames = std::atoi(argv[++i]);
-    }
-    if (bench) {
-        options.bench = true;
-        const BenchResult result = RunBench(settings, options);
-        if (result.exitCode == 0) PrintBench(result, options.fps);
-        std::fflush(stdout);
-        return result.exitCode;
-    }
+
+// What lives from the first frame to the last.
+struct WebShow {
+    CommandLine cl;
     WebConsole console;
     Music music;
-    SoundChoice sound;
-    return RunDemo(settings, options, sound, console, music);
+    DataSource data;
+    std::unique_ptr<Display> display;
+    std::unique_ptr<Player> player;
+};
+
+void Frame(void* arg) {
+    WebShow& web = *static_cast<WebShow*>(arg);
+    if (StepDemo(*web.player, web.console, emscripten_get_now() / 1000.0)) return;
+    emscripten_cancel_main_loop();
+    const int code = FinishDemo(*web.player, web.console, web.music);
+    delete &web;
+    KablotzEnded(code);
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int code = Run(argc, argv);
-    KablotzEnded(code);
-    return code;
+    auto web = std::make_unique<WebShow>();
+    web->cl = ParseCommandLine(argc, argv);
+    CommandLine& cl = web->cl;
+    if (cl.exitCode >= 0) {
+        KablotzEnded(cl.exitCode);
+        return cl.exitCode;
+    }
+    // The page's canvas is the window; the data is in the root.
+    cl.settings.fullscreen = false;
+    cl.options.run = true;
+    if (cl.options.dataDir.empty()) cl.options.dataDir = "/";
+    if (cl.options.bench) {
+        const BenchResult result = RunBench(cl.settings, cl.options);
+        if (result.exitCode == 0) PrintBench(result, cl.options.fps);
+        std::fflush(stdout);
+        KablotzEnded(result.exitCode);
+        return result.exitCode;
+    }
+    if (const std::optional<int> failed =
+            StartDemo(cl.settings, cl.options, cl.sound, web->music, web->data)) {
+        KablotzEnded(*failed);
+        return *failed;
+    }
+    web->display = std::make_unique<Display>(web->console);
+    web->player = std::make_unique<Player>(cl.settings, *web->display, web->music, web->data,
+                                           cl.options.firstPart, cl.options.frameStep);
+    // From here the browser calls Frame on each of its animation frames; main returns to it.
+    emscripten_set_main_loop_arg(Frame, web.release(), 0, true);
+    return 0;
 }

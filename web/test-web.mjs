@@ -128,7 +128,7 @@ try {
       // The polar disc (in "Quorvex presents") sums its waves in long double: 80-bit extended
       // precision on x86, 128-bit software quad precision in WebAssembly, so a few pixels may
       // round the other way. Everything else must match bit for bit.
-      const explained = differing.every((d) => d.part === 'Quorvex presents-part' && d.pixels < d.total / 100)
+      const explained = differing.every((d) => d.part === 'Quorvex presents' && d.pixels < d.total / 100)
       check(differing.length > 0 && explained,
         'bench: only the polar disc differs from native, in under 1% of its pixels (long double precision)')
     }

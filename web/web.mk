@@ -17,16 +17,19 @@ CORE := \
     src/archive/archive.cpp src/archive/data_source.cpp src/archive/krel_codec.cpp \
     $(wildcard src/anim/anim.cpp src/anim/anim_draw.cpp src/anim/ycrcb.cpp) \
     $(wildcard src/effects/*.cpp) $(wildcard src/show/*.cpp) \
-    src/app/run.cpp src/app/offline_run.cpp src/app/bench.cpp
+    src/app/run.cpp src/app/offline_run.cpp src/app/bench.cpp src/app/command_line.cpp \
+    src/cli/help_format.cpp src/capture/video_container.cpp
 WEB := $(wildcard src/web/*.cpp)
 ZLIB_DIR := $(WORK)/zlib
 ZLIB_SRC := adler32 crc32 deflate inflate inftrees inffast trees zutil compress uncompr
 ZLIB_OBJ := $(patsubst %,$(WORK)/obj/zlib/%.o,$(ZLIB_SRC))
 OBJ := $(patsubst src/%.cpp,$(WORK)/obj/%.o,$(CORE) $(WEB)) $(WORK)/obj/main.o
 
+VERSION := $(shell grep -m1 '^project.kablotz' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
 CXXFLAGS := -std=c++20 -O3 -msimd128 -msse2 -Wall -Wextra -Werror -fexceptions \
-    -Isrc -I$(ZLIB_DIR) -include src/web/compat_bit_cast.h -MMD -MP
-LDFLAGS := -O3 -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 \
+    -Isrc -I$(ZLIB_DIR) -I$(WORK)/include -include src/web/compat_bit_cast.h -MMD -MP \
+    -DKABLOTZ_VERSION=\"$(VERSION)\"
+LDFLAGS := -O3 -fexceptions -sALLOW_MEMORY_GROWTH=1 \
     -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sFORCE_FILESYSTEM=1 \
     -sMODULARIZE=1 -sEXPORT_NAME=KablotzModule -sENVIRONMENT=web \
     -sEXPORTED_RUNTIME_METHODS=callMain,FS
@@ -68,12 +71,17 @@ $(OUT)/Kablotz.ks: $(DATA)/Kablotz.ks
 	@mkdir -p $(OUT)
 	cp $< $@
 
-$(WORK)/obj/%.o: src/%.cpp | $(ZLIB_DIR)/zlib.h
+$(WORK)/obj/%.o: src/%.cpp | $(ZLIB_DIR)/zlib.h $(WORK)/include/CLI/CLI.hpp
 	@mkdir -p $(dir $@)
 	$(EMXX) $(CXXFLAGS) -c $< -o $@
 
+# The command line's parser, CLI11, is header-only: Debian's headers, alone on the include path.
+$(WORK)/include/CLI/CLI.hpp: /usr/include/CLI/CLI.hpp
+	@mkdir -p $(WORK)/include
+	rm -rf $(WORK)/include/CLI && cp -r /usr/include/CLI $(WORK)/include/CLI
+
 # The program: the page's options to the show or the bench.
-$(WORK)/obj/main.o: web/main.cpp | $(ZLIB_DIR)/zlib.h
+$(WORK)/obj/main.o: web/main.cpp | $(ZLIB_DIR)/zlib.h $(WORK)/include/CLI/CLI.hpp
 	@mkdir -p $(dir $@)
 	$(EMXX) $(CXXFLAGS) -c $< -o $@
 

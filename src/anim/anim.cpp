@@ -38,26 +38,17 @@ CAnim::~CAnim() {
     Free();
 }
 
-bool CAnim::Load(DataSource& data, const std::string& name) {
-    loadError_.clear();
+Result<void> CAnim::Load(DataSource& data, const std::string& name) {
+    auto refuse = [&](const std::string& why) { return Fail(name + ": " + why); };
     const auto file = data.Load(name);
-    if (!file) {
-        loadError_ = file.error();
-        return false;
-    }
+    if (!file) return refuse(file.error());
     CAnim clip;
-    if (!clip.Parse(file->data(), file->size())) {
-        loadError_ = "not a clip, or its header is damaged";
-        return false;
-    }
-    if (clip.frameCount_ == 0) {
-        loadError_ = "holds no frames";
-        return false;
-    }
+    if (!clip.Parse(file->data(), file->size()))
+        return refuse("not a clip, or its header is damaged");
+    if (clip.frameCount_ == 0) return refuse("holds no frames");
     if (clip.firstRefused_ >= 0) {
-        loadError_ = "frame " + std::to_string(clip.firstRefused_) + " of " +
-                     std::to_string(clip.frameCount_) + " is damaged";
-        return false;
+        return refuse("frame " + std::to_string(clip.firstRefused_) + " of " +
+                      std::to_string(clip.frameCount_) + " is damaged");
     }
     // A frame the decoders cannot draw would be skipped every time it is due.
     for (int32_t i = 0; i < clip.frameCount_; ++i) {
@@ -65,13 +56,12 @@ bool CAnim::Load(DataSource& data, const std::string& name) {
         if (frame.CanDecode()) continue;
         const std::string which =
             "frame " + std::to_string(i) + " of " + std::to_string(clip.frameCount_);
-        loadError_ = frame.BlockSize() != 2
-                         ? which + " has block size " + std::to_string(frame.BlockSize()) +
-                               "; clips are drawn with block size 2 only"
-                         : which + " is " + std::to_string(frame.Width()) + "x" +
-                               std::to_string(frame.Height()) +
-                               "; frames need an even width and height";
-        return false;
+        return refuse(frame.BlockSize() != 2
+                          ? which + " has block size " + std::to_string(frame.BlockSize()) +
+                                "; clips are drawn with block size 2 only"
+                          : which + " is " + std::to_string(frame.Width()) + "x" +
+                                std::to_string(frame.Height()) +
+                                "; frames need an even width and height");
     }
     Free();
     frames_ = std::move(clip.frames_);
@@ -79,7 +69,7 @@ bool CAnim::Load(DataSource& data, const std::string& name) {
     width_ = clip.width_;
     height_ = clip.height_;
     clip.frameCount_ = 0;
-    return true;
+    return {};
 }
 
 bool CAnim::Parse(const uint8_t* data, size_t size) {

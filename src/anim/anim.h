@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "anim/ycrcb.h"
+#include "base/result.h"
 #include "image/surface.h"
 
 struct AnimHeader {
@@ -43,10 +44,9 @@ class CAnim {
 
     // The named file from `data`, then Parse, for playing: the clip must also hold at least
     // one frame, every frame record must be sound and every frame drawable (block size 2, even
-    // width and height). False otherwise (the object keeps what it held), with LoadError
-    // saying why ("frame 3 of 32 is damaged", or why the file could not be read).
-    bool Load(DataSource& data, const std::string& name);
-    const std::string& LoadError() const { return loadError_; }
+    // width and height). Otherwise a failure naming the file and why ("burn.anm: frame 3 of 32
+    // is damaged"), and the object keeps what it held.
+    Result<void> Load(DataSource& data, const std::string& name);
     // Builds the frames from a whole file image of `size` bytes. Refused (false, the object
     // keeps what it held): a short file, wrong magic, version or kind, a header size outside
     // 1..4096 on a side or 2^22 pixels, a negative frame count or more frames than the file
@@ -95,5 +95,4 @@ class CAnim {
 
     int64_t decodeCount_ = 0;
     int firstRefused_ = -1;
-    std::string loadError_;
 };

@@ -11,6 +11,7 @@
 #include "capture/capture.h"
 #include "image/png_writer.h"
 #include "platform/console.h"
+#include "show/timeline.h"
 
 uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
     // Four independent multiply-fold chains over two pixels each, so the processor overlaps
@@ -32,15 +33,9 @@ uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
     return h;
 }
 
-std::string SnapshotName(int number, const std::string& partName) {
-    // "Tunnel & Blobs-part" becomes "08-tunnel-blobs.png".
+std::string SnapshotName(int number, const std::string& name) {
+    // "Tunnel & Blobs" becomes "08-tunnel-blobs.png".
     std::string slug;
-    std::string name = partName;
-    const std::string suffix = "-part";
-    if (name.size() > suffix.size() &&
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        name.resize(name.size() - suffix.size());
-    }
     for (char c : name) {
         if (std::isalnum(static_cast<unsigned char>(c))) {
             slug += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -76,26 +71,28 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
     }
 
     OfflineHooks hooks;
-    hooks.onPart = [&](const std::string& part) {
+    int partNumber = 0;  // the part on screen, counted from 1; 0 while loading
+    hooks.onPart = [&](int part) {
         closePart(WallClock::now());
-        result.parts.push_back(BenchPart{part, 0, 0.0, 0.0});
+        result.parts.push_back(BenchPart{kTimeline[static_cast<size_t>(part)].name, 0, 0.0, 0.0});
+        partNumber = part + 1;
     };
     bool snapshotFailed = false;
     int partFrames = 0;  // frames since the first part started
-    hooks.onFrame = [&](const Surface& picture, HeadlessConsole& console) {
+    hooks.onFrame = [&](const Surface& picture) {
+        bool goOn = true;
         const auto asideStart = WallClock::now();
         BenchPart& part = result.parts.back();
         if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
             result.parts.size() > 1) {
-            const std::string name = SnapshotName(
-                options.firstPart + static_cast<int>(result.parts.size()) - 1, part.name);
+            const std::string name = SnapshotName(partNumber, part.name);
             const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
             const auto wrote = snapshotFailed ? Result<void>() : WritePng(path, picture);
             if (!wrote) {
                 // One message, then the run ends: the snapshots asked for cannot be made.
                 std::fprintf(stderr, "kablotz: %s\n", wrote.error().c_str());
                 snapshotFailed = true;
-                console.PushKey(Key::Quit());
+                goOn = false;
             }
         }
         const auto hashStart = WallClock::now();
@@ -107,7 +104,8 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options) {
         ++part.frames;
         ++result.frames;
         if (options.frames > 0 && result.parts.size() > 1 && ++partFrames == options.frames)
-            console.PushKey(Key::Quit());
+            goOn = false;
+        return goOn;
     };
 
     Music music;

@@ -108,31 +108,32 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options) {
     int partFrames = 0;  // frames since the first part started, for --frames
 
     OfflineHooks hooks;
-    hooks.onPart = [&](const std::string& name) { part = name; };
-    hooks.onFrame = [&](const Surface& picture, HeadlessConsole& console) {
-        if (failed) return;
+    hooks.onPart = [&](int index) { part = kTimeline[static_cast<size_t>(index)].name; };
+    hooks.onFrame = [&](const Surface& picture) {
+        if (failed) return false;
         if (g_stopSignal != 0) {
             failed = true;
             error = g_stopSignal == SIGINT ? "interrupted" : "terminated";
-            console.PushKey(Key::Quit());
-            return;
+            return false;
         }
         sampleRemainder += rate;
         const size_t samples = static_cast<size_t>(sampleRemainder / options.fps);
         sampleRemainder %= options.fps;
         music.Render(audio.data(), samples);
+        bool goOn = true;
         if (!sink->AddFrame(picture, scale, audio.data(), samples, &error)) {
             failed = true;
-            console.PushKey(Key::Quit());
+            goOn = false;
         } else if (sink->Frames() > frameLimit) {
             error = "the show ran past its length of " + std::to_string(totalFrames) +
                     " frames; stopped after " + std::to_string(sink->Frames());
             failed = true;
-            console.PushKey(Key::Quit());
+            goOn = false;
         } else if (options.frames > 0 && part != "loading" && ++partFrames == options.frames) {
-            console.PushKey(Key::Quit());  // as many frames as asked for: a complete capture
+            goOn = false;  // as many frames as asked for: a complete capture
         }
         progress.Update(part, sink->Frames(), std::max<int64_t>(totalFrames, sink->Frames()));
+        return goOn;
     };
     const int exitCode = RunOffline(settings, options, music, hooks);
     progress.Finish();

@@ -264,8 +264,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
             std::fprintf(stderr, "kablotz: --part %s: no such part; give 1-%d or a part's name:\n",
                          part.c_str(), static_cast<int>(kTimeline.size()));
             for (size_t k = 0; k < kTimeline.size(); ++k)
-                std::fprintf(stderr, "  %2d  %s\n", static_cast<int>(k) + 1,
-                             PartDisplayName(kTimeline[k]).c_str());
+                std::fprintf(stderr, "  %2d  %s\n", static_cast<int>(k) + 1, kTimeline[k].name);
             cl.exitCode = 2;
             return cl;
         }

@@ -19,6 +19,7 @@
 #include "config_ui/config_screen.h"
 #include "platform/audio_device.h"
 #include "platform/sdl_console.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -148,11 +149,12 @@ int DemoMain(int argc, char** argv) {
     CommandLine remembered;
     remembered.settings = cl.settings;
     remembered.settings.mixRate = 44100;
-    std::string settingsError;
-    if (LoadSettingsFile(settingsPath, remembered.settings, remembered.sound, settingsError)) {
+    const Result<bool> saved =
+        LoadSettingsFile(settingsPath, remembered.settings, remembered.sound);
+    if (!saved) {
+        std::fprintf(stderr, "kablotz: ignoring the saved settings: %s\n", saved.error().c_str());
+    } else if (*saved) {
         cl = ParseCommandLine(argc, argv, &remembered);
-    } else if (!settingsError.empty()) {
-        std::fprintf(stderr, "kablotz: ignoring the saved settings: %s\n", settingsError.c_str());
     }
 
     // The Configuration screen first; Quit ends the program with nothing logged.
@@ -160,9 +162,11 @@ int DemoMain(int argc, char** argv) {
         const ConfigPictures pictures = ReadConfigPictures(FindDataDir(cl.options.dataDir));
         const int chosen = RunConfigScreen(cl.settings, cl.sound, pictures);
         if (chosen == 0) return 0;
-        if (chosen == 1 && !SaveSettingsFile(settingsPath, cl.settings, cl.sound, settingsError)) {
-            std::fprintf(stderr, "kablotz: the settings are not saved: %s\n",
-                         settingsError.c_str());
+        if (chosen == 1) {
+            if (const Result<void> kept = SaveSettingsFile(settingsPath, cl.settings, cl.sound);
+                !kept)
+                std::fprintf(stderr, "kablotz: the settings are not saved: %s\n",
+                             kept.error().c_str());
         }
     }
 
@@ -180,7 +184,8 @@ int DemoMain(int argc, char** argv) {
                     .count());
         });
     }
-    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music);
+    SteadyClock clock;
+    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music, clock);
     if (cl.options.verbose) PrintFramePacing(presents);
     return exitCode;
 }

@@ -6,7 +6,6 @@
 #include "audio/sound_choice.h"
 #include "platform/error.h"
 #include "platform/timer.h"
-#include "show/log.h"
 
 DemoSettings OfflineSettings(const DemoSettings& chosen, bool noSound) {
     DemoSettings settings = chosen;
@@ -22,24 +21,18 @@ int RunOffline(const DemoSettings& settings, const RunOptions& chosen, Music& mu
     RunOptions options = chosen;
     options.frameStep = 1.0 / options.fps;
     VirtualClock clock;
-    SetDefaultClock(&clock);
     Error::SetDesktopReports(false);
 
-    const int observer = AddLogObserver([&](const std::string& line) {
-        static const std::string kStarting = "Starting ";
-        if (hooks.onPart && line.rfind(kStarting, 0) == 0)
-            hooks.onPart(line.substr(kStarting.size()));
-    });
     HeadlessConsole console;
     const double step = 1.0 / options.fps;
+    bool goOn = true;
     console.SetPresentObserver([&](const Surface& picture) {
-        if (hooks.onFrame) hooks.onFrame(picture, console);
+        if (hooks.onFrame && goOn) goOn = hooks.onFrame(picture);
         clock.Advance(step);
     });
-
+    RunHooks runHooks;
+    runHooks.onPart = hooks.onPart;
+    runHooks.keepGoing = [&] { return goOn; };
     SoundChoice sound;
-    const int exitCode = RunDemo(settings, options, sound, console, music);
-    RemoveLogObserver(observer);
-    SetDefaultClock(nullptr);
-    return exitCode;
+    return RunDemo(settings, options, sound, console, music, clock, runHooks);
 }

@@ -13,10 +13,11 @@
 class Music;
 
 struct OfflineHooks {
-    // A part starts: its log name without "Starting " ("Tunnel & Blobs-part").
-    std::function<void(const std::string& part)> onPart;
-    // A frame was presented; the clock advances right after.
-    std::function<void(const Surface& picture, HeadlessConsole& console)> onFrame;
+    // A part starts, with its index in kTimeline.
+    std::function<void(int part)> onPart;
+    // A frame was presented; the clock advances right after. False ends the run there, as
+    // the quit key does.
+    std::function<bool(const Surface& picture)> onFrame;
 };
 
 // The settings an offline run uses, from the chosen ones.

@@ -7,17 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <optional>
 
 #include "app/run_options.h"
 #include "archive/data_source.h"
 #include "audio/music.h"
 #include "audio/sound_choice.h"
 #include "platform/audio_device.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/timer.h"
 #include "show/display.h"
-#include "show/dynamic_error.h"
 #include "show/log.h"
-#include "show/show.h"
+#include "show/player.h"
 
 namespace {
 
@@ -77,15 +79,14 @@ std::string FindDataDir(const std::string& given, std::vector<std::string>* trie
     return {};
 }
 
-int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
-            Console& console, Music& music) {
+std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
+                             const SoundChoice& sound, Music& music, DataSource& data) {
     LogSetPrintWriter([](const char* line) {
         std::printf("%s\n", line);
         std::fflush(stdout);
     });
     LogInit(settings.debug, options.verbose);
     if (settings.debug) LogSetTerminalMirror(true);
-    DataSource data;
     data.SetReport([](const char* line) { LogLine(line); });
     data.SetWarning([](const std::string& line) {
         std::fprintf(stderr, "kablotz: warning: %s\n", line.c_str());
@@ -130,43 +131,50 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     }
 
     const bool offline = !options.capturePath.empty();
-    const bool soundUp = offline ? music.InitOffline(settings.mixRate)
-                                 : music.Init(settings.mixRate, sound, settings.noSound);
+    const Result<void> soundUp = offline ? music.InitOffline(settings.mixRate)
+                                         : music.Init(settings.mixRate, sound, settings.noSound);
     if (!soundUp) {
         LogSetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         // On stderr and, with a display, in a message box.
-        ShowErrorBox(SoundErrorMessage(sound, music.LastError()));
+        ShowErrorBox(SoundErrorMessage(sound, soundUp.error()));
         return 1;
     }
 
+    return std::nullopt;
+}
+
+bool StepDemo(Player& player, Console& console, double now) {
+    std::vector<Key> keys;
+    while (console.KeyPressed()) keys.push_back(console.ReadKey());
+    return player.Step(FrameInput{now, keys});
+}
+
+int FinishDemo(const Player& player, Console& console, Music& music) {
+    // Every end: the last run's, the quit key, a failure of the show or of the platform below
+    // it (display, memory). The display is closed before a failure is reported.
     int exitCode = 0;
-    try {
-        Display display(console);
-        display.Setup(settings);
-        do {
-            Show show(settings, display, music, data, options.firstPart, options.frameStep);
-            show.Run();
-        } while (settings.loopDemo);
-        console.Close();
-    } catch (const std::exception& e) {
-        // Every end but the normal one: the quit key, a failure of the show, or of the
-        // platform below it (display, memory). The display is closed before it is handled.
-        console.Close();
-        LogLinef("An exception occurred : %s", e.what());
-        if (music.HasSong()) {
-            LogLine("Stopping music");
-            music.StopAllSongs();
-            LogLine("Freeing module");
-            music.FreeSong();
-        }
-        if (!dynamic_cast<const QuitRequest*>(&e)) {
-            LogSetTerminalMirror(false);  // the report must not land on the alternate screen
-            ShowErrorBox(e.what());
-            exitCode = 1;
-        }
+    console.Close();
+    if (!player.Failure().empty()) {
+        LogSetTerminalMirror(false);  // the report must not land on the alternate screen
+        ShowErrorBox(player.Failure());
+        exitCode = 1;
     }
     music.Close();
     LogLine("End of demo, I hope you enjoyed it :)");
     LogSetTerminalMirror(false);
     return exitCode;
+}
+
+int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
+            Console& console, Music& music, const Clock& clock, const RunHooks& hooks) {
+    DataSource data;
+    if (const std::optional<int> failed = StartDemo(settings, options, sound, music, data))
+        return *failed;
+    Display display(console);
+    Player player(settings, display, music, data, options.firstPart, options.frameStep);
+    player.onPart = hooks.onPart;
+    while (StepDemo(player, console, clock.Now())) {
+        if (hooks.keepGoing && !hooks.keepGoing()) player.Quit();
+    }
+    return FinishDemo(player, console, music);
 }

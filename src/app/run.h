@@ -2,6 +2,8 @@
 // and the shutdown, on a console and sound system given by the caller.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,12 +11,34 @@
 #include "audio/sound_choice.h"
 #include "show/settings.h"
 
+class Clock;
 class Console;
+class DataSource;
 class Music;
+class Player;
 
+struct RunHooks {
+    // A part starts, with its index in kTimeline.
+    std::function<void(int part)> onPart;
+    // Asked after every frame; false ends the run as the quit key does.
+    std::function<bool()> keepGoing;
+};
+
+// The pieces of RunDemo, for a host that runs the frames itself (the browser, on its animation
+// frames). StartDemo: the log, the data (opened into `data`) and the sound; nullopt when all are
+// ready, otherwise the exit code (the cause reported). StepDemo: one frame at `now` with the keys
+// the console has read; false once the show is over. FinishDemo: closes the display, reports a
+// failure, closes the sound and returns the exit code.
+std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
+                             const SoundChoice& sound, Music& music, DataSource& data);
+bool StepDemo(Player& player, Console& console, double now);
+int FinishDemo(const Player& player, Console& console, Music& music);
+
+// The show on a console and sound system given by the caller, one frame after another as fast
+// as the console presents them, each at the clock's time, with the keys the console read.
 // Returns the exit code: 0 on a normal end and on the quit key, 1 on any error.
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
-            Console& console, Music& music);
+            Console& console, Music& music, const Clock& clock, const RunHooks& hooks = {});
 
 // What the show says when its sound output does not open: the output and device that failed,
 // why, and the way round it.

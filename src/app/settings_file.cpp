@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "platform/file_guard.h"
@@ -58,14 +59,16 @@ const char* Bool(bool value) {
 }
 
 // The whole settings file, read like a data file: a regular file only (a FIFO or a device is
-// refused without reading: the open does not block), at most kMaxSettingsBytes. False with
-// error empty when there is no file, with error naming the file and the cause otherwise.
-bool ReadSettingsText(const std::string& path, std::string& text, std::string& error) {
+// refused without reading: the open does not block), at most kMaxSettingsBytes. Nothing when
+// there is no file; a failure naming the file and the cause when it cannot be used.
+Result<std::optional<std::string>> ReadSettingsText(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT) error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+        if (errno == ENOENT) return std::optional<std::string>();
+        return Fail("cannot read " + path + ": " + std::strerror(errno));
     }
+    std::string error;
+    std::string text;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
@@ -95,7 +98,8 @@ bool ReadSettingsText(const std::string& path, std::string& text, std::string& e
         if (error.empty()) text.assign(buffer, got);
     }
     ::close(fd);
-    return error.empty();
+    if (!error.empty()) return Fail(std::move(error));
+    return std::optional<std::string>(std::move(text));
 }
 
 }  // namespace
@@ -110,20 +114,18 @@ std::string SettingsFilePath() {
     return {};
 }
 
-bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound,
-                      std::string& error) {
-    error.clear();
+Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound) {
     if (path.empty()) return false;
-    std::string text;
-    if (!ReadSettingsText(path, text, error)) return false;
-    std::istringstream in(text);
+    auto text = ReadSettingsText(path);
+    if (!text) return text.failure();
+    if (!text->has_value()) return false;
+    std::istringstream in(**text);
     DemoSettings s = settings;
     SoundChoice c = sound;
     std::string section, line;
     int number = 0;
     auto bad = [&](const std::string& why) {
-        error = path + " line " + std::to_string(number) + ": " + why;
-        return false;
+        return Fail(path + " line " + std::to_string(number) + ": " + why);
     };
     while (std::getline(in, line)) {
         ++number;
@@ -164,13 +166,10 @@ bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoi
     return true;
 }
 
-bool SaveSettingsFile(const std::string& path, const DemoSettings& settings,
-                      const SoundChoice& sound, std::string& error) {
-    error.clear();
-    if (path.empty()) {
-        error = "no place for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
-        return false;
-    }
+Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& settings,
+                              const SoundChoice& sound) {
+    if (path.empty())
+        return Fail("no place for the settings (neither XDG_CONFIG_HOME nor HOME is set)");
     std::error_code code;
     const std::filesystem::path file(path);
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), code);
@@ -194,25 +193,19 @@ bool SaveSettingsFile(const std::string& path, const DemoSettings& settings,
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         const std::filesystem::path real = std::filesystem::canonical(file, code);
-        if (code) {
-            error = "cannot write " + path + ": it is a link to a missing file";
-            return false;
-        }
+        if (code) return Fail("cannot write " + path + ": it is a link to a missing file");
         target = real.string();
     }
     const bool existed = ::stat(target.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) {
-        error = "cannot write " + path + ": " + target + " is not a regular file";
-        return false;
-    }
+    if (existed && !S_ISREG(st.st_mode))
+        return Fail("cannot write " + path + ": " + target + " is not a regular file");
     // Written into a new file beside it, made exclusively (never through a leftover file or
     // link), and renamed over it, so that a crash leaves the old one whole.
-    std::string temporary;
-    const int fd = CreateUniqueFile(target + ".new-", 0644, &temporary, &error);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + error;
-        return false;
-    }
+    const Result<UniqueFile> made = CreateUniqueFile(target + ".new-", 0644);
+    if (!made) return Fail("cannot write " + path + ": " + made.error());
+    const int fd = made->fd;
+    const std::string& temporary = made->path;
+    std::string error;
     const std::string bytes = text.str();
     bool ok = !existed || ::fchmod(fd, st.st_mode & 07777) == 0;
     for (size_t done = 0; ok && done < bytes.size();) {
@@ -231,6 +224,7 @@ bool SaveSettingsFile(const std::string& path, const DemoSettings& settings,
     if (!ok) {
         if (error.empty()) error = "cannot write " + temporary + ": " + std::strerror(errno);
         ::unlink(temporary.c_str());
+        return Fail(std::move(error));
     }
-    return ok;
+    return {};
 }

@@ -15,19 +15,20 @@
 #include <string>
 
 #include "audio/sound_choice.h"
+#include "base/result.h"
 #include "show/settings.h"
 
 // The file's place; empty when neither XDG_CONFIG_HOME nor HOME is set.
 std::string SettingsFilePath();
 
-// Reads the file into settings and sound. True when there was a good file; false when there
-// is none (error stays empty) or it is ignored (error says why, one line; nothing is changed).
-bool LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound,
-                      std::string& error);
+// Reads the file into settings and sound. True when there was a good file, false when there
+// is none (or no path); a failure saying why on one line, naming the file, when it is ignored
+// (nothing is changed then).
+Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound);
 
 // Writes the file, creating its directory: into a new temporary beside it (created
 // exclusively, never through an existing file or link), then renamed over it. When the file is
-// a link, the file it points to is replaced and the link stays. False with error set when that
+// a link, the file it points to is replaced and the link stays. A failure saying why when that
 // fails (also for a link to a missing file, or a file that is not a regular one).
-bool SaveSettingsFile(const std::string& path, const DemoSettings& settings,
-                      const SoundChoice& sound, std::string& error);
+Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& settings,
+                              const SoundChoice& sound);

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr char kNoMixRate[] = "no mix rate";
+constexpr char kNotAModule[] = "not a module that can be played";
+
 // libopenmpt's messages while it loads a module, split into lines (the show keeps stderr for
 // its own messages and decides what to say about these).
 std::vector<std::string> Lines(const std::string& text) {
@@ -46,30 +49,30 @@ Music::~Music() {
     Close();
 }
 
-bool Music::Init(int mixRate, const SoundChoice& choice, bool noSound) {
+Result<void> Music::Init(int mixRate, const SoundChoice& choice, bool noSound) {
     Close();
-    if (mixRate <= 0) return false;
+    if (mixRate <= 0) return Fail(kNoMixRate);
     mixRate_ = mixRate;
     interpolation_ = choice.interpolation;
     if (noSound) {
         mode_ = Mode::kNoSound;
-        return true;
+        return {};
     }
-    if (!device_.Open(choice.driver, choice.device, mixRate,
-                      [this](int16_t* out, size_t frames) { MixForDevice(out, frames); })) {
-        return false;
-    }
+    Result<void> opened =
+        device_.Open(choice.driver, choice.device, mixRate,
+                     [this](int16_t* out, size_t frames) { MixForDevice(out, frames); });
+    if (!opened) return opened;
     mode_ = Mode::kDevice;
-    return true;
+    return {};
 }
 
-bool Music::InitOffline(int mixRate) {
+Result<void> Music::InitOffline(int mixRate) {
     Close();
-    if (mixRate <= 0) return false;
+    if (mixRate <= 0) return Fail(kNoMixRate);
     mixRate_ = mixRate;
     interpolation_ = 0;
     mode_ = Mode::kOffline;
-    return true;
+    return {};
 }
 
 void Music::Close() {
@@ -86,17 +89,18 @@ void Music::Close() {
     songPlayed_ = false;
 }
 
-bool Music::LoadSong(std::vector<uint8_t> moduleData) {
+Result<std::vector<std::string>> Music::LoadSong(std::vector<uint8_t> moduleData) {
     FreeSong();
-    loadProblems_.clear();
-    if (mode_ == Mode::kClosed || moduleData.empty()) return false;
+    if (mode_ == Mode::kClosed) return Fail("the sound system is not started");
+    if (moduleData.empty()) return Fail(kNotAModule);
     auto song = std::make_unique<Song>();
+    std::vector<std::string> problems;
     std::ostringstream log;
     try {
         song->module = std::make_unique<openmpt::module>(moduleData.data(), moduleData.size(), log);
-        loadProblems_ = Lines(log.str());
+        problems = Lines(log.str());
         const std::string layout = XmLayoutProblem(moduleData.data(), moduleData.size());
-        if (!layout.empty()) loadProblems_.push_back(layout);
+        if (!layout.empty()) problems.push_back(layout);
         // At the end, stop rendering (instead of fading out) so that the mixer can wrap to
         // order 0 at once.
         song->module->ctl_set_text("play.at_end", "stop");
@@ -104,12 +108,11 @@ bool Music::LoadSong(std::vector<uint8_t> moduleData) {
         song->module->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
                                        interpolation_);
     } catch (const std::exception& e) {
-        loadProblems_ = Lines(log.str());
-        loadProblems_.push_back(e.what());
-        return false;
+        return Fail(std::string(kNotAModule) + " (" + e.what() + ")");
     } catch (...) {
-        loadProblems_ = Lines(log.str());
-        return false;
+        const std::vector<std::string> said = Lines(log.str());
+        return Fail(said.empty() ? std::string(kNotAModule)
+                                 : std::string(kNotAModule) + " (" + said.back() + ")");
     }
     // Play commands posted before this song do not apply to it.
     song->appliedSerial = playSerial_.load();
@@ -119,7 +122,7 @@ bool Music::LoadSong(std::vector<uint8_t> moduleData) {
     moduleData_ = std::move(moduleData);
     song_ = std::move(song);
     liveSong_.store(song_.get());
-    return true;
+    return problems;
 }
 
 int Music::OrderCount() const {

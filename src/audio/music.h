@@ -30,6 +30,7 @@
 
 #include "audio/position_ring.h"
 #include "audio/sound_choice.h"
+#include "base/result.h"
 #include "platform/audio_device.h"
 
 class Music {
@@ -44,28 +45,27 @@ class Music {
     // Starts the sound system: the SDL audio driver choice.driver (empty: SDL's default, which
     // SDL_AUDIODRIVER may name) and the device choice.device (empty or not found: the driver's
     // default), 16-bit stereo at mixRate. With noSound no device is opened and Init succeeds.
-    // False when the driver or device cannot be opened; nothing is left open then.
-    bool Init(int mixRate, const SoundChoice& choice, bool noSound);
-    // Why the latest Init failed to open the sound output, on one line.
-    const std::string& LastError() const { return device_.LastError(); }
-    // No device at all; the caller pulls samples with Render.
-    bool InitOffline(int mixRate);
+    // A failure when the driver or device cannot be opened, saying why on one line; nothing is
+    // left open then.
+    Result<void> Init(int mixRate, const SoundChoice& choice, bool noSound);
+    // No device at all; the caller pulls samples with Render. Fails only without a mix rate.
+    Result<void> InitOffline(int mixRate);
     void Close();
     bool IsOpen() const { return mode_ != Mode::kClosed; }
     bool IsOffline() const { return mode_ == Mode::kOffline; }
     int MixRate() const { return mixRate_; }
 
-    // Loads a module from memory; the buffer is kept until FreeSong. False (and nothing loaded)
-    // when the sound system is closed or the data is not a module libopenmpt can play.
-    // Replaces a song that is already loaded.
-    bool LoadSong(std::vector<uint8_t> moduleData);
+    // Loads a module from memory; the buffer is kept until FreeSong. Replaces a song that is
+    // already loaded. A failure (and nothing loaded) when the sound system is closed or the data
+    // is not a module libopenmpt can play: "not a module that can be played", with the player's
+    // last complaint in brackets when it made one.
+    // A loaded song comes with what is wrong with it, one line each: the player's own messages
+    // while it mended the file, and (an XM file) a file cut short, which the player loads
+    // without a word and plays in silence. Empty when nothing was found.
+    Result<std::vector<std::string>> LoadSong(std::vector<uint8_t> moduleData);
     bool HasSong() const { return song_ != nullptr; }
     // The loaded song's number of orders (0 without a song).
     int OrderCount() const;
-    // What is wrong with the latest song, found while loading it, one line each: the module
-    // player's own messages, and (an XM file) a file cut short, which the player loads without
-    // a word and plays in silence. Empty when nothing was found.
-    const std::vector<std::string>& LoadProblems() const { return loadProblems_; }
     // How long the loaded song plays before it ends or jumps back to an order it has played,
     // in seconds; a negative value when that is not known (no song, or not measured).
     double DurationSeconds() const;
@@ -125,7 +125,6 @@ class Music {
     AudioDevice device_;
 
     std::vector<uint8_t> moduleData_;
-    std::vector<std::string> loadProblems_;
     std::unique_ptr<Song> song_;            // owned by the main thread
     std::atomic<Song*> liveSong_{nullptr};  // what the mixer may use
     std::atomic<bool> mixerBusy_{false};    // the mixer is using liveSong_

@@ -6,10 +6,6 @@
 
 namespace {
 
-void SetError(std::string* error, const std::string& message) {
-    if (error) *error = message;
-}
-
 void Put16(uint8_t* at, uint32_t v) {
     at[0] = static_cast<uint8_t>(v);
     at[1] = static_cast<uint8_t>(v >> 8);
@@ -25,12 +21,9 @@ WavWriter::~WavWriter() {
     if (file_) std::fclose(file_);
 }
 
-bool WavWriter::Open(const std::string& path, int sampleRate, std::string* error) {
+Result<void> WavWriter::Open(const std::string& path, int sampleRate) {
     file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-        SetError(error, "cannot create " + path + ": " + strerror(errno));
-        return false;
-    }
+    if (!file_) return Fail("cannot create " + path + ": " + strerror(errno));
     path_ = path;
     frames_ = 0;
     uint8_t header[44] = {};
@@ -45,23 +38,15 @@ bool WavWriter::Open(const std::string& path, int sampleRate, std::string* error
     Put16(header + 32, 4);                                      // bytes per frame
     Put16(header + 34, 16);                                     // bits per sample
     std::memcpy(header + 36, "data", 4);
-    if (std::fwrite(header, sizeof(header), 1, file_) != 1) {
-        SetError(error, "cannot write " + path);
-        return false;
-    }
-    return true;
+    if (std::fwrite(header, sizeof(header), 1, file_) != 1) return Fail("cannot write " + path);
+    return {};
 }
 
-bool WavWriter::Write(const int16_t* interleavedStereo, size_t frames, std::string* error) {
-    if (!file_) {
-        SetError(error, "the sound file is not open");
-        return false;
-    }
+Result<void> WavWriter::Write(const int16_t* interleavedStereo, size_t frames) {
+    if (!file_) return Fail("the sound file is not open");
     // The RIFF sizes are 32 bits: about 6.7 hours at 44.1 kHz.
-    if ((frames_ + frames) * 4 > 0xFFFFFFFFull - 36) {
-        SetError(error, "the sound is too long for a WAV file");
-        return false;
-    }
+    if ((frames_ + frames) * 4 > 0xFFFFFFFFull - 36)
+        return Fail("the sound is too long for a WAV file");
     uint8_t block[4096];
     size_t done = 0;
     while (done < frames) {
@@ -69,18 +54,16 @@ bool WavWriter::Write(const int16_t* interleavedStereo, size_t frames, std::stri
         for (size_t i = 0; i < n * 2; ++i) {
             Put16(block + i * 2, static_cast<uint16_t>(interleavedStereo[done * 2 + i]));
         }
-        if (std::fwrite(block, 4, n, file_) != n) {
-            SetError(error, "cannot write " + path_ + ": " + strerror(errno));
-            return false;
-        }
+        if (std::fwrite(block, 4, n, file_) != n)
+            return Fail("cannot write " + path_ + ": " + strerror(errno));
         done += n;
     }
     frames_ += frames;
-    return true;
+    return {};
 }
 
-bool WavWriter::Close(std::string* error) {
-    if (!file_) return true;
+Result<void> WavWriter::Close() {
+    if (!file_) return {};
     const uint32_t dataBytes = static_cast<uint32_t>(frames_ * 4);
     uint8_t size[4];
     bool ok = true;
@@ -90,6 +73,6 @@ bool WavWriter::Close(std::string* error) {
     ok = ok && std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(size, 4, 1, file_) == 1;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    if (!ok) SetError(error, "cannot write " + path_);
-    return ok;
+    if (!ok) return Fail("cannot write " + path_);
+    return {};
 }

@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <string>
 
-// 16-bit stereo PCM WAV file, its sizes filled in by Close.
+#include "base/result.h"
+
+// 16-bit stereo PCM WAV file, its sizes filled in by Close. Each step that fails says why,
+// naming the file.
 class WavWriter {
   public:
     ~WavWriter();
-    bool Open(const std::string& path, int sampleRate, std::string* error);
-    bool Write(const int16_t* interleavedStereo, size_t frames, std::string* error);
-    bool Close(std::string* error);
+    Result<void> Open(const std::string& path, int sampleRate);
+    Result<void> Write(const int16_t* interleavedStereo, size_t frames);
+    // Nothing to do (and no failure) when no file is open.
+    Result<void> Close();
     uint64_t FramesWritten() const { return frames_; }
 
   private:

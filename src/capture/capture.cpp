@@ -18,6 +18,12 @@ void SetError(std::string* error, const std::string& message) {
     if (error) *error = message;
 }
 
+// A Result handed on to a caller that takes the reason through *error.
+bool Passed(const Result<void>& result, std::string* error) {
+    if (!result) SetError(error, result.error());
+    return result.ok();
+}
+
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
                                                     [](unsigned char a, unsigned char b) {
@@ -34,12 +40,6 @@ bool IsCaptureFile(const std::string& name) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-constexpr VideoContainer kContainers[] = {
-    {".mp4", "libx264", "aac"},        {".m4v", "libx264", "aac"},
-    {".mov", "libx264", "aac"},        {".mkv", "libx264", "aac"},
-    {".avi", "libx264", "libmp3lame"}, {".webm", "libvpx-vp9", "libopus"},
-};
-
 // A directory of PNG frames plus audio.wav, written into a staging directory and swapped in
 // for the target by Finish.
 class DirectorySink final : public CaptureSink {
@@ -54,11 +54,11 @@ class DirectorySink final : public CaptureSink {
         std::error_code ec;
         if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
         if (!target_.Open(dir_, IsCaptureFile, error) || !CheckEarlierCapture(error)) return false;
-        return wav_.Open(target_.Staged("audio.wav"), sampleRate_, error);
+        return Passed(wav_.Open(target_.Staged("audio.wav"), sampleRate_), error);
     }
 
     bool Finish(std::string* error) override {
-        if (!wav_.Close(error)) return false;
+        if (!Passed(wav_.Close(), error)) return false;
         if (StopRequested(error)) return false;
         // Checked again: a file put into the target meanwhile must not vanish with it.
         return CheckEarlierCapture(error) && target_.CommitDirectory(error);
@@ -73,7 +73,7 @@ class DirectorySink final : public CaptureSink {
         return wrote.ok();
     }
     bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
-        return wav_.Write(audio, audioFrames, error);
+        return Passed(wav_.Write(audio, audioFrames), error);
     }
 
   private:
@@ -156,7 +156,7 @@ class VideoSink final : public CaptureSink {
         videoPath_ = target_.Staged(kVideoName);
         audioPath_ = target_.Staged(kAudioName);
         muxPath_ = target_.Staged(muxName_);
-        return wav_.Open(audioPath_, sampleRate_, error);
+        return Passed(wav_.Open(audioPath_, sampleRate_), error);
     }
 
     bool Finish(std::string* error) override {
@@ -167,7 +167,7 @@ class VideoSink final : public CaptureSink {
             RemoveTemporaries();
             return false;
         }
-        bool ok = encoder_.Finish("encoding the video", error) && wav_.Close(error);
+        bool ok = encoder_.Finish("encoding the video", error) && Passed(wav_.Close(), error);
         if (ok) {
             std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",   "-nostdin",
                                              "-y",           "-i",        videoPath_};
@@ -216,7 +216,7 @@ class VideoSink final : public CaptureSink {
         return encoder_.Write(pixels, static_cast<size_t>(width_) * height_ * 4, error);
     }
     bool WriteSound(const int16_t* audio, size_t audioFrames, std::string* error) override {
-        return wav_.Write(audio, audioFrames, error);
+        return Passed(wav_.Write(audio, audioFrames), error);
     }
 
   private:
@@ -260,7 +260,7 @@ class VideoSink final : public CaptureSink {
     }
 
     void RemoveTemporaries() {
-        wav_.Close(nullptr);
+        static_cast<void>(wav_.Close());  // the capture is abandoned: nothing to report
         target_.Abandon();
     }
 
@@ -287,19 +287,6 @@ class VideoSink final : public CaptureSink {
 };
 
 }  // namespace
-
-const VideoContainer* FindVideoContainer(const std::string& path) {
-    for (const VideoContainer& c : kContainers)
-        if (EndsWith(path, c.extension)) return &c;
-    return nullptr;
-}
-
-std::string VideoExtensionList() {
-    std::string list;
-    for (const VideoContainer& c : kContainers)
-        list += (list.empty() ? "" : ", ") + std::string(c.extension);
-    return list;
-}
 
 int LetterboxScale(int pictureWidth, int pictureHeight, int width, int height) {
     if (pictureWidth <= 0 || pictureHeight <= 0) return 0;
@@ -364,7 +351,7 @@ std::unique_ptr<CaptureSink> CaptureSink::Create(const std::string& path, int wi
     const std::string ext = fs::path(path).extension().string();
     if (!ext.empty()) {
         std::string known;
-        for (const VideoContainer& c : kContainers) known += std::string(" ") + c.extension;
+        for (const VideoContainer& c : VideoContainers()) known += std::string(" ") + c.extension;
         SetError(error, "no video format for the extension " + ext + " (known:" + known +
                             "); a path without an extension is a directory of PNG frames");
         return nullptr;

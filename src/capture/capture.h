@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "audio/wav_writer.h"
@@ -44,6 +45,7 @@ struct VideoContainer {
     const char* videoCodec;
     const char* audioCodec;
 };
+std::span<const VideoContainer> VideoContainers();
 const VideoContainer* FindVideoContainer(const std::string& path);
 // The video extensions a capture takes: ".mp4, .m4v, ...".
 std::string VideoExtensionList();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,13 +51,18 @@ bool CaptureTarget::Open(const std::string& path, Names ours, std::string* error
     }
     path_ = target.string();
     ours_ = std::move(ours);
-    if (!lock_.Acquire(path_, error)) return false;
+    if (Result<void> locked = lock_.Acquire(path_); !locked) {
+        SetError(error, locked.error());
+        return false;
+    }
     RemoveStaleStaging();
-    staging_ = MakeUniqueDirectory(StagingPrefix(target), error);
-    if (staging_.empty()) {
+    Result<std::string> staging = MakeUniqueDirectory(StagingPrefix(target));
+    if (!staging) {
+        SetError(error, staging.error());
         lock_.Release();
         return false;
     }
+    staging_ = std::move(*staging);
     return true;
 }
 
@@ -90,13 +96,20 @@ bool CaptureTarget::CommitDirectory(std::string* error) {
     }
     // The new directory takes the earlier one's permissions.
     fs::permissions(staging_, fs::status(path_, ec).permissions(), ec);
-    bool unsupported = false;
-    if (!ExchangePaths(staging_, path_, &unsupported, error)) {
-        if (!unsupported) return false;
+    const Result<bool> exchanged = ExchangePaths(staging_, path_);
+    if (!exchanged) {
+        SetError(error, exchanged.error());
+        return false;
+    }
+    if (!*exchanged) {
         // A file system without the exchange: the earlier capture aside, then the new one in.
         // In between the target is missing for a moment, but never half written.
-        const std::string aside = MakeUniqueDirectory(StagingPrefix(path_), error);
-        if (aside.empty()) return false;
+        const Result<std::string> madeAside = MakeUniqueDirectory(StagingPrefix(path_));
+        if (!madeAside) {
+            SetError(error, madeAside.error());
+            return false;
+        }
+        const std::string& aside = *madeAside;
         fs::rename(path_, aside, ec);
         if (ec) {
             SetError(error, "cannot move the earlier capture " + path_ + " aside: " + ec.message());

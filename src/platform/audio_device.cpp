@@ -114,20 +114,16 @@ bool IsStandInAudioDriver(const std::string& driver) {
     return driver == "disk" || driver == "dummy";
 }
 
-bool AudioDevice::Open(const std::string& driver, const std::string& device, int rate,
-                       Source source) {
+Result<void> AudioDevice::Open(const std::string& driver, const std::string& device, int rate,
+                               Source source) {
     Close();
-    lastError_.clear();
-    if (rate <= 0 || !source) {
-        lastError_ = "no rate or no source";
-        return false;
-    }
+    if (rate <= 0 || !source) return Fail("no rate or no source");
     StderrCatcher chatter;
     auto fail = [&](const char* what) {
-        lastError_ = std::string(what) + ": " + SDL_GetError();
+        std::string why = std::string(what) + ": " + SDL_GetError();
         const std::string printed = chatter.Take();
-        if (!printed.empty()) lastError_ += " (" + printed + ")";
-        return false;
+        if (!printed.empty()) why += " (" + printed + ")";
+        return Fail(std::move(why));
     };
     if (SDL_AudioInit(driver.empty() ? nullptr : driver.c_str()) != 0) {
         return fail("the output does not start");
@@ -146,9 +142,9 @@ bool AudioDevice::Open(const std::string& driver, const std::string& device, int
     if (!device.empty()) id = SDL_OpenAudioDevice(device.c_str(), 0, &want, &have, 0);
     if (id == 0) id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
-        fail("the device does not open");
+        Failure failure = fail("the device does not open");
         SDL_AudioQuit();
-        return false;
+        return failure;
     }
     device_ = id;
     rate_ = rate;
@@ -163,7 +159,7 @@ bool AudioDevice::Open(const std::string& driver, const std::string& device, int
     mixerRun_.store(true);
     mixerThread_ = std::thread(&AudioDevice::MixerLoop, this);
     SDL_PauseAudioDevice(device_, 0);
-    return true;
+    return {};
 }
 
 void AudioDevice::Close() {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.h"
+
 class AudioDevice {
   public:
     // Fills `frames` interleaved stereo frames; called on the mixing thread only.
@@ -32,12 +34,11 @@ class AudioDevice {
 
     // Starts SDL audio with the driver (empty: SDL's default, which SDL_AUDIODRIVER may name)
     // and the device (empty or not found: the driver's default) at `rate`, and starts playing
-    // what the source gives. False when the driver or device cannot be opened; nothing is left
-    // open then and LastError says why. What the back-end's own libraries print on stderr
-    // meanwhile is kept off the terminal and folded into LastError.
-    bool Open(const std::string& driver, const std::string& device, int rate, Source source);
-    // Why the latest Open failed, on one line; empty after a successful Open.
-    const std::string& LastError() const { return lastError_; }
+    // what the source gives. A failure saying why on one line when the driver or device cannot
+    // be opened; nothing is left open then. What the back-end's own libraries print on stderr
+    // meanwhile is kept off the terminal and folded into that line.
+    Result<void> Open(const std::string& driver, const std::string& device, int rate,
+                      Source source);
     // Stops the callback, then the mixing thread.
     void Close();
     bool IsOpen() const { return device_ != 0; }
@@ -58,7 +59,6 @@ class AudioDevice {
     void MixerLoop();
 
     uint32_t device_ = 0;
-    std::string lastError_;
     int rate_ = 0;
     int bufferFrames_ = 0;
     int latencyFrames_ = 0;

@@ -10,12 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace {
-
-void SetError(std::string* error, const std::string& message) {
-    if (error) *error = message;
-}
 
 std::string Reason() {
     return std::strerror(errno);
@@ -38,34 +35,27 @@ std::string PathLock::LockFileFor(const std::string& path) {
     return dir + "." + name + ".lock";
 }
 
-bool PathLock::Acquire(const std::string& path, std::string* error) {
+Result<void> PathLock::Acquire(const std::string& path) {
     Release();
     const std::string lockPath = LockFileFor(path);
     // Tries again only when the file it locked was unlinked by its holder meanwhile.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) {
-            SetError(error, "cannot create the lock file " + lockPath + ": " + Reason());
-            return false;
-        }
+        if (fd < 0) return Fail("cannot create the lock file " + lockPath + ": " + Reason());
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            SetError(error, lockPath + " is not a regular file");
             ::close(fd);
-            return false;
+            return Fail(lockPath + " is not a regular file");
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int reason = errno;
             const long holder = reason == EWOULDBLOCK ? HolderPid(fd) : 0;
             ::close(fd);
-            if (reason != EWOULDBLOCK) {
-                SetError(error, "cannot lock " + lockPath + ": " + std::strerror(reason));
-            } else {
-                SetError(error, path + " is being written by another process" +
-                                    (holder > 0 ? " (" + std::to_string(holder) + ")" : "") +
-                                    "; try again when it has finished");
-            }
-            return false;
+            if (reason != EWOULDBLOCK)
+                return Fail("cannot lock " + lockPath + ": " + std::strerror(reason));
+            return Fail(path + " is being written by another process" +
+                        (holder > 0 ? " (" + std::to_string(holder) + ")" : "") +
+                        "; try again when it has finished");
         }
         struct stat named {};
         if (::stat(lockPath.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
@@ -80,10 +70,9 @@ bool PathLock::Acquire(const std::string& path, std::string* error) {
         }
         fd_ = fd;
         lockPath_ = lockPath;
-        return true;
+        return {};
     }
-    SetError(error, "cannot lock " + lockPath + ": it keeps being replaced");
-    return false;
+    return Fail("cannot lock " + lockPath + ": it keeps being replaced");
 }
 
 void PathLock::Release() {
@@ -95,9 +84,9 @@ void PathLock::Release() {
 }
 
 // Calls make(path) with prefix + six random characters until it succeeds or fails otherwise
-// than with EEXIST; the path that worked, or empty.
+// than with EEXIST; the path that worked.
 template <typename Make>
-std::string MakeUnique(const std::string& prefix, Make make, std::string* error) {
+Result<std::string> MakeUnique(const std::string& prefix, Make make) {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
@@ -106,40 +95,29 @@ std::string MakeUnique(const std::string& prefix, Make make, std::string* error)
         std::string path = prefix;
         for (int i = 0; i < 6; ++i) path += kLetters[pick(random)];
         if (make(path)) return path;
-        if (errno != EEXIST) {
-            SetError(error, "cannot create " + path + ": " + Reason());
-            return {};
-        }
+        if (errno != EEXIST) return Fail("cannot create " + path + ": " + Reason());
     }
-    SetError(error, "cannot find a free name for " + prefix + "XXXXXX");
-    return {};
+    return Fail("cannot find a free name for " + prefix + "XXXXXX");
 }
 
-std::string MakeUniqueDirectory(const std::string& prefix, std::string* error) {
-    return MakeUnique(
-        prefix, [](const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }, error);
+Result<std::string> MakeUniqueDirectory(const std::string& prefix) {
+    return MakeUnique(prefix,
+                      [](const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; });
 }
 
-int CreateUniqueFile(const std::string& prefix, int mode, std::string* path, std::string* error) {
+Result<UniqueFile> CreateUniqueFile(const std::string& prefix, int mode) {
     int fd = -1;
-    const std::string made = MakeUnique(
-        prefix,
-        [&](const std::string& candidate) {
-            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        static_cast<mode_t>(mode));
-            return fd >= 0;
-        },
-        error);
-    if (made.empty()) return -1;
-    if (path) *path = made;
-    return fd;
+    Result<std::string> made = MakeUnique(prefix, [&](const std::string& candidate) {
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+        return fd >= 0;
+    });
+    if (!made) return made.failure();
+    return UniqueFile{fd, std::move(*made)};
 }
 
-bool ExchangePaths(const std::string& a, const std::string& b, bool* unsupported,
-                   std::string* error) {
-    if (unsupported) *unsupported = false;
+Result<bool> ExchangePaths(const std::string& a, const std::string& b) {
     if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
-    if (unsupported) *unsupported = errno == EINVAL || errno == ENOSYS;
-    SetError(error, "cannot exchange " + a + " and " + b + ": " + Reason());
-    return false;
+    if (errno == EINVAL || errno == ENOSYS) return false;
+    return Fail("cannot exchange " + a + " and " + b + ": " + Reason());
 }

@@ -11,10 +11,12 @@
 //                never an existing path (so never through a leftover link).
 //   ExchangePaths         both paths swap places at once (renameat2 RENAME_EXCHANGE).
 //
-// All of them return false with a one-line reason; nothing throws or prints.
+// All of them return a failure with a one-line reason; nothing throws or prints.
 #pragma once
 
 #include <string>
+
+#include "base/result.h"
 
 class PathLock {
   public:
@@ -23,9 +25,10 @@ class PathLock {
     PathLock(const PathLock&) = delete;
     PathLock& operator=(const PathLock&) = delete;
 
-    // Locks `path` (which itself need not exist). False when another process holds it (error
-    // names it and, when known, its process id) or the lock file cannot be made.
-    bool Acquire(const std::string& path, std::string* error);
+    // Locks `path` (which itself need not exist). A failure when another process holds it (the
+    // message names the path and, when known, that process's id) or the lock file cannot be
+    // made.
+    Result<void> Acquire(const std::string& path);
     bool Held() const { return fd_ >= 0; }
     void Release();
 
@@ -37,16 +40,20 @@ class PathLock {
     std::string lockPath_;
 };
 
-// Creates a new directory named prefix + six random letters and digits; its path, or empty.
-std::string MakeUniqueDirectory(const std::string& prefix, std::string* error);
+// Creates a new directory named prefix + six random letters and digits; its path.
+Result<std::string> MakeUniqueDirectory(const std::string& prefix);
+
+// A file CreateUniqueFile made: its descriptor, which the caller closes, and its path.
+struct UniqueFile {
+    int fd = -1;
+    std::string path;
+};
 
 // Creates and opens (write-only, close-on-exec) a new file named prefix + six random letters
 // and digits, with `mode` less the umask: exclusively, never through an existing file or link.
-// Its descriptor (the caller closes it) and *path; -1 when it cannot.
-int CreateUniqueFile(const std::string& prefix, int mode, std::string* path, std::string* error);
+Result<UniqueFile> CreateUniqueFile(const std::string& prefix, int mode);
 
-// Swaps the directory entries a and b in one step; false when either is missing or the file
-// system cannot exchange (error says why; errno-like reason kept in *unsupported when the
-// exchange itself is not offered, so the caller may fall back to two renames).
-bool ExchangePaths(const std::string& a, const std::string& b, bool* unsupported,
-                   std::string* error);
+// Swaps the directory entries a and b in one step: true when they are swapped, false when the
+// file system does not offer the exchange (the caller may fall back to two renames), a
+// failure saying why otherwise (either is missing, say).
+Result<bool> ExchangePaths(const std::string& a, const std::string& b);

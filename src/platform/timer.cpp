@@ -7,19 +7,6 @@ double SteadyClock::Now() const {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-namespace {
-SteadyClock g_steadyClock;
-Clock* g_defaultClock = &g_steadyClock;
-}  // namespace
-
-Clock& DefaultClock() {
-    return *g_defaultClock;
-}
-void SetDefaultClock(Clock* clock) {
-    g_defaultClock = clock ? clock : &g_steadyClock;
-}
-
-Timer::Timer() : clock_(&DefaultClock()) {}
 Timer::Timer(const Clock& clock) : clock_(&clock) {}
 
 void Timer::Start() {

@@ -23,13 +23,8 @@ class VirtualClock final : public Clock {
     double now_ = 0.0;
 };
 
-// The clock that timers use unless given one; the real steady clock by default.
-Clock& DefaultClock();
-void SetDefaultClock(Clock* clock);  // nullptr restores the steady clock
-
 class Timer {
   public:
-    Timer();
     explicit Timer(const Clock& clock);
 
     void Start();

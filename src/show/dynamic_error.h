@@ -1,6 +1,5 @@
 // DynamicError: the show's one exception type for fatal conditions. It carries the platform
-// error object with the message, and is what the run's single handler reports. QuitRequest is
-// the quit key: it ends the run through the same handler, logged but not reported as an error.
+// error object with the message, and is what the run's single handler reports.
 #pragma once
 
 #include <exception>
@@ -26,10 +25,4 @@ class DynamicError : public std::exception {
 
   private:
     Error error_;
-};
-
-// Thrown by the frame loop when the quit key is read; its message, "quit", goes to the log.
-class QuitRequest final : public DynamicError {
-  public:
-    QuitRequest() : DynamicError("quit") {}
 };

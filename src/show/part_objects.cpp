@@ -55,8 +55,8 @@ std::unique_ptr<Surface> Image(DataSource& data, const char* name, int width, in
 // the frame; DrawFrame draws nothing onto a surface of any other size.
 std::unique_ptr<CAnim> Clip(DataSource& data, const char* name) {
     auto anim = std::make_unique<CAnim>();
-    if (!anim->Load(data, name))
-        throw DynamicError(WithReason(std::string("error loading ") + name, anim->LoadError()));
+    if (const Result<void> loaded = anim->Load(data, name); !loaded)
+        throw DynamicError("error loading " + loaded.error());
     if (anim->Width() != kClipWidth || anim->Height() != kClipHeight) {
         throw DynamicError(std::string(name) + " is " + std::to_string(anim->Width()) + "x" +
                            std::to_string(anim->Height()) + ", needs " +

@@ -33,31 +33,69 @@ Show::Show(const DemoSettings& settings, Display& display, Music& music, DataSou
 
 Show::~Show() = default;
 
-void Show::Run() {
-    Load();
-    LoadingFade();
-    stage_.StartMusic(FirstOrder(firstPart_), frameStep_);
-    PlayTimeline(stage_, firstPart_);
-    EndOfRun();
+StepResult Show::Step(const FrameInput& input) {
+    stage_.SetFrameTime(input.now);
+    for (const Key& key : input.keys) stage_.AddKey(key);
+    switch (phase_) {
+        case Phase::kLoad:
+            Load();  // presents the loading picture
+            phase_ = Phase::kFade;
+            return StepResult::kFrame;
+        case Phase::kFade:
+            if (!fadeStarted_) StartFade();
+            // The last 0.2 s of the 1.2 s are black: FadeCopy clamps the level at 0.
+            if (stage_.partTimer.Time() < kLoadingFadeSeconds) {
+                FadeCopy(stage_.frame, *loadingPicture_,
+                         static_cast<float>(1.0 - stage_.partTimer.Time()));
+                display_.PresentFrame(stage_.frame);
+                return StepResult::kFrame;
+            }
+            loadingPicture_.reset();
+            StartParts();
+            break;
+        case Phase::kParts:
+            break;
+        case Phase::kDone:
+            return StepResult::kFinished;
+    }
+    for (;;) {
+        const TimelinePart& part = kTimeline[static_cast<size_t>(part_)];
+        if (PartHasFrame(stage_, part)) {
+            part.frame(stage_, part);
+            return StepResult::kFrame;
+        }
+        if (stage_.QuitRequested()) return StepResult::kQuit;
+        stage_.EndPart();
+        part.leave(stage_, part);
+        if (static_cast<size_t>(++part_) == kTimeline.size()) {
+            EndOfRun();
+            phase_ = Phase::kDone;
+            return StepResult::kFinished;
+        }
+        EnterPart(part_);
+    }
 }
 
 void Show::Load() {
     LogLine("Loading demo");
-    auto loading = LoadTarga(data_, "loading.tga");
-    if (!loading) throw DynamicError("error loading loading.tga: " + loading.error());
-    loadingPicture_ = std::move(*loading);
-    if (loadingPicture_->Width() != 320 || loadingPicture_->Height() != 200)
-        throw DynamicError(PictureSizeError("loading.tga", *loadingPicture_, "320x200"));
-    display_.ShowPicture(*loadingPicture_);
+    auto picture = LoadTarga(data_, "loading.tga");
+    if (!picture) throw DynamicError("error loading loading.tga: " + picture.error());
+    if ((*picture)->Width() != 320 || (*picture)->Height() != 200)
+        throw DynamicError(PictureSizeError("loading.tga", **picture, "320x200"));
+    display_.ShowPicture(**picture);
+    loadingPicture_ = std::move(*picture);
 
     LoadModule();
     music_.SetMasterVolume(64);
 
-    loadTimer_.Start();
+    // How long the loading took, on the steady clock whatever clock the frames run on.
+    SteadyClock steady;
+    Timer loadTimer(steady);
+    loadTimer.Start();
     LogLine("Initializing tables and parts");
     LoadPartObjects(data_, stage_.parts);
 
-    LogLinef("Loading time: %0.1f seconds", loadTimer_.Time());
+    LogLinef("Loading time: %0.1f seconds", loadTimer.Time());
 }
 
 void Show::LoadModule() {
@@ -71,16 +109,13 @@ void Show::LoadModule() {
     if (!moduleData) failWith(moduleData.error());
     const std::string origin = data_.Origin(kName);
     auto fail = [&](const std::string& cause) { failWith(origin + ": " + cause); };
-    if (!music_.LoadSong(std::move(*moduleData))) {
-        const std::vector<std::string>& said = music_.LoadProblems();
-        fail("not a module that can be played" + (said.empty() ? "" : " (" + said.back() + ")"));
-    }
+    const auto loaded = music_.LoadSong(std::move(*moduleData));
+    if (!loaded) fail(loaded.error());
     // A module the player had to mend while loading (cut short, damaged fields) plays
     // wrongly or in silence.
-    if (!music_.LoadProblems().empty()) {
+    if (!loaded->empty()) {
         std::string said;
-        for (const std::string& line : music_.LoadProblems())
-            said += (said.empty() ? "" : "; ") + line;
+        for (const std::string& line : *loaded) said += (said.empty() ? "" : "; ") + line;
         fail(said);
     }
     // The parts end on orders of the song: one too short, or one that ends or jumps back
@@ -102,17 +137,31 @@ void Show::LoadModule() {
     }
 }
 
-void Show::LoadingFade() {
-    Timer& timer = stage_.partTimer;
-    timer.Start();
+void Show::StartFade() {
+    fadeStarted_ = true;
+    stage_.partTimer.Start();
     stage_.effectTimer.Start();
-    timer.Set(0.0);
-    // The last 0.2 s of the 1.2 s are black: FadeCopy clamps the level at 0.
-    while (timer.Time() < kLoadingFadeSeconds) {
-        FadeCopy(stage_.frame, *loadingPicture_, static_cast<float>(1.0 - timer.Time()));
-        display_.PresentFrame(stage_.frame);
+    stage_.partTimer.Set(0.0);
+}
+
+void Show::StartParts() {
+    stage_.StartMusic(FirstOrder(firstPart_), frameStep_);
+    phase_ = Phase::kParts;
+    for (part_ = 0; part_ < firstPart_; ++part_) {
+        const TimelinePart& part = kTimeline[static_cast<size_t>(part_)];
+        stage_.BeginSkip(part.endOrder);
+        if (part.enter) part.enter(stage_, part);
+        part.leave(stage_, part);
     }
-    loadingPicture_.reset();
+    if (firstPart_ > 0) stage_.EndSkip();
+    EnterPart(part_);
+}
+
+void Show::EnterPart(int index) {
+    const TimelinePart& part = kTimeline[static_cast<size_t>(index)];
+    stage_.BeginPart(part.log);
+    if (part.enter) part.enter(stage_, part);
+    if (onPart) onPart(index);
 }
 
 void Show::EndOfRun() {

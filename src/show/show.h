@@ -1,11 +1,16 @@
-// One run of the show: loading behind the loading picture, the fade, the nineteen parts in
-// step with the music (the timeline, played on the Stage), and the release of everything the
-// run created.
+// One run of the show, a frame at a time: the host calls Step with the frame's time and the
+// keys pressed since the previous call, and decides when to call it (as fast as it can, on the
+// display's refresh, or on a virtual clock). The steps: loading behind the loading picture, the
+// fade, the nineteen parts in step with the music (kTimeline, played on the Stage), and the
+// release of everything the run created.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "image/surface.h"
+#include "platform/key.h"
 #include "platform/timer.h"
 #include "show/settings.h"
 #include "show/stage.h"
@@ -13,6 +18,18 @@
 class DataSource;
 class Display;
 class Music;
+
+// What the host hands the show with every frame.
+struct FrameInput {
+    double now = 0.0;             // seconds on the host's monotonic clock
+    std::span<const Key> keys{};  // pressed since the previous frame
+};
+
+enum class StepResult {
+    kFrame,     // a frame was presented; call again
+    kFinished,  // the run ended normally (after the credits); nothing presented
+    kQuit,      // the quit key was read; nothing presented, the run's objects are still held
+};
 
 class Show {
   public:
@@ -23,15 +40,26 @@ class Show {
          int firstPart = 0, double frameStep = 0.0);
     ~Show();
 
-    // Loading, fade, the parts, end of run. Throws DynamicError (QuitRequest for the quit key).
-    void Run();
+    // Makes and presents one frame. Throws DynamicError for a fatal condition.
+    StepResult Step(const FrameInput& input);
+
+    // The part on screen: its index in kTimeline, or -1 while loading and fading.
+    int CurrentPart() const { return phase_ == Phase::kParts ? part_ : -1; }
+    // Called when a part starts (not for skipped ones), with its index in kTimeline.
+    std::function<void(int part)> onPart;
 
   private:
+    enum class Phase { kLoad, kFade, kParts, kDone };
+
     void Load();
     // Loads and checks the song; a module that cannot carry the show throws, naming the file
     // and the cause.
     void LoadModule();
-    void LoadingFade();
+    void StartFade();
+    // The loading picture is gone: the music starts and the parts before the first are run
+    // through skipped.
+    void StartParts();
+    void EnterPart(int index);
     void EndOfRun();
 
     Display& display_;
@@ -40,6 +68,8 @@ class Show {
     Stage stage_;
     int firstPart_;
     double frameStep_;
+    Phase phase_ = Phase::kLoad;
+    int part_ = 0;
+    bool fadeStarted_ = false;
     std::unique_ptr<Surface> loadingPicture_;
-    Timer loadTimer_;
 };

@@ -8,7 +8,7 @@
 #include "show/log.h"
 
 Stage::Stage(const DemoSettings& settings, Display& display, Music& music)
-    : settings_(settings), display_(display), music_(music), console_(display.GetConsole()) {}
+    : settings_(settings), display_(display), music_(music) {}
 
 std::optional<int> Stage::MusicOrder() const {
     if (skipOrder_ >= 0) return skipOrder_;
@@ -48,7 +48,7 @@ void Stage::StartMusic(int firstOrder, double frameStep) {
     firstTime_ = firstOrder > 0 ? OrderStartTime(firstOrder) : 0.0;
     music_.PlaySong();
     if (firstOrder > 0) music_.SetOrder(firstOrder);
-    musicTimer_.emplace();
+    musicTimer_.emplace(frameClock_);
     musicTimer_->Start();
     musicTimer_->Set(firstTime_);
     frameTimer_.Start();
@@ -79,9 +79,13 @@ void Stage::StopMusic() {
 
 bool Stage::PartRunning(int endOrder) {
     if (Skipping()) return false;
-    if (console_.KeyPressed()) {
-        const Key key = console_.ReadKey();
-        if (key == Key::Quit()) throw QuitRequest();
+    if (!keys_.empty()) {
+        const Key key = keys_.front();
+        keys_.pop_front();
+        if (key == Key::Quit()) {
+            quit_ = true;
+            return false;
+        }
         if (settings_.debug) {
             // Both clocks jump to the start of the end order.
             music_.SetOrder(endOrder);
@@ -92,8 +96,9 @@ bool Stage::PartRunning(int endOrder) {
 }
 
 bool Stage::KeyPressed() {
-    if (!console_.KeyPressed()) return false;
-    if (console_.ReadKey() == Key::Quit()) throw QuitRequest();
+    if (keys_.empty()) return false;
+    if (keys_.front() == Key::Quit()) quit_ = true;
+    keys_.pop_front();
     return true;
 }
 

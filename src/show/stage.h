@@ -1,27 +1,40 @@
 // Stage: what the parts of the timeline work with. It holds the part objects, the 320x200
-// frame and work surfaces and the 160x100 quarter surface, the part and effect timers, and
-// the music position, and runs the frame loop that every part shares: PartRunning at the top
-// of a frame, Present at its end, BeginPart and EndPart around a part.
+// frame and work surfaces and the 160x100 quarter surface, the part and effect timers, the
+// music position and the keys the host passed in, and the checks every part shares:
+// PartRunning before a frame, Present at its end, BeginPart and EndPart around a part.
 #pragma once
 
+#include <deque>
 #include <optional>
 
 #include "image/surface.h"
+#include "platform/key.h"
 #include "platform/timer.h"
 #include "show/part_objects.h"
 #include "show/settings.h"
 
-class Console;
 class Display;
 class Music;
 
 // The time unit of the script: one music order of 64 rows, held as a 32-bit float.
 constexpr float ORDER_SECONDS = 3.84f;
 
-// The clock of the stage's timers: the default clock moved on by a shift, or held at one
+// The time the host gave with the frame being made: every timer of one frame reads the same
+// instant.
+class FrameClock final : public Clock {
+  public:
+    double Now() const override { return now_; }
+    void Set(double now) { now_ = now; }
+
+  private:
+    double now_ = 0.0;
+};
+
+// The clock of the stage's timers: the frame clock moved on by a shift, or held at one
 // reading while parts are skipped.
 class StageClock final : public Clock {
   public:
+    explicit StageClock(const Clock& base) : base_(&base) {}
     double Now() const override { return held_ ? heldAt_ : base_->Now() + shift_; }
     double BaseNow() const { return base_->Now(); }
     void Hold(double reading) {
@@ -34,7 +47,7 @@ class StageClock final : public Clock {
     }
 
   private:
-    const Clock* base_ = &DefaultClock();
+    const Clock* base_;
     bool held_ = false;
     double heldAt_ = 0.0;
     double shift_ = 0.0;
@@ -72,21 +85,29 @@ class Stage {
     // Ends the run's music clock.
     void EndMusic() { musicTimer_.reset(); }
 
-    // The top of every frame: the quit key throws QuitRequest; with Debug any other key jumps
-    // both clocks to the end order. True while the music order is below endOrder.
+    // Before every frame: the quit key ends the part and asks the show to quit (QuitRequested);
+    // with Debug any other key jumps both clocks to the end order. True while the music order
+    // is below endOrder.
     bool PartRunning(int endOrder);
-    // The credits' own key check: true when a key other than the quit key was pressed (which
-    // throws QuitRequest).
+    // The credits' own key check: true when a key was pressed; the quit key also sets
+    // QuitRequested.
     bool KeyPressed();
+    bool QuitRequested() const { return quit_; }
     void BeginPart(const char* logLine);
     void EndPart();
     void Present(Surface& surface);
+
+    // The frame's time, from the host, read by every timer until the next frame.
+    void SetFrameTime(double now) { frameClock_.Set(now); }
+    // Keys pressed since the previous frame; the parts read one per frame.
+    void AddKey(const Key& key) { keys_.push_back(key); }
 
     double PartTime() const { return partTimer.Time(); }
     double EffectTime() const { return effectTimer.Time(); }
 
   private:
-    StageClock clock_;  // before the timers that read it
+    FrameClock frameClock_;  // before the clocks and timers that read it
+    StageClock clock_{frameClock_};
 
   public:
     PartObjects parts;
@@ -100,14 +121,16 @@ class Stage {
     int row = 0;
     int lastOrder = 0;
     int lastRow = 0;
+    uint32_t tint[2] = {0, 0};  // the Carflip part's two random tint components
 
   private:
     const DemoSettings& settings_;
     Display& display_;
     Music& music_;
-    Console& console_;
     Timer frameTimer_{clock_};
-    std::optional<Timer> musicTimer_;
+    std::optional<Timer> musicTimer_;  // on the frame clock, never held
+    std::deque<Key> keys_;
+    bool quit_ = false;
     int frameCounter_ = 0;
     double frameStep_ = 0.0;
     int skipOrder_ = -1;      // the order a skipped part ends at; -1 when not skipping

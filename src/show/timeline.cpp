@@ -1,6 +1,7 @@
-// The script, part by part. A part reads the music row and order, draws with a few effect calls
-// and presents; after its loop come the releases and timer resets listed with it. t is the part
-// timer and e the effect timer, in seconds; o and r the music order and row.
+// The script, part by part. A part's frame reads the music row and order, draws with a few
+// effect calls and presents; its leave step holds the releases and timer resets that follow its
+// last frame. t is the part timer and e the effect timer, in seconds; o and r the music order
+// and row.
 #include "show/timeline.h"
 
 #include <algorithm>
@@ -28,31 +29,22 @@ constexpr double kOrder = static_cast<double>(ORDER_SECONDS);
 constexpr Area kQuadrant[4] = {
     {0, 0, 159, 99}, {160, 0, 320, 99}, {0, 100, 159, 200}, {160, 100, 320, 200}};
 
-// The loop that every part but the credits runs: the part's log line, then one frame at a time
-// while the music is below the part's end order, then the part's frame rate. With restartTimer
-// the part timer starts from 0 after the log line.
-template <typename DrawFrame>
-void RunPart(Stage& s, const TimelinePart& part, DrawFrame drawFrame, bool restartTimer = false) {
-    s.BeginPart(part.log);
-    if (restartTimer) s.partTimer.Set(0.0);
-    while (s.PartRunning(part.endOrder)) drawFrame();
-    s.EndPart();
+// 1: the group logo and caption zoom over the polar disc.
+void QuorvexPresentsFrame(Stage& s, const TimelinePart&) {
+    PartObjects& p = s.parts;
+    s.ReadMusic();
+    if (s.order != s.lastOrder) {
+        s.partTimer.Set(0.0);
+        s.lastOrder = s.order;
+    }
+    s.frame.Clear();
+    DrawPolarDisc(s.frame, *p.image.snurr2, static_cast<float>(s.EffectTime() * 33.0));
+    p.intro->Draw(s.frame, s.order, static_cast<float>(s.PartTime() / kOrder));
+    s.Present(s.frame);
 }
 
-// 1: the group logo and caption zoom over the polar disc.
-void QuorvexPresents(Stage& s, const TimelinePart& part) {
+void QuorvexPresentsLeave(Stage& s, const TimelinePart& part) {
     PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        if (s.order != s.lastOrder) {
-            s.partTimer.Set(0.0);
-            s.lastOrder = s.order;
-        }
-        s.frame.Clear();
-        DrawPolarDisc(s.frame, *p.image.snurr2, static_cast<float>(s.EffectTime() * 33.0));
-        p.intro->Draw(s.frame, s.order, static_cast<float>(s.PartTime() / kOrder));
-        s.Present(s.frame);
-    });
     if (s.Skipping()) s.lastOrder = part.endOrder - 1;  // the last order a frame saw
     p.intro.reset();
     p.image.snurr2.reset();
@@ -61,107 +53,110 @@ void QuorvexPresents(Stage& s, const TimelinePart& part) {
 }
 
 // 2: the crash clip, one tile in order 4, then 2x2, 3x3 and 4x4, each order from the start.
-void SaabcrashTiled(Stage& s, const TimelinePart& part) {
+void SaabcrashTiledFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        const int o = s.order;
-        if (o - s.lastOrder == 1) {
-            s.lastOrder = o;
-            s.partTimer.Set(0.0);
-        }
-        DrawAnimTiled(s.frame, *p.clip.saab, o, s.row, 0, 0, 1,
-                      static_cast<float>(s.PartTime() / kOrder), 4, false, o - 3, o - 3);
-        s.Present(s.frame);
-    });
+    s.ReadMusic();
+    const int o = s.order;
+    if (o - s.lastOrder == 1) {
+        s.lastOrder = o;
+        s.partTimer.Set(0.0);
+    }
+    DrawAnimTiled(s.frame, *p.clip.saab, o, s.row, 0, 0, 1,
+                  static_cast<float>(s.PartTime() / kOrder), 4, false, o - 3, o - 3);
+    s.Present(s.frame);
+}
+
+void SaabcrashTiledLeave(Stage& s, const TimelinePart& part) {
     if (s.Skipping()) s.lastOrder = part.endOrder - 1;
-    p.clip.saab.reset();
+    s.parts.clip.saab.reset();
     s.partTimer.Set(0.0);
 }
 
 // 3: the title picture under a moving light, the logo added on top.
-void KablotzTitle(Stage& s, const TimelinePart& part) {
+void KablotzTitleFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        p.image.vindrelle->CopyTo(s.frame);
-        p.wobtex6->Draw(s.work, static_cast<float>(s.PartTime()));
-        Modulate(s.work, s.frame);
-        AddSurface(s.work, *p.image.kbzlogo, 0);
-        s.Present(s.work);
-    });
-    p.image.vindrelle.reset();
-    p.image.kbzlogo.reset();
+    p.image.vindrelle->CopyTo(s.frame);
+    p.wobtex6->Draw(s.work, static_cast<float>(s.PartTime()));
+    Modulate(s.work, s.frame);
+    AddSurface(s.work, *p.image.kbzlogo, 0);
+    s.Present(s.work);
+}
+
+void KablotzTitleLeave(Stage& s, const TimelinePart&) {
+    s.parts.image.vindrelle.reset();
+    s.parts.image.kbzlogo.reset();
     s.partTimer.Set(0.0);
 }
 
 // 4: the blue crash, tinted on odd row groups, through a cloud tunnel.
-void Bluecrash(Stage& s, const TimelinePart& part) {
+void BluecrashFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        const double t = s.PartTime();
-        const float progress = HoldProgress(t / kOrder, 2.0f, 1.99f);
-        const uint32_t a = static_cast<uint32_t>((std::sin(t) + 1.0) * 2000.0);
-        const uint32_t b = static_cast<uint32_t>((std::cos(t * 1.4517) + 1.0) * 2000.0);
-        const uint32_t tint = ((a << 6 | b) << 20) | FRAME_INVERT_LUMA | FRAME_TINT;
-        DrawAnim(s.frame, *p.clip.bluecrsh, s.order, s.row, 0, tint, 8, progress, 4, false);
-        const double e = s.EffectTime();
-        p.tunnel->Draw(s.frame, *p.image.clouds, static_cast<float>(e),
-                       static_cast<float>(e * 0.8));
-        s.Present(s.frame);
-    });
-    p.image.clouds.reset();
+    s.ReadMusic();
+    const double t = s.PartTime();
+    const float progress = HoldProgress(t / kOrder, 2.0f, 1.99f);
+    const uint32_t a = static_cast<uint32_t>((std::sin(t) + 1.0) * 2000.0);
+    const uint32_t b = static_cast<uint32_t>((std::cos(t * 1.4517) + 1.0) * 2000.0);
+    const uint32_t tint = ((a << 6 | b) << 20) | FRAME_INVERT_LUMA | FRAME_TINT;
+    DrawAnim(s.frame, *p.clip.bluecrsh, s.order, s.row, 0, tint, 8, progress, 4, false);
+    const double e = s.EffectTime();
+    p.tunnel->Draw(s.frame, *p.image.clouds, static_cast<float>(e), static_cast<float>(e * 0.8));
+    s.Present(s.frame);
+}
+
+void BluecrashLeave(Stage& s, const TimelinePart&) {
+    s.parts.image.clouds.reset();
     s.partTimer.Set(0.0);
 }
 
 // 5 and 6: a jet, clouds added at half strength.
-void Jet(Stage& s, const TimelinePart& part, std::unique_ptr<CAnim>& clip, uint32_t oddFlags) {
+template <std::unique_ptr<CAnim> PartObjects::Clips::*Clip, uint32_t OddFlags>
+void JetFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        const float progress = HoldProgress(s.PartTime() / kOrder, 2.0f, 1.99f);
-        DrawAnim(s.frame, *clip, s.order, s.row, 0, oddFlags, 8, progress, 4, false);
-        p.clouds->Draw(s.work, static_cast<float>(s.PartTime()));
-        AddSurface(s.frame, s.work, 1);
-        s.Present(s.frame);
-    });
-    clip.reset();
+    s.ReadMusic();
+    const float progress = HoldProgress(s.PartTime() / kOrder, 2.0f, 1.99f);
+    DrawAnim(s.frame, *(p.clip.*Clip), s.order, s.row, 0, OddFlags, 8, progress, 4, false);
+    p.clouds->Draw(s.work, static_cast<float>(s.PartTime()));
+    AddSurface(s.frame, s.work, 1);
+    s.Present(s.frame);
+}
+
+void Mig1Leave(Stage& s, const TimelinePart&) {
+    s.parts.clip.mig1.reset();
     s.partTimer.Set(0.0);
 }
 
-void Mig1(Stage& s, const TimelinePart& part) {
-    Jet(s, part, s.parts.clip.mig1, FRAME_INVERT_LUMA);
-}
-
-void Mig2(Stage& s, const TimelinePart& part) {
-    Jet(s, part, s.parts.clip.mig2, 0xCB200000u | FRAME_NEGATIVE | FRAME_TINT);
+void Mig2Leave(Stage& s, const TimelinePart&) {
+    s.parts.clip.mig2.reset();
+    s.partTimer.Set(0.0);
     s.parts.clouds.reset();
 }
 
 // 7: the speedboat, slowly, flashing every row.
-void Boatflip2(Stage& s, const TimelinePart& part) {
-    PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        DrawAnim(s.frame, *p.clip.boatflip2, s.order, s.row, 0, 0, 1,
-                 static_cast<float>(s.PartTime() * 0.33 / kOrder), 4, false);
-        s.Present(s.frame);
-    });
-    p.clip.boatflip2.reset();
+void Boatflip2Frame(Stage& s, const TimelinePart&) {
+    s.ReadMusic();
+    DrawAnim(s.frame, *s.parts.clip.boatflip2, s.order, s.row, 0, 0, 1,
+             static_cast<float>(s.PartTime() * 0.33 / kOrder), 4, false);
+    s.Present(s.frame);
+}
+
+void Boatflip2Leave(Stage& s, const TimelinePart&) {
+    s.parts.clip.boatflip2.reset();
     s.frame.Clear();
     s.effectTimer.Set(0.0);
 }
 
 // 8: the warped tunnel with the blob flying through it.
-void TunnelAndBlobs(Stage& s, const TimelinePart& part) {
+void TunnelAndBlobsFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        const double e = s.EffectTime();
-        p.tunnel->DrawWarped(s.frame, *p.image.wobtex3, static_cast<float>(std::sin(e)),
-                             static_cast<float>(e), static_cast<float>(e));
-        DrawBlobs(s.frame, *p.image.mctex2, static_cast<float>(e));
-        s.Present(s.frame);
-    });
+    const double e = s.EffectTime();
+    p.tunnel->DrawWarped(s.frame, *p.image.wobtex3, static_cast<float>(std::sin(e)),
+                         static_cast<float>(e), static_cast<float>(e));
+    DrawBlobs(s.frame, *p.image.mctex2, static_cast<float>(e));
+    s.Present(s.frame);
+}
+
+void TunnelAndBlobsLeave(Stage& s, const TimelinePart&) {
+    PartObjects& p = s.parts;
     FreeBlobs();
     p.tunnel.reset();
     p.image.wobtex3.reset();
@@ -172,28 +167,31 @@ void TunnelAndBlobs(Stage& s, const TimelinePart& part) {
 }
 
 // 9: the flipping car, forwards then backwards, a new random tint every odd row group.
-void Carflip(Stage& s, const TimelinePart& part) {
-    PartObjects& p = s.parts;
-    uint32_t c1 = 0;
-    uint32_t c2 = 0;
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        const int o = s.order;
-        const int r = s.row;
-        if (o - s.lastOrder == 2) {
-            s.lastOrder = o;
-            s.partTimer.Set(0.0);
-        }
-        if (r / 8 != s.lastRow / 8) {
-            c1 = static_cast<uint32_t>(Rand15() % 64);
-            c2 = static_cast<uint32_t>(Rand15() % 64);
-            s.lastRow = r;
-        }
-        const uint32_t flags = ((c1 << 6 | c2) << 20) | FRAME_NEGATIVE | FRAME_TINT;
-        DrawAnim(s.frame, *p.clip.carflip, o, r, 0, flags, 8,
-                 HoldProgress(s.PartTime() / kOrder * 0.5, 1.0f, 0.99f), 4, o > 21);
-        s.Present(s.frame);
-    });
+void CarflipEnter(Stage& s, const TimelinePart&) {
+    s.tint[0] = 0;
+    s.tint[1] = 0;
+}
+
+void CarflipFrame(Stage& s, const TimelinePart&) {
+    s.ReadMusic();
+    const int o = s.order;
+    const int r = s.row;
+    if (o - s.lastOrder == 2) {
+        s.lastOrder = o;
+        s.partTimer.Set(0.0);
+    }
+    if (r / 8 != s.lastRow / 8) {
+        s.tint[0] = static_cast<uint32_t>(Rand15() % 64);
+        s.tint[1] = static_cast<uint32_t>(Rand15() % 64);
+        s.lastRow = r;
+    }
+    const uint32_t flags = ((s.tint[0] << 6 | s.tint[1]) << 20) | FRAME_NEGATIVE | FRAME_TINT;
+    DrawAnim(s.frame, *s.parts.clip.carflip, o, r, 0, flags, 8,
+             HoldProgress(s.PartTime() / kOrder * 0.5, 1.0f, 0.99f), 4, o > 21);
+    s.Present(s.frame);
+}
+
+void CarflipLeave(Stage& s, const TimelinePart& part) {
     if (s.Skipping()) {
         // What the frames leave: the order of the last two-order step, and two draws for
         // every change of row group (none for the first group, as -1 / 8 is 0).
@@ -209,74 +207,74 @@ void Carflip(Stage& s, const TimelinePart& part) {
 }
 
 // 10: the rally car, once over two orders.
-void Ravvik(Stage& s, const TimelinePart& part) {
-    PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        DrawAnim(s.frame, *p.clip.ravv2, s.order, s.row, 0, 0, 8,
-                 static_cast<float>(s.PartTime() / kOrder * 0.5), 4, false);
-        s.Present(s.frame);
-    });
-    s.partTimer.Set(0.0);
+void RavvikFrame(Stage& s, const TimelinePart&) {
+    s.ReadMusic();
+    DrawAnim(s.frame, *s.parts.clip.ravv2, s.order, s.row, 0, 0, 8,
+             static_cast<float>(s.PartTime() / kOrder * 0.5), 4, false);
+    s.Present(s.frame);
 }
 
 // 11: the speedboat again, held on its last frames.
-void Boatflip(Stage& s, const TimelinePart& part) {
-    PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        DrawAnim(s.frame, *p.clip.boatflip, s.order, s.row, 0, 0, 1,
-                 HoldProgress(s.PartTime() / kOrder * 0.5, 1.0f, 0.99f), 4, false);
-        s.Present(s.frame);
-    });
+void BoatflipFrame(Stage& s, const TimelinePart&) {
+    s.ReadMusic();
+    DrawAnim(s.frame, *s.parts.clip.boatflip, s.order, s.row, 0, 0, 1,
+             HoldProgress(s.PartTime() / kOrder * 0.5, 1.0f, 0.99f), 4, false);
+    s.Present(s.frame);
+}
+
+// Ravvik, Boatflip and the last three cuts end by restarting the part timer.
+void RestartPartTimer(Stage& s, const TimelinePart&) {
     s.partTimer.Set(0.0);
 }
 
 // 12: the greetings over the lit wobbler.
-void Greetings(Stage& s, const TimelinePart& part) {
+void GreetingsFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        p.wobtex3->DrawLit(s.frame, static_cast<float>(s.PartTime()));
-        p.greets->Draw(s.frame, static_cast<float>(s.PartTime()));
-        s.Present(s.frame);
-    });
-    p.greets.reset();
+    p.wobtex3->DrawLit(s.frame, static_cast<float>(s.PartTime()));
+    p.greets->Draw(s.frame, static_cast<float>(s.PartTime()));
+    s.Present(s.frame);
+}
+
+void GreetingsLeave(Stage& s, const TimelinePart&) {
+    s.parts.greets.reset();
     s.effectTimer.Set(0.0);
 }
 
 // 13: the wobbler fades to black within 8 rows.
-void GreetingsFadeout(Stage& s, const TimelinePart& part) {
-    PartObjects& p = s.parts;
-    RunPart(s, part, [&] {
-        p.wobtex3->DrawLit(s.work, static_cast<float>(s.PartTime()));
-        FadeCopy(s.frame, s.work, static_cast<float>(1.0 - s.EffectTime() * 8.0 / kOrder));
-        s.Present(s.frame);
-    });
-    p.wobtex3.reset();
+void GreetingsFadeoutFrame(Stage& s, const TimelinePart&) {
+    s.parts.wobtex3->DrawLit(s.work, static_cast<float>(s.PartTime()));
+    FadeCopy(s.frame, s.work, static_cast<float>(1.0 - s.EffectTime() * 8.0 / kOrder));
+    s.Present(s.frame);
+}
+
+void GreetingsFadeoutLeave(Stage& s, const TimelinePart&) {
+    s.parts.wobtex3.reset();
     s.partTimer.Set(0.0);
     s.frame.Clear();
 }
 
 // 14: four clips in the quadrants, moving on and changing flags every 8 rows.
-void FourVideos(Stage& s, const TimelinePart& part) {
+void FourVideosFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
     static const uint32_t kFlag[4] = {FRAME_NEGATIVE, FRAME_INVERT_LUMA, FRAME_GREY, 0};
     CAnim* const quad[4] = {p.clip.boatflip.get(), p.clip.carflip.get(), p.clip.bluecrsh.get(),
                             p.clip.ravv2.get()};
-    RunPart(s, part, [&] {
-        s.ReadMusic();
-        const int g = s.row / 8;
-        const float progress = static_cast<float>(s.PartTime() / kOrder * 0.5);
-        for (int k = 0; k < 4; ++k) {
-            const uint32_t even = kFlag[(2 * g + k) % 4];
-            const uint32_t odd = k == 0 ? kFlag[g % 4] : even;
-            DrawAnim(s.quarter, *quad[k], s.order, s.row, even, odd, 8, progress, 4, false);
-            s.quarter.CopyTo(s.frame, Area{0, 0, 160, 100}, kQuadrant[(g + k) % 4]);
-        }
-        p.wobtex6->Draw(s.work, static_cast<float>(s.PartTime()));
-        Modulate(s.work, s.frame);
-        s.Present(s.work);
-    });
+    s.ReadMusic();
+    const int g = s.row / 8;
+    const float progress = static_cast<float>(s.PartTime() / kOrder * 0.5);
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t even = kFlag[(2 * g + k) % 4];
+        const uint32_t odd = k == 0 ? kFlag[g % 4] : even;
+        DrawAnim(s.quarter, *quad[k], s.order, s.row, even, odd, 8, progress, 4, false);
+        s.quarter.CopyTo(s.frame, Area{0, 0, 160, 100}, kQuadrant[(g + k) % 4]);
+    }
+    p.wobtex6->Draw(s.work, static_cast<float>(s.PartTime()));
+    Modulate(s.work, s.frame);
+    s.Present(s.work);
+}
+
+void FourVideosLeave(Stage& s, const TimelinePart&) {
+    PartObjects& p = s.parts;
     p.clip.boatflip.reset();
     p.clip.carflip.reset();
     p.clip.bluecrsh.reset();
@@ -285,106 +283,115 @@ void FourVideos(Stage& s, const TimelinePart& part) {
     s.partTimer.Set(0.0);
 }
 
-// 15-18: four one-order cuts, each clip once from its start.
-void Cut(Stage& s, const TimelinePart& part, std::unique_ptr<CAnim>& clip,
-         bool restartTimer = false) {
-    RunPart(
-        s, part,
-        [&] {
-            s.ReadMusic();
-            DrawAnim(s.frame, *clip, s.order, s.row, 0, 0, 1,
-                     static_cast<float>(s.PartTime() / kOrder), 4, false);
-            s.Present(s.frame);
-        },
-        restartTimer);
-    clip.reset();
+// 15-18: four one-order cuts, each clip once from its start. The Zumpler cut leaves its timer
+// running; the burn cut restarts it after its log line.
+template <std::unique_ptr<CAnim> PartObjects::Clips::*Clip>
+void CutFrame(Stage& s, const TimelinePart&) {
+    s.ReadMusic();
+    DrawAnim(s.frame, *(s.parts.clip.*Clip), s.order, s.row, 0, 0, 1,
+             static_cast<float>(s.PartTime() / kOrder), 4, false);
+    s.Present(s.frame);
 }
 
-// The Zumpler cut leaves its timer running; the burn cut resets it after its log line.
-void Zumpler(Stage& s, const TimelinePart& part) {
-    Cut(s, part, s.parts.clip.zump);
-}
-
-void Burn(Stage& s, const TimelinePart& part) {
-    Cut(s, part, s.parts.clip.burn, true);
-    s.partTimer.Set(0.0);
-}
-
-void Volvo850(Stage& s, const TimelinePart& part) {
-    Cut(s, part, s.parts.clip.v850);
-    s.partTimer.Set(0.0);
-}
-
-void Nascar(Stage& s, const TimelinePart& part) {
-    Cut(s, part, s.parts.clip.nascar);
-    s.partTimer.Set(0.0);
+template <std::unique_ptr<CAnim> PartObjects::Clips::*Clip, bool RestartTimer>
+void CutLeave(Stage& s, const TimelinePart&) {
+    (s.parts.clip.*Clip).reset();
+    if (RestartTimer) s.partTimer.Set(0.0);
 }
 
 // 19: the credits over the lit wobbler, fading out over their last 1.92 s, two orders in all.
 // Any key but the quit key stops the music and ends the run; so does the song's wrap to order 0.
-void Credits(Stage& s, const TimelinePart& part) {
-    PartObjects& p = s.parts;
-    s.BeginPart(part.log);
-    for (;;) {
-        if (s.KeyPressed()) {
-            s.StopMusic();
-            break;
-        }
-        // Only a heard order 0 is the wrap; a position not yet known does not end the part.
-        if (s.MusicOrder() == std::optional<int>(0)) break;
-        if (s.PartTime() >= 2.0 * kOrder) break;
-        p.wobtex8->DrawLit(s.work, static_cast<float>(s.PartTime()));
-        p.credits->Draw(s.frame, static_cast<float>(s.PartTime()));
-        AddSurface(s.frame, s.work, 0);
-        const double t = s.PartTime();
-        if (t > 1.5 * kOrder) {
-            FadeCopy(s.work, s.frame,
-                     static_cast<float>(1.0 - (t - 1.5 * kOrder) / (0.5 * kOrder)));
-            s.Present(s.work);
-        } else {
-            s.Present(s.frame);
-        }
+bool CreditsRunning(Stage& s, const TimelinePart&) {
+    if (s.KeyPressed()) {
+        if (!s.QuitRequested()) s.StopMusic();
+        return false;
     }
-    s.EndPart();
-    s.effectTimer.Set(0.0);
-    p.credits.reset();
-    p.wobtex8.reset();
+    // Only a heard order 0 is the wrap; a position not yet known does not end the part.
+    if (s.MusicOrder() == std::optional<int>(0)) return false;
+    return s.PartTime() < 2.0 * kOrder;
 }
 
+void CreditsFrame(Stage& s, const TimelinePart&) {
+    PartObjects& p = s.parts;
+    p.wobtex8->DrawLit(s.work, static_cast<float>(s.PartTime()));
+    p.credits->Draw(s.frame, static_cast<float>(s.PartTime()));
+    AddSurface(s.frame, s.work, 0);
+    const double t = s.PartTime();
+    if (t > 1.5 * kOrder) {
+        FadeCopy(s.work, s.frame, static_cast<float>(1.0 - (t - 1.5 * kOrder) / (0.5 * kOrder)));
+        s.Present(s.work);
+    } else {
+        s.Present(s.frame);
+    }
+}
+
+void CreditsLeave(Stage& s, const TimelinePart&) {
+    s.effectTimer.Set(0.0);
+    s.parts.credits.reset();
+    s.parts.wobtex8.reset();
+}
+
+void StartPartTimer(Stage& s, const TimelinePart&) {
+    s.partTimer.Set(0.0);
+}
+
+using Clips = PartObjects::Clips;
+
+// clang-format off
 constexpr TimelinePart kParts[] = {
-    {"Starting Quorvex presents-part", 4, QuorvexPresents},
-    {"Starting Saabcrash tiled-part", 8, SaabcrashTiled},
-    {"Starting Kablotz title-part", 9, KablotzTitle},
-    {"Starting Bluecrash-part", 11, Bluecrash},
-    {"Starting Mig1-part", 13, Mig1},
-    {"Starting Mig2-part", 15, Mig2},
-    {"Starting Boatflip2-part", 18, Boatflip2},
-    {"Starting Tunnel & Blobs-part", 20, TunnelAndBlobs},
-    {"Starting Carflip-part", 24, Carflip},
-    {"Starting Ravvik-part", 26, Ravvik},
-    {"Starting Boatflip-part", 28, Boatflip},
-    {"Starting Greetingspart", 32, Greetings},
-    {"Starting Greetings fadeout-part", 33, GreetingsFadeout},
-    {"Starting 4xVideo-part", 37, FourVideos},
-    {"Starting Zumpler-part", 38, Zumpler},
-    {"Starting burn-part", 39, Burn},
-    {"Starting Volvo 850-part", 40, Volvo850},
-    {"Starting Nascar-part", 41, Nascar},
-    {"Starting Credits-part", 43, Credits},
+    // name, log line, end order, enter, running, frame, leave
+    {"Quorvex presents", "Starting Quorvex presents-part", 4, nullptr, nullptr,
+     QuorvexPresentsFrame, QuorvexPresentsLeave},
+    {"Saabcrash tiled", "Starting Saabcrash tiled-part", 8, nullptr, nullptr,
+     SaabcrashTiledFrame, SaabcrashTiledLeave},
+    {"Kablotz title", "Starting Kablotz title-part", 9, nullptr, nullptr,
+     KablotzTitleFrame, KablotzTitleLeave},
+    {"Bluecrash", "Starting Bluecrash-part", 11, nullptr, nullptr,
+     BluecrashFrame, BluecrashLeave},
+    {"Mig1", "Starting Mig1-part", 13, nullptr, nullptr,
+     JetFrame<&Clips::mig1, FRAME_INVERT_LUMA>, Mig1Leave},
+    {"Mig2", "Starting Mig2-part", 15, nullptr, nullptr,
+     JetFrame<&Clips::mig2, 0xCB200000u | FRAME_NEGATIVE | FRAME_TINT>, Mig2Leave},
+    {"Boatflip2", "Starting Boatflip2-part", 18, nullptr, nullptr,
+     Boatflip2Frame, Boatflip2Leave},
+    {"Tunnel & Blobs", "Starting Tunnel & Blobs-part", 20, nullptr, nullptr,
+     TunnelAndBlobsFrame, TunnelAndBlobsLeave},
+    {"Carflip", "Starting Carflip-part", 24, CarflipEnter, nullptr,
+     CarflipFrame, CarflipLeave},
+    {"Ravvik", "Starting Ravvik-part", 26, nullptr, nullptr,
+     RavvikFrame, RestartPartTimer},
+    {"Boatflip", "Starting Boatflip-part", 28, nullptr, nullptr,
+     BoatflipFrame, RestartPartTimer},
+    {"Greetings", "Starting Greetingspart", 32, nullptr, nullptr,
+     GreetingsFrame, GreetingsLeave},
+    {"Greetings fadeout", "Starting Greetings fadeout-part", 33, nullptr, nullptr,
+     GreetingsFadeoutFrame, GreetingsFadeoutLeave},
+    {"4xVideo", "Starting 4xVideo-part", 37, nullptr, nullptr,
+     FourVideosFrame, FourVideosLeave},
+    {"Zumpler", "Starting Zumpler-part", 38, nullptr, nullptr,
+     CutFrame<&Clips::zump>, CutLeave<&Clips::zump, false>},
+    {"burn", "Starting burn-part", 39, StartPartTimer, nullptr,
+     CutFrame<&Clips::burn>, CutLeave<&Clips::burn, true>},
+    {"Volvo 850", "Starting Volvo 850-part", 40, nullptr, nullptr,
+     CutFrame<&Clips::v850>, CutLeave<&Clips::v850, true>},
+    {"Nascar", "Starting Nascar-part", 41, nullptr, nullptr,
+     CutFrame<&Clips::nascar>, CutLeave<&Clips::nascar, true>},
+    {"Credits", "Starting Credits-part", 43, nullptr, CreditsRunning,
+     CreditsFrame, CreditsLeave},
 };
+// clang-format on
 
 }  // namespace
 
 const std::span<const TimelinePart> kTimeline{kParts};
 
-void PlayTimeline(Stage& stage, int firstPart) {
-    const size_t first = static_cast<size_t>(firstPart);
-    for (size_t k = 0; k < first && k < kTimeline.size(); ++k) {
-        stage.BeginSkip(kTimeline[k].endOrder);
-        kTimeline[k].play(stage, kTimeline[k]);
-    }
-    if (first > 0) stage.EndSkip();
-    for (size_t k = first; k < kTimeline.size(); ++k) kTimeline[k].play(stage, kTimeline[k]);
+int PartIndex(const TimelinePart& part) {
+    return static_cast<int>(&part - kTimeline.data());
+}
+
+bool PartHasFrame(Stage& stage, const TimelinePart& part) {
+    if (stage.Skipping()) return false;
+    return part.running ? part.running(stage, part) : stage.PartRunning(part.endOrder);
 }
 
 int FirstOrder(int part) {
@@ -404,7 +411,8 @@ float HoldProgress(double p, float cap, float held) {
 
 namespace {
 
-// "Starting Tunnel & Blobs-part" and "tunnel-blobs" both become "tunnelblobs".
+// "Tunnel & Blobs", "tunnel-blobs" and the log's "Starting Tunnel & Blobs-part" all become
+// "tunnelblobs".
 std::string PartKey(std::string name) {
     static const std::string kStarting = "Starting ";
     if (name.rfind(kStarting, 0) == 0) name.erase(0, kStarting.size());
@@ -429,22 +437,8 @@ int FindPart(const std::string& numberOrName) {
     }
     const std::string key = PartKey(numberOrName);
     if (key.empty()) return -1;
-    for (size_t k = 0; k < kTimeline.size(); ++k) {
-        if (PartKey(kTimeline[k].log) == key) return static_cast<int>(k);
+    for (const TimelinePart& part : kTimeline) {
+        if (PartKey(part.log) == key) return PartIndex(part);
     }
     return -1;
-}
-
-std::string PartDisplayName(const TimelinePart& part) {
-    std::string name = part.log;
-    static const std::string kStarting = "Starting ";
-    if (name.rfind(kStarting, 0) == 0) name.erase(0, kStarting.size());
-    for (const char* suffix : {"-part", "part"}) {
-        const size_t n = std::strlen(suffix);
-        if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) {
-            name.resize(name.size() - n);
-            break;
-        }
-    }
-    return name;
 }

@@ -1,5 +1,8 @@
 // The script: nineteen parts played back to back, each ending when the music reaches its end
-// order. kTimeline lists them in order with their log lines; PlayTimeline plays them.
+// order. kTimeline lists them in order, one row each: the part's index is its row, its name the
+// one every output shows, its log line, its end order and its steps. The show calls a part's
+// steps one frame at a time: enter once after the log line, then running/frame for each frame,
+// then leave after the last frame's rate is logged.
 #pragma once
 
 #include <span>
@@ -8,27 +11,32 @@
 class Stage;
 
 struct TimelinePart {
-    const char* log;  // the line logged when the part starts: "Starting Carflip-part"
-    int endOrder;     // the music order that ends it (the credits end on their own timer)
-    void (*play)(Stage& stage, const TimelinePart& part);
+    const char* name;  // "Tunnel & Blobs": bench, snapshots, --part, progress
+    const char* log;   // the line logged when the part starts: "Starting Tunnel & Blobs-part"
+    int endOrder;      // the music order that ends it (the credits end on their own rules)
+    void (*enter)(Stage& stage, const TimelinePart& part);  // may be null
+    // Whether another frame comes; null: while the music order is below endOrder.
+    bool (*running)(Stage& stage, const TimelinePart& part);
+    void (*frame)(Stage& stage, const TimelinePart& part);  // draws and presents one frame
+    void (*leave)(Stage& stage, const TimelinePart& part);  // releases and timer resets
 };
 
 extern const std::span<const TimelinePart> kTimeline;
 
-// Plays the parts from firstPart (an index in kTimeline) to the end; the ones before it are
-// skipped: set up and released without drawing, as the stage's BeginSkip describes.
-void PlayTimeline(Stage& stage, int firstPart = 0);
+// The part's index in kTimeline.
+int PartIndex(const TimelinePart& part);
+
+// Whether the part has another frame to draw (its running step, or the music below its end
+// order). False at once for a skipped part and when the quit key was read.
+bool PartHasFrame(Stage& stage, const TimelinePart& part);
 
 // The music order the part with this index starts at.
 int FirstOrder(int part);
 
-// The index in kTimeline of a part given by number ("12", counted from 1) or by name, as in
-// its log line without "Starting " and "-part", in any case ("greetings fadeout"); -1 when
-// none matches.
+// The index in kTimeline of a part given by number ("12", counted from 1) or by name in any
+// case, spaces and punctuation ignored ("greetings fadeout", "tunnel-blobs"); -1 when none
+// matches.
 int FindPart(const std::string& numberOrName);
-
-// A part's name as a person reads it: "Tunnel & Blobs" for "Starting Tunnel & Blobs-part".
-std::string PartDisplayName(const TimelinePart& part);
 
 // The loading picture fades out over this long before the music starts.
 constexpr double kLoadingFadeSeconds = 1.2;

@@ -2,10 +2,9 @@
 // so this device never opens and lists no drivers.
 #include "platform/audio_device.h"
 
-bool AudioDevice::Open(const std::string& /*driver*/, const std::string& /*device*/, int /*rate*/,
-                       Source /*source*/) {
-    lastError_ = "the browser plays the music through Web Audio";
-    return false;
+Result<void> AudioDevice::Open(const std::string& /*driver*/, const std::string& /*device*/,
+                               int /*rate*/, Source /*source*/) {
+    return Fail("the browser plays the music through Web Audio");
 }
 
 void AudioDevice::Close() {}

@@ -49,26 +49,23 @@ Music::~Music() {
     Close();
 }
 
-bool Music::Init(int mixRate, const SoundChoice& /*choice*/, bool noSound) {
+Result<void> Music::Init(int mixRate, const SoundChoice& /*choice*/, bool noSound) {
     Close();
     mixRate_ = mixRate;
     if (noSound) {
         mode_ = Mode::kNoSound;
-        return true;
+        return {};
     }
-    if (!KablotzAudioReady()) {
-        device_.Open("", "", mixRate, nullptr);  // records why there is no output
-        return false;
-    }
+    if (!KablotzAudioReady()) return device_.Open("", "", mixRate, nullptr);  // says why not
     mode_ = Mode::kDevice;
-    return true;
+    return {};
 }
 
-bool Music::InitOffline(int mixRate) {
+Result<void> Music::InitOffline(int mixRate) {
     Close();
     mixRate_ = mixRate;
     mode_ = Mode::kOffline;
-    return true;
+    return {};
 }
 
 void Music::Close() {
@@ -76,10 +73,10 @@ void Music::Close() {
     mode_ = Mode::kClosed;
 }
 
-bool Music::LoadSong(std::vector<uint8_t> moduleData) {
-    if (mode_ == Mode::kClosed) return false;
+Result<std::vector<std::string>> Music::LoadSong(std::vector<uint8_t> moduleData) {
+    if (mode_ == Mode::kClosed) return Fail("the sound system is not started");
     const int orders = XmOrderCount(moduleData);
-    if (orders == 0) return false;
+    if (orders == 0) return Fail("not a module that can be played");
     FreeSong();
     moduleData_ = std::move(moduleData);
     song_ = std::make_unique<Song>();
@@ -87,7 +84,7 @@ bool Music::LoadSong(std::vector<uint8_t> moduleData) {
     songPlayed_ = false;
     if (mode_ == Mode::kDevice)
         KablotzAudioLoad(moduleData_.data(), static_cast<int>(moduleData_.size()));
-    return true;
+    return std::vector<std::string>{};
 }
 
 int Music::OrderCount() const {

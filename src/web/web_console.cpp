@@ -5,10 +5,10 @@
 EM_JS(void, KablotzCanvasOpen, (const char* title, int width, int height),
       { Module.kablotzPage.open(UTF8ToString(title), width, height); });
 EM_JS(void, KablotzCanvasClose, (), { Module.kablotzPage.close(); });
-// Shows 0x00RRGGBB pixels, then resolves on the browser's next animation frame.
-EM_ASYNC_JS(void, KablotzCanvasPresent, (const uint32_t* pixels, int width, int height), {
-    await Module.kablotzPage.present(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height),
-                                     width, height);
+// Shows 0x00RRGGBB pixels on the page's canvas.
+EM_JS(void, KablotzCanvasPresent, (const uint32_t* pixels, int width, int height), {
+    Module.kablotzPage.present(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height), width,
+                               height);
 });
 // The next key as code | alt << 8 | shift << 9 | control << 10, or -1 when none is waiting.
 EM_JS(int, KablotzNextKey, (int take), { return Module.kablotzPage.nextKey(take); });

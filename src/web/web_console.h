@@ -1,6 +1,6 @@
-// The console in the browser: the picture goes to the page's <canvas> after every frame, and
-// the frame loop waits there for the browser's next animation frame, so the page stays live.
-// Keys come from the page's key queue.
+// The console in the browser: the picture goes to the page's <canvas> after every frame; the
+// program makes one frame per animation frame of the browser, so the page stays live. Keys
+// come from the page's key queue.
 #pragma once
 
 #include <string>

@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     Music music;
     SoundChoice choice;
     choice.driver = "pulseaudio";
-    if (!music.Init(mixRate, choice, false)) {
-        std::fprintf(stderr, "cannot open the pulseaudio output: %s\n", music.LastError().c_str());
+    if (const Result<void> opened = music.Init(mixRate, choice, false); !opened) {
+        std::fprintf(stderr, "cannot open the pulseaudio output: %s\n", opened.error().c_str());
         stop.store(true);
         recorder.join();
         return 1;
@@ -132,7 +132,12 @@ int main(int argc, char** argv) {
     XmLayout layout;
     layout.clicks = true;
     layout.orders = 8;
-    music.LoadSong(BuildXm(layout));
+    if (const auto loaded = music.LoadSong(BuildXm(layout)); !loaded) {
+        std::fprintf(stderr, "cannot load the test song: %s\n", loaded.error().c_str());
+        stop.store(true);
+        recorder.join();
+        return 1;
+    }
     music.SetMasterVolume(64);
     music.PlaySong();
 

@@ -185,7 +185,6 @@ const page = {
     context2d.drawImage(source, 0, 0, canvas.width, canvas.height)
     ++state.frames
     if (audio) audio.heard()
-    return new Promise((resolve) => requestAnimationFrame(() => resolve()))
   },
   // A picture the show hands over (bench snapshots): kept as a PNG data URL under its name.
   picture(name, pixels, width, height) {
@@ -274,7 +273,7 @@ function argsFromQuery(withSound) {
   if (query.has('loop')) args.push('--loop')
   if (query.get('part')) args.push('--part', query.get('part'))
   if (query.get('frames')) args.push('--frames', query.get('frames'))
-  if (query.has('snapshots')) args.push('--snapshots')
+  if (query.has('snapshots')) args.push('--snapshot', '/snapshots')
   return args
 }
 
