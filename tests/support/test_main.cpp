@@ -1,3 +1,4 @@
+// main() of every test binary: the environment a test may rely on, whatever its layer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,23 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/error.h"
-#include "show/log.h"
-
-namespace {
-
-// Every test starts from the process's starting state: the log is put back after each test,
-// whatever it changed.
-class ProcessStateReset final : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override { LogReset(); }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
-    Error::SetDesktopReports(false);  // no test may stop on a message box
     // SDL on its stand-in drivers: no window on a real display, no sound out of the speakers.
     // (ctest's environment for the discovered tests keeps only the first of several variables.)
     setenv("SDL_AUDIODRIVER", "dummy", 1);

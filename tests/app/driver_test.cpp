@@ -12,6 +12,7 @@
 #include "app/run.h"
 #include "audio/music.h"
 #include "fixtures.h"
+#include "log_capture.h"
 #include "headless_show.h"
 #include "platform/console.h"
 #include "platform/error.h"

@@ -9,8 +9,6 @@
 #include <random>
 #include <stdexcept>
 
-#include "show/log.h"
-
 namespace fixtures {
 
 TempDir::TempDir() {
@@ -98,29 +96,6 @@ std::vector<uint8_t> MakeSilentXm(int orders, int channels) {
     Put16(v, 64 * channels);
     v.insert(v.end(), static_cast<size_t>(64 * channels), 0x80);
     return v;
-}
-
-LogCapture::LogCapture() {
-    id_ = AddLogObserver([this](const std::string& line) { lines_.push_back(line); });
-}
-
-LogCapture::~LogCapture() {
-    RemoveLogObserver(id_);
-}
-
-bool LogCapture::Contains(const std::string& line) const {
-    return Find(line) >= 0;
-}
-
-int LogCapture::Count(const std::string& line) const {
-    return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
-}
-
-int LogCapture::Find(const std::string& line, int from) const {
-    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < lines_.size(); ++i) {
-        if (lines_[i] == line) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 }  // namespace fixtures

@@ -34,20 +34,4 @@ std::vector<uint8_t> MakeTga(const Surface& image, int bits = 24);
 // (3.84 s an order), `channels` channels, no instruments.
 std::vector<uint8_t> MakeSilentXm(int orders, int channels = 4);
 
-// Captures every log line while alive.
-class LogCapture {
-  public:
-    LogCapture();
-    ~LogCapture();
-    const std::vector<std::string>& Lines() const { return lines_; }
-    bool Contains(const std::string& line) const;
-    int Count(const std::string& line) const;
-    // Index of the first line equal to `line` at or after `from`, or -1.
-    int Find(const std::string& line, int from = 0) const;
-
-  private:
-    std::vector<std::string> lines_;
-    int id_;
-};
-
 }  // namespace fixtures

@@ -12,6 +12,7 @@ TEST(Surface, NewSurfaceIsBlack) {
 }
 
 #include "fixtures.h"
+#include "log_capture.h"
 #include "show/display.h"
 #include "show/dynamic_error.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "log_capture.h"
 
 namespace {
 std::string RowText(int row, int length) {

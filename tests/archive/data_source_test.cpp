@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -184,4 +185,18 @@ TEST_F(DataSourceTest, ReasonsNameTheFilesAndTheCause) {
     const auto junk = LoadTarga(source_, "junk.tga");
     ASSERT_FALSE(junk);
     EXPECT_EQ(junk.error(), "not an uncompressed true-colour TGA without image ID or colour map");
+}
+
+TEST_F(DataSourceTest, LoadTargaGoesThroughTheDataSource) {
+    Surface picture(2, 2);
+    const uint32_t pixels[] = {0x112233, 0x445566, 0x778899, 0xAABBCC};
+    std::copy(pixels, pixels + 4, picture.Pixels());
+    WriteFile(dir_.Path() / "data" / "pic.tga", fixtures::MakeTga(picture, 32));
+    DataSource source(base_);
+    const auto s = LoadTarga(source, "pic.tga");
+    const auto missing = LoadTarga(source, "missing.tga");
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_TRUE(std::equal(pixels, pixels + 4, (*s)->Pixels()));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "not at " + base_ + "missing.tga (and no archive)");
 }

@@ -7,6 +7,7 @@
 #include "audio/music.h"
 #include "audio/sound_choice.h"
 #include "fixtures.h"
+#include "log_capture.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/timer.h"

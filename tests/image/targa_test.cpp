@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
-#include "archive/data_source.h"
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,24 +155,6 @@ TEST(Targa, TheHeaderMustDescribeAllTheData) {
     EXPECT_EQ(why, "16-bit pixels; only 24 and 32 bits are read");
     EXPECT_EQ(LoadTargaFromMemory(good.data(), good.size() - 1, &why), nullptr);
     EXPECT_EQ(why, "holds 11 bytes of pixels, its header's 2x2 at 24 bits needs 12");
-}
-
-TEST(Targa, LoadTargaGoesThroughTheDataSource) {
-    char pattern[] = "/tmp/kablotz-targa-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    DataSource data(dir.string() + "/");
-    const Bytes file = MakeTga(2, 2, 32, kTwoByTwo);
-    std::ofstream(dir / "pic.tga", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
-    const auto s = LoadTarga(data, "pic.tga");
-    const auto missing = LoadTarga(data, "missing.tga");
-    fs::remove_all(dir);
-    ASSERT_TRUE(s.ok());
-    EXPECT_EQ(Pixels(**s), kTwoByTwo);
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "not at " + dir.string() + "/missing.tga (and no archive)");
 }
 
 // Files written by ImageMagick. ImageMagick 6 keeps an image's rows in stored order and
