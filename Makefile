@@ -61,6 +61,8 @@ test-deb: deb
 test-unit: build data
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# `kablotz-tests` builds every per-layer test binary (tests/LAYER/ -> kablotz-tests-LAYER);
+# ctest runs them all.
 test-asan: deps
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DKABLOTZ_SANITIZE=ON -DKABLOTZ_TOOLS=OFF

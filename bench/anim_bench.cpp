@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "anim/anim.h"
-#include "anim/encoder.h"
+#include "lib/clip_encoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "effects/blobs.h"
 #include "effects/greets.h"
 #include "effects/rand15.h"
@@ -59,9 +59,7 @@ static void BM_GreetsBusiest(benchmark::State& state) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    char saved[sizeof g_baseDir];
-    std::copy(g_baseDir, g_baseDir + sizeof g_baseDir, saved);
-    std::snprintf(g_baseDir, sizeof g_baseDir, "%s/", dir);
+    DataSource data(std::string(dir) + "/");
     for (int n = 1; n <= 24; ++n) {
         // 128x32 logos, 24-bit TGA.
         const int w = 128, h = 32;
@@ -78,8 +76,7 @@ static void BM_GreetsBusiest(benchmark::State& state) {
     }
     Rand15 random;
     CGreets greets;
-    const bool ready = greets.Init(random).ok();
-    std::copy(saved, saved + sizeof g_baseDir, g_baseDir);
+    const bool ready = greets.Init(data, random).ok();
     std::filesystem::remove_all(dir);
     if (!ready) {
         state.SkipWithError("greetings did not load");

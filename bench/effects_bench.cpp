@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "effects/compositing.h"
 #include "effects/intro.h"
 #include "effects/polar.h"
@@ -33,14 +34,14 @@ Surface Pattern(int w, int h, uint32_t seed) {
     return s;
 }
 
-// Synthetic images on disk for the effects that load their own, found through g_baseDir.
+// Synthetic images on disk for the effects that load their own, read through Data().
 class BenchImages {
   public:
     BenchImages() {
         dir_ =
             std::filesystem::temp_directory_path() / ("kablotz-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
-        std::snprintf(g_baseDir, sizeof g_baseDir, "%s/", dir_.string().c_str());
+        data_ = std::make_unique<DataSource>(dir_.string() + "/");
         Write("tex.tga", Pattern(256, 256, 1));
         Write("noise.tga", Pattern(256, 256, 2));
         Surface bump(256, 256);  // round bumps, as a bump image would have
@@ -67,6 +68,7 @@ class BenchImages {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+    DataSource& Data() { return *data_; }
 
   private:
     void Write(const char* name, const Surface& s) {
@@ -93,6 +95,7 @@ class BenchImages {
         std::fclose(f);
     }
     std::filesystem::path dir_;
+    std::unique_ptr<DataSource> data_;
 };
 
 BenchImages& Images() {
@@ -170,9 +173,8 @@ static void BM_TunnelDrawWarped(benchmark::State& state) {
 BENCHMARK(BM_TunnelDrawWarped);
 
 static void BM_TexWobDraw(benchmark::State& state) {
-    Images();
     CTexWob wob;
-    if (!wob.Init("tex.tga", nullptr, "map.tga", "map.tga", nullptr)) {
+    if (!wob.Init(Images().Data(), "tex.tga", nullptr, "map.tga", "map.tga", nullptr)) {
         state.SkipWithError("texwob images");
         return;
     }
@@ -189,10 +191,9 @@ BENCHMARK(BM_TexWobDraw);
 
 // Argument 0: round bumps; 1: a noise bump image, whose gradients scatter the light reads.
 static void BM_TexWobDrawLit(benchmark::State& state) {
-    Images();
     CTexWob wob;
-    if (!wob.Init("tex.tga", state.range(0) ? "noise.tga" : "bump.tga", "map.tga", "map.tga",
-                  "light.tga")) {
+    if (!wob.Init(Images().Data(), "tex.tga", state.range(0) ? "noise.tga" : "bump.tga", "map.tga",
+                  "map.tga", "light.tga")) {
         state.SkipWithError("texwob images");
         return;
     }
@@ -209,9 +210,8 @@ BENCHMARK(BM_TexWobDrawLit)->Arg(0)->Arg(1);
 
 // Order 1 is the logo as the full 320 x 40 band; order 2 at 0.5 adds the caption at 240 x 30.
 static void BM_IntroDraw(benchmark::State& state) {
-    Images();
     InitScaleTable();
-    CIntro intro;
+    CIntro intro(Images().Data());
     if (!intro.IsReady()) {
         state.SkipWithError("intro images");
         return;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     KistelArchive archive;
-    if (archive.Open(g_path)) {
+    if (archive.OpenReadOnly(g_path).ok()) {
         const ArchiveDirectory* directory = archive.GetDirectory();
         for (int i = 0; i < directory->Count(); ++i) {
             const ArchiveEntry* entry = directory->At(i);

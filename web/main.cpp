@@ -20,6 +20,7 @@
 #include "app/bench.h"
 #include "app/command_line.h"
 #include "app/run.h"
+#include "archive/data_source.h"
 #include "audio/web/web_music.h"
 #include "platform/web/web_console.h"
 #include "show/display.h"
@@ -39,6 +40,7 @@ struct WebShow {
     WebConsole console;
     WebMusic music;
     Log log;
+    DataSource data;  // after the log: its report writes to the log
     std::unique_ptr<Display> display;
     std::unique_ptr<Player> player;
 };
@@ -74,13 +76,13 @@ int main(int argc, char** argv) {
         return result.exitCode;
     }
     if (const std::optional<int> failed =
-            StartDemo(cl.settings, cl.options, cl.sound, web->music, web->log)) {
+            StartDemo(cl.settings, cl.options, cl.sound, web->music, web->log, web->data)) {
         KablotzEnded(*failed);
         return *failed;
     }
     web->display = std::make_unique<Display>(web->console, web->log);
     web->player = std::make_unique<Player>(cl.settings, *web->display, web->music, web->log,
-                                           cl.options.firstPart, cl.options.frameStep);
+                                           web->data, cl.options.firstPart, cl.options.frameStep);
     // From here the browser calls Frame on each of its animation frames; main returns to it.
     emscripten_set_main_loop_arg(Frame, web.release(), 0, true);
     return 0;

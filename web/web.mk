@@ -16,7 +16,7 @@ CORE := \
     src/platform/platform.cpp src/platform/headless/headless_console.cpp src/platform/timer.cpp \
     src/platform/executable_dir.cpp src/platform/frame_pacer.cpp \
     src/platform/screen_fit.cpp src/platform/terminal.cpp \
-    src/archive/archive.cpp src/archive/file_load.cpp src/archive/krel_codec.cpp \
+    src/archive/archive.cpp src/archive/data_source.cpp src/archive/krel_codec.cpp \
     $(wildcard src/anim/anim.cpp src/anim/anim_draw.cpp src/anim/ycrcb.cpp) \
     $(wildcard src/effects/*.cpp) $(wildcard src/show/*.cpp) \
     src/app/run.cpp src/app/offline_run.cpp src/app/bench.cpp src/app/command_line.cpp \

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ CAnim::~CAnim() {
     Free();
 }
 
-Result<void> CAnim::Load(const std::string& name) {
+Result<void> CAnim::Load(DataSource& data, const std::string& name) {
     auto refuse = [&](const std::string& why) { return Fail(name + ": " + why); };
-    const auto file = FileLoad(name);
-    if (!file) return refuse(FileLoadError().empty() ? "not found" : FileLoadError());
+    const auto file = data.Load(name);
+    if (!file) return refuse(file.error());
     CAnim clip;
     if (!clip.Parse(file->data(), file->size()))
         return refuse("not a clip, or its header is damaged");

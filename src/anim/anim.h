@@ -33,6 +33,8 @@ constexpr const char kAnimMagic[] = "Krel Anim-format";  // compared with its NU
 // Reads the header; false when fewer than 44 bytes are available or the magic differs.
 bool ReadAnimHeader(const uint8_t* data, size_t size, AnimHeader* header);
 
+class DataSource;
+
 class CAnim {
   public:
     CAnim() = default;
@@ -40,11 +42,11 @@ class CAnim {
     CAnim(const CAnim&) = delete;
     CAnim& operator=(const CAnim&) = delete;
 
-    // The named file through FileLoad, then Parse, for playing: the clip must also hold at
-    // least one frame, every frame record must be sound and every frame drawable (block size
-    // 2, even width and height). Otherwise a failure naming the file and why
-    // ("burn.anm: frame 3 of 32 is damaged"), and the object keeps what it held.
-    Result<void> Load(const std::string& name);
+    // The named file from `data`, then Parse, for playing: the clip must also hold at least
+    // one frame, every frame record must be sound and every frame drawable (block size 2, even
+    // width and height). Otherwise a failure naming the file and why ("burn.anm: frame 3 of 32
+    // is damaged"), and the object keeps what it held.
+    Result<void> Load(DataSource& data, const std::string& name);
     // Builds the frames from a whole file image of `size` bytes. Refused (false, the object
     // keeps what it held): a short file, wrong magic, version or kind, a header size outside
     // 1..4096 on a side or 2^22 pixels, a negative frame count or more frames than the file

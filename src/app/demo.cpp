@@ -13,7 +13,7 @@
 #include "app/command_line.h"
 #include "app/run.h"
 #include "app/settings_file.h"
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "audio/music.h"
 #include "config_ui/config_screen.h"
 #include "platform/sdl/audio_device.h"
@@ -49,11 +49,11 @@ ConfigPictures ReadConfigPictures(const std::string& dataDir) {
     ConfigPictures pictures;
     if (dataDir.empty()) return pictures;
     const std::string base = dataDir.back() == '/' ? dataDir : dataDir + "/";
-    if (OpenDataArchive(base + "Kablotz.ks", base + "data/")) {
-        pictures.logo = LoadTarga("config-logo.tga");
-        pictures.about = LoadTarga("config-about.tga");
+    DataSource data;
+    if (data.Open(base + "Kablotz.ks", base + "data/")) {
+        if (auto logo = LoadTarga(data, "config-logo.tga")) pictures.logo = std::move(*logo);
+        if (auto about = LoadTarga(data, "config-about.tga")) pictures.about = std::move(*about);
     }
-    ResetDataSource();
     return pictures;
 }
 

@@ -8,8 +8,7 @@
 #include <optional>
 
 #include "app/run_options.h"
-#include "archive/archive.h"
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "audio/music_player.h"
 #include "audio/sound_choice.h"
 #include "platform/files.h"
@@ -67,14 +66,15 @@ std::string FindDataDir(const std::string& given, std::vector<std::string>* trie
 }
 
 std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
-                             const SoundChoice& sound, MusicPlayer& music, Log& log) {
+                             const SoundChoice& sound, MusicPlayer& music, Log& log,
+                             DataSource& data) {
     log.SetPrintWriter([](const char* line) {
         std::printf("%s\n", line);
         std::fflush(stdout);
     });
     log.Init(settings.debug, options.verbose);
     if (settings.debug) log.SetTerminalMirror(true);
-    SetFileLoadWarning([](const std::string& line) {
+    data.SetWarning([](const std::string& line) {
         std::fprintf(stderr, "kablotz: warning: %s\n", line.c_str());
     });
 
@@ -93,19 +93,17 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
     }
     const std::string dataDir = WithSlash(found);
     const std::string archivePath = dataDir + "Kablotz.ks";
-    if (!OpenDataArchive(archivePath, dataDir + "data/")) {
-        const std::string& reason = g_archive.LastError();
-        std::fprintf(stderr, "kablotz: cannot open the archive %s\n",
-                     reason.empty() ? archivePath.c_str() : reason.c_str());
+    if (auto opened = data.Open(archivePath, dataDir + "data/"); !opened) {
+        std::fprintf(stderr, "kablotz: cannot open the archive %s\n", opened.error().c_str());
         log.SetTerminalMirror(false);  // before reporting: the alternate screen would hide it
         ShowErrorBox("Error initializing Kistel file system");
         return 1;
     }
-    if (g_archive.Find("loading.tga") < 0) {
+    if (data.Archive().Find("loading.tga") < 0) {
         std::error_code code;
         if (!std::filesystem::exists(dataDir + "data/loading.tga", code)) {
             // The show stops at its loading picture; say where it was looked for.
-            if (g_archive.IsOpen())
+            if (data.Archive().IsOpen())
                 std::fprintf(stderr,
                              "kablotz: %s holds no loading.tga, nor is there %sdata/loading.tga; "
                              "give the show's data directory with --data-dir DIR\n",
@@ -128,8 +126,9 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
         return 1;
     }
 
-    // FileLoad's report goes to this log until FinishDemo.
-    SetFileLoadReport([&log](const char* line) { log.Line(line); });
+    // The data source's report goes to this log from here on; the caller keeps the log alive
+    // for as long as it uses the source.
+    data.SetReport([&log](const char* line) { log.Line(line); });
     return std::nullopt;
 }
 
@@ -152,17 +151,17 @@ int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& 
     music.Close();
     log.Line("End of demo, I hope you enjoyed it :)");
     log.SetTerminalMirror(false);
-    SetFileLoadReport(nullptr);
     return exitCode;
 }
 
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
             Console& console, MusicPlayer& music, const Clock& clock, Log& log,
             const RunHooks& hooks) {
-    if (const std::optional<int> failed = StartDemo(settings, options, sound, music, log))
+    DataSource data;
+    if (const std::optional<int> failed = StartDemo(settings, options, sound, music, log, data))
         return *failed;
     Display display(console, log);
-    Player player(settings, display, music, log, options.firstPart, options.frameStep);
+    Player player(settings, display, music, log, data, options.firstPart, options.frameStep);
     player.onPart = hooks.onPart;
     while (StepDemo(player, console, clock.Now())) {
         if (hooks.keepGoing && !hooks.keepGoing()) player.Quit();

@@ -13,6 +13,7 @@
 
 class Clock;
 class Console;
+class DataSource;
 class Log;
 class MusicPlayer;
 class Player;
@@ -25,13 +26,14 @@ struct RunHooks {
 };
 
 // The pieces of RunDemo, for a host that runs the frames itself (the browser, on its animation
-// frames). The caller makes the Log that the pieces share. StartDemo: the log, the data and
-// the sound; nullopt when all are ready, otherwise
-// the exit code (the cause reported). StepDemo: one frame at `now` with the keys the console
-// has read; false once the show is over. FinishDemo: closes the display, reports a failure,
-// closes the sound and returns the exit code.
+// frames). The caller makes the Log that the pieces share and the DataSource the show reads.
+// StartDemo: the log, the data (opened into `data`) and the sound; nullopt when all are ready,
+// otherwise the exit code (the cause reported). StepDemo: one frame at `now` with the keys the
+// console has read; false once the show is over. FinishDemo: closes the display, reports a
+// failure, closes the sound and returns the exit code.
 std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
-                             const SoundChoice& sound, MusicPlayer& music, Log& log);
+                             const SoundChoice& sound, MusicPlayer& music, Log& log,
+                             DataSource& data);
 bool StepDemo(Player& player, Console& console, double now);
 int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& log);
 

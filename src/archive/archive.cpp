@@ -1,6 +1,5 @@
 #include "archive/archive.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,35 +7,20 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <limits>
 #include <vector>
 
 #include "archive/krel_codec.h"
 
-KistelArchive g_archive;
-
 namespace {
 
 constexpr int64_t kMaxArchiveSize = std::numeric_limits<int32_t>::max();  // offsets are int32
-constexpr size_t kCopyPiece = 65536;
 // Deflate cannot expand data by more than about 1032 to 1; a larger claim is damage.
 constexpr uint64_t kZlibMaxRatio = 1032;
-
-ArchiveDate Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    return ArchiveDate{static_cast<uint16_t>(utc.tm_year + 1900), static_cast<uint8_t>(utc.tm_mon),
-                       static_cast<uint8_t>(utc.tm_mday)};
-}
 
 const char* MethodName(int32_t method) {
     switch (method) {
@@ -51,35 +35,6 @@ const char* MethodName(int32_t method) {
     }
 }
 
-int64_t EntrySize(const ArchiveEntry& e) {
-    return static_cast<int64_t>(kEntryOverhead) + static_cast<int64_t>(e.name.size()) +
-           static_cast<int64_t>(e.note.size()) + e.storedSize;
-}
-
-bool WriteFully(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Appends bytes [from, to) of `in` to `out`.
-bool CopyRange(int in, int64_t from, int64_t to, int out) {
-    std::vector<uint8_t> piece(kCopyPiece);
-    while (from < to) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(to - from, kCopyPiece));
-        const ssize_t n = ::pread(in, piece.data(), want, from);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || !WriteFully(out, piece.data(), static_cast<size_t>(n))) return false;
-        from += n;
-    }
-    return true;
-}
-
 // Why a path that is not a regular file cannot be an archive.
 std::string NotAFile(mode_t mode) {
     const char* kind = S_ISDIR(mode)    ? "a directory"
@@ -91,161 +46,15 @@ std::string NotAFile(mode_t mode) {
     return std::string("not an archive (") + kind + ")";
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Named temporaries are the archive's path, this, and six letters or digits.
-constexpr char kTempMark[] = ".kistel-";
-constexpr size_t kTempLetters = 6;
-
-std::string TempName(const std::string& path) {
-    static std::atomic<uint64_t> counter{0};
-    uint64_t x =
-        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15u);
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = path + kTempMark;
-    for (size_t i = 0; i < kTempLetters; ++i) {
-        x ^= x >> 31;
-        x *= 0xBF58476D1CE4E5B9u;
-        x ^= x >> 29;
-        name += kLetters[x % (sizeof kLetters - 1)];
-    }
-    return name;
-}
-
-// A new file beside an archive: unnamed (O_TMPFILE, linked in through /proc/self/fd) where the
-// system offers that, so that a killed process leaves nothing; else under a fresh TempName.
-struct TempFile {
-    int fd = -1;
-    std::string name;  // empty while the file has no name
-};
-
-std::string ProcPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-bool CreateTemp(const std::string& path, mode_t mode, TempFile* temp) {
-#ifdef O_TMPFILE
-    if (::access("/proc/self/fd", X_OK) == 0) {
-        temp->fd = ::open(DirectoryOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        if (temp->fd >= 0) return true;
-    }
-#endif
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp->name = TempName(path);
-        temp->fd =
-            ::open(temp->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (temp->fd >= 0) return true;
-        if (errno != EEXIST) break;
-    }
-    temp->name.clear();
-    return false;
-}
-
-void DropTemp(TempFile* temp) {
-    const int saved = errno;
-    if (temp->fd >= 0) ::close(temp->fd);
-    if (!temp->name.empty()) ::unlink(temp->name.c_str());
-    temp->fd = -1;
-    temp->name.clear();
-    errno = saved;
-}
-
-// Gives an unnamed temporary a TempName, so it can be renamed over the archive.
-bool NameTemp(TempFile* temp, const std::string& path) {
-    if (!temp->name.empty()) return true;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = TempName(path);
-        if (::linkat(AT_FDCWD, ProcPath(temp->fd).c_str(), AT_FDCWD, name.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
-            temp->name = name;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-// Links the temporary in under `target` unless that exists. 1: linked (the temporary's own
-// name is gone); 0: the target exists; -1: failed (errno says why).
-int LinkTempAs(TempFile* temp, const std::string& target) {
-    const int linked = temp->name.empty() ? ::linkat(AT_FDCWD, ProcPath(temp->fd).c_str(), AT_FDCWD,
-                                                     target.c_str(), AT_SYMLINK_FOLLOW)
-                                          : ::link(temp->name.c_str(), target.c_str());
-    if (linked != 0) return errno == EEXIST ? 0 : -1;
-    if (!temp->name.empty()) ::unlink(temp->name.c_str());
-    temp->name.clear();
-    return 1;
-}
-
-// The file a path names: an archive reached through a symbolic link is replaced where the link
-// points, so the link stays a link.
-std::string FileBehind(const std::string& path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    const std::string target = resolved ? resolved : path;
-    std::free(resolved);
-    return target;
-}
-
-// Deletes the named temporaries a killed writer of this archive left behind. Called only by
-// the holder of the archive's lock, when no change of the archive can be under way.
-void DeleteStaleTemporaries(const std::string& path) {
-    const std::string dir = DirectoryOf(path);
-    const std::string prefix = BaseNameOf(path) + kTempMark;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() != prefix.size() + kTempLetters || name.compare(0, prefix.size(), prefix))
-            continue;
-        const std::string full = dir + "/" + name;
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
-    }
-    ::closedir(d);
-}
-
-// Makes a rename in the file's directory durable.
-void SyncDirectoryOf(const std::string& path) {
-    const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-std::function<bool(const char*)>& FaultHook() {
-    static std::function<bool(const char*)> hook;
-    return hook;
-}
-
-bool FaultAt(const char* step) {
-    return FaultHook() && FaultHook()(step);
-}
-
 }  // namespace
-
-void KistelArchive::SetFaultHook(std::function<bool(const char* step)> hook) {
-    FaultHook() = std::move(hook);
-}
 
 bool IsSafeEntryName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-bool KistelArchive::Fail(std::string message) {
-    error_ = (path_.empty() ? std::string("archive") : path_) + ": " + std::move(message);
-    return false;
+Failure KistelArchive::Fault(std::string message) const {
+    return Failure{(path_.empty() ? std::string("archive") : path_) + ": " + std::move(message)};
 }
 
 bool KistelArchive::ReadAll(void* data, size_t size, int64_t offset) const {
@@ -261,23 +70,15 @@ bool KistelArchive::ReadAll(void* data, size_t size, int64_t offset) const {
     return true;
 }
 
-bool KistelArchive::WriteAll(const void* data, size_t size, int64_t offset) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, p, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 int64_t KistelArchive::FileSize() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+int64_t KistelArchive::EntrySize(const ArchiveEntry& e) {
+    return static_cast<int64_t>(kEntryOverhead) + static_cast<int64_t>(e.name.size()) +
+           static_cast<int64_t>(e.note.size()) + e.storedSize;
 }
 
 int64_t KistelArchive::EndOfEntries() const {
@@ -286,45 +87,39 @@ int64_t KistelArchive::EndOfEntries() const {
     return last.offset + EntrySize(last);
 }
 
-bool KistelArchive::Open(const std::string& path) {
-    return Open(path, Mode::kWrite);
+Result<void> KistelArchive::OpenReadOnly(const std::string& path, Lock lock) {
+    return OpenAs(path, lock == Lock::kShared ? Mode::kReadShared : Mode::kRead);
 }
 
-bool KistelArchive::OpenReadOnly(const std::string& path, Lock lock) {
-    return Open(path, lock == Lock::kShared ? Mode::kReadShared : Mode::kRead);
-}
-
-bool KistelArchive::Open(const std::string& path, Mode mode) {
+Result<void> KistelArchive::OpenAs(const std::string& path, Mode mode, const Creator& create) {
     Close();
-    error_.clear();
-    created_ = false;
     readOnly_ = false;
     path_ = path;
-    if (!OpenFile(path, mode) || !LoadDirectory()) {
-        const std::string message = error_;
+    Result<void> opened = OpenFile(path, mode, create);
+    if (opened) opened = LoadDirectory();
+    if (!opened) {
         Close();
-        error_ = message;
-        return false;
+        return opened;
     }
-    // Only a writer holding the lock on the archive reaches here: no temporary of this archive
-    // can belong to a running change.
-    if (!readOnly_) DeleteStaleTemporaries(FileBehind(path));
-    return true;
+    return {};
 }
 
-bool KistelArchive::TakeLock(int fd, int operation) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+Result<void> KistelArchive::TakeLock(int fd, int operation) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return {};
     // A file system without locks: go on unlocked rather than refuse the archive.
-    if (errno != EWOULDBLOCK) return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP;
+    if (errno != EWOULDBLOCK) {
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};
+        return Fault(std::string("cannot lock: ") + std::strerror(errno));
+    }
     if (waitReport_)
         waitReport_(path_ + " is being changed by another process; waiting for it to finish");
     while (::flock(fd, operation) != 0)
-        if (errno != EINTR) return Fail(std::string("cannot lock: ") + std::strerror(errno));
-    return true;
+        if (errno != EINTR) return Fault(std::string("cannot lock: ") + std::strerror(errno));
+    return {};
 }
 
-// Finds and opens the file, locked as the mode asks. Sets fd_ and readOnly_, or error_.
-bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
+// Finds and opens the file, locked as the mode asks. Sets fd_ and readOnly_.
+Result<void> KistelArchive::OpenFile(const std::string& path, Mode mode, const Creator& create) {
     const bool write = mode == Mode::kWrite;
     // A writer that replaces the archive while we wait for its lock leaves us holding the old
     // file: then the name is looked up again.
@@ -332,15 +127,16 @@ bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
             const int err = errno;
-            if (err != ENOENT || !write)
-                return Fail(std::string(write ? "cannot open or create: " : "cannot open: ") +
-                            std::strerror(err));
-            const int created = CreateArchive(path);
-            if (created != 0) return created > 0;
+            if (err != ENOENT || !write || !create)
+                return Fault(std::string(write ? "cannot open or create: " : "cannot open: ") +
+                             std::strerror(err));
+            auto created = create(path);
+            if (!created) return created.failure();
+            if (*created) return {};
             continue;  // someone else created it meanwhile
         }
         // A directory, FIFO or device is refused before it is opened for reading.
-        if (!S_ISREG(st.st_mode)) return Fail(NotAFile(st.st_mode));
+        if (!S_ISREG(st.st_mode)) return Fault(NotAFile(st.st_mode));
         int fd = write ? ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
         bool readOnly = false;
         if (fd < 0) {
@@ -349,20 +145,20 @@ bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
         }
         if (fd < 0) {
             if (errno == ENOENT) continue;
-            return Fail(std::string("cannot open: ") + std::strerror(errno));
+            return Fault(std::string("cannot open: ") + std::strerror(errno));
         }
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
-            return Fail(NotAFile(opened.st_mode));
+            return Fault(NotAFile(opened.st_mode));
         }
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         const int lock = write && !readOnly ? LOCK_EX : mode == Mode::kReadShared ? LOCK_SH : 0;
         if (lock != 0) {
-            if (!TakeLock(fd, lock)) {
+            if (auto locked = TakeLock(fd, lock); !locked) {
                 ::close(fd);
-                return false;
+                return locked;
             }
             if (::stat(path.c_str(), &st) != 0 || st.st_ino != opened.st_ino ||
                 st.st_dev != opened.st_dev) {
@@ -372,92 +168,53 @@ bool KistelArchive::OpenFile(const std::string& path, Mode mode) {
         }
         fd_ = fd;
         readOnly_ = readOnly;
-        return true;
+        return {};
     }
-    return Fail("keeps being replaced while it is opened");
-}
-
-// Writes a new empty archive into a temporary and links it in under the path, never over an
-// existing file. 1: created, opened and locked; 0: the path exists now; -1: failed.
-int KistelArchive::CreateArchive(const std::string& path) {
-    TempFile temp;
-    if (!CreateTemp(path, 0644, &temp)) {
-        Fail(std::string("cannot open or create: ") + std::strerror(errno));
-        return -1;
-    }
-    header_ = ArchiveHeader{};
-    std::memcpy(header_.magic, kArchiveMagic, 8);
-    header_.version = kArchiveVersion;
-    header_.created = Today();
-    header_.modified = header_.created;
-    header_.entries = 0;
-    uint8_t bytes[kArchiveHeaderSize];
-    archive_format::Encode(header_, bytes);
-    if (!WriteFully(temp.fd, bytes, sizeof bytes)) {
-        DropTemp(&temp);
-        Fail("cannot write a new archive");
-        return -1;
-    }
-    ::flock(temp.fd, LOCK_EX | LOCK_NB);  // nobody else can know the file yet
-    const int linked = LinkTempAs(&temp, path);
-    if (linked <= 0) {
-        const std::string reason = std::strerror(errno);
-        DropTemp(&temp);
-        if (linked < 0) Fail("cannot create: " + reason);
-        return linked;
-    }
-    fd_ = temp.fd;
-    created_ = true;
-    return 1;
+    return Fault("keeps being replaced while it is opened");
 }
 
 // Reads the header and walks the entries of the open file.
-bool KistelArchive::LoadDirectory() {
+Result<void> KistelArchive::LoadDirectory() {
     directory_ = std::make_unique<ArchiveDirectory>();
     uint8_t bytes[kArchiveHeaderSize];
-    if (!ReadAll(bytes, sizeof bytes, 0)) return Fail("not an archive (shorter than its header)");
+    if (!ReadAll(bytes, sizeof bytes, 0)) return Fault("not an archive (shorter than its header)");
     header_ = archive_format::DecodeArchiveHeader(bytes);
     if (std::memcmp(header_.magic, kArchiveMagic, 8) != 0 || header_.version != kArchiveVersion)
-        return Fail("not an archive");
+        return Fault("not an archive");
     const int64_t fileSize = FileSize();
-    if (fileSize < 0 || fileSize > kMaxArchiveSize) return Fail("too large for an archive");
+    if (fileSize < 0 || fileSize > kMaxArchiveSize) return Fault("too large for an archive");
     return WalkDirectory(fileSize);
 }
 
 // Reads the entry at a position. Every size is checked against the file before it is used, so
 // a damaged entry is refused instead of being read past its end.
-bool KistelArchive::ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry* entry,
-                               int64_t* size, std::string* why) const {
+Result<int64_t> KistelArchive::ParseEntry(int64_t position, int64_t fileSize,
+                                          ArchiveEntry* entry) const {
     uint8_t bytes[kEntryHeaderSize];
     if (position + static_cast<int64_t>(kEntryHeaderSize) > fileSize ||
         !ReadAll(bytes, sizeof bytes, position)) {
-        *why = "lies past the end of the file";
-        return false;
+        return Fail("lies past the end of the file");
     }
     const EntryHeader h = archive_format::DecodeEntryHeader(bytes);
     const int64_t entrySize = h.entrySize;
     if (entrySize < static_cast<int64_t>(kEntryOverhead) + h.storedSize) {
-        *why = "is smaller than its data";
-        return false;
+        return Fail("is smaller than its data");
     }
     if (position + entrySize > fileSize) {
-        *why = "runs past the end of the file";
-        return false;
+        return Fail("runs past the end of the file");
     }
     const size_t blockSize =
         static_cast<size_t>(entrySize - h.storedSize - static_cast<int64_t>(kEntryHeaderSize));
     std::vector<char> names(blockSize);
     if (!ReadAll(names.data(), blockSize, position + static_cast<int64_t>(kEntryHeaderSize))) {
-        *why = "cannot be read";
-        return false;
+        return Fail("cannot be read");
     }
     // The name block is exactly name, NUL, note, NUL: the data follows right after it.
     const auto firstNul = std::find(names.begin(), names.end(), '\0');
     const auto secondNul =
         firstNul == names.end() ? names.end() : std::find(firstNul + 1, names.end(), '\0');
     if (secondNul == names.end() || secondNul + 1 != names.end()) {
-        *why = "has a damaged name block";
-        return false;
+        return Fail("has a damaged name block");
     }
     entry->name.assign(names.begin(), firstNul);
     entry->note.assign(firstNul + 1, secondNul);
@@ -466,34 +223,31 @@ bool KistelArchive::ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry*
     entry->offset = static_cast<int32_t>(position);
     entry->date = h.date;
     entry->method = h.method;
-    *size = entrySize;
-    return true;
+    return entrySize;
 }
 
-bool KistelArchive::WalkDirectory(int64_t fileSize) {
-    if (header_.entries < 0) return Fail("damaged: negative entry count");
+Result<void> KistelArchive::WalkDirectory(int64_t fileSize) {
+    if (header_.entries < 0) return Fault("damaged: negative entry count");
     const int64_t most = (fileSize - static_cast<int64_t>(kArchiveHeaderSize)) /
                          static_cast<int64_t>(kEntryOverhead);
     directory_->entries.reserve(static_cast<size_t>(std::min<int64_t>(header_.entries, most)));
     int64_t position = static_cast<int64_t>(kArchiveHeaderSize);
     for (int32_t i = 0; i < header_.entries; ++i) {
         ArchiveEntry entry;
-        int64_t entrySize = 0;
-        std::string why;
-        if (!ParseEntry(position, fileSize, &entry, &entrySize, &why))
-            return Fail("damaged: entry " + std::to_string(i) + " " + why);
+        const auto entrySize = ParseEntry(position, fileSize, &entry);
+        if (!entrySize)
+            return Fault("damaged: entry " + std::to_string(i) + " " + entrySize.error());
         directory_->entries.push_back(std::move(entry));
-        position += entrySize;
+        position += *entrySize;
     }
-    return true;
+    return {};
 }
 
-bool KistelArchive::Close() {
+void KistelArchive::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     directory_.reset();
     path_.clear();
-    return true;
 }
 
 int KistelArchive::Find(const std::string& name) const {
@@ -508,74 +262,60 @@ uint32_t KistelArchive::GetSize(const std::string& name) const {
     return index < 0 ? 0xFFFFFFFFu : directory_->entries[static_cast<size_t>(index)].origSize;
 }
 
-std::optional<std::vector<uint8_t>> KistelArchive::Read(const std::string& name) {
+Result<std::vector<uint8_t>> KistelArchive::Read(const std::string& name) const {
     const int index = Find(name);
-    if (index < 0) {
-        Fail("no entry " + name);
-        return std::nullopt;
-    }
+    if (index < 0) return Fault("no entry " + name);
     return ReadAt(index);
 }
 
-std::optional<std::vector<uint8_t>> KistelArchive::ReadAt(int index) {
+Result<std::vector<uint8_t>> KistelArchive::ReadAt(int index) const {
     const ArchiveEntry* e = directory_ ? directory_->At(index) : nullptr;
-    if (!e) {
-        Fail("no entry at index " + std::to_string(index));
-        return std::nullopt;
-    }
+    if (!e) return Fault("no entry at index " + std::to_string(index));
     return Decode(*e, false);
 }
 
 // The entry's contents. With wholeStream, a compressed stream must also end exactly where the
 // stored data ends (readers need only the contents; Verify wants every byte accounted for).
-std::optional<std::vector<uint8_t>> KistelArchive::Decode(const ArchiveEntry& e, bool wholeStream) {
+Result<std::vector<uint8_t>> KistelArchive::Decode(const ArchiveEntry& e, bool wholeStream) const {
     const std::string& name = e.name;
     const int64_t dataStart = e.offset + EntrySize(e) - e.storedSize;
 
     if (e.method & METHOD_STORED) {
         if (e.origSize != e.storedSize) {
-            Fail(name + ": stored entry whose sizes differ");
-            return std::nullopt;
+            return Fault(name + ": stored entry whose sizes differ");
         }
         std::vector<uint8_t> data(e.origSize);
         if (!ReadAll(data.data(), data.size(), dataStart)) {
-            Fail(name + ": cannot read the stored data");
-            return std::nullopt;
+            return Fault(name + ": cannot read the stored data");
         }
         return data;
     }
     if (!(e.method & (METHOD_KREL | METHOD_ZLIB))) {
-        Fail(name + ": unknown method " + std::to_string(e.method));
-        return std::nullopt;
+        return Fault(name + ": unknown method " + std::to_string(e.method));
     }
 
     std::vector<uint8_t> stored(e.storedSize);
     if (!ReadAll(stored.data(), stored.size(), dataStart)) {
-        Fail(name + ": cannot read the stored data");
-        return std::nullopt;
+        return Fault(name + ": cannot read the stored data");
     }
     if (e.method & METHOD_KREL) {
         size_t used = 0;
         auto data = KrelDecompress(stored.data(), stored.size(), &used);
         if (!data) {
-            Fail(name + ": damaged krel stream");
-            return std::nullopt;
+            return Fault(name + ": damaged krel stream");
         }
         if (data->size() != e.origSize) {
-            Fail(name + ": krel stream holds " + std::to_string(data->size()) +
-                 " bytes, the entry " + std::to_string(e.origSize));
-            return std::nullopt;
+            return Fault(name + ": krel stream holds " + std::to_string(data->size()) +
+                         " bytes, the entry " + std::to_string(e.origSize));
         }
         if (wholeStream && used != stored.size()) {
-            Fail(name + ": krel stream ends after " + std::to_string(used) + " of " +
-                 std::to_string(stored.size()) + " stored bytes");
-            return std::nullopt;
+            return Fault(name + ": krel stream ends after " + std::to_string(used) + " of " +
+                         std::to_string(stored.size()) + " stored bytes");
         }
-        return data;
+        return std::move(*data);
     }
     if (e.origSize > uint64_t{e.storedSize} * kZlibMaxRatio + 64) {
-        Fail(name + ": original size impossible for its zlib data");
-        return std::nullopt;
+        return Fault(name + ": original size impossible for its zlib data");
     }
     std::vector<uint8_t> data(e.origSize);
     uint8_t none = 0;  // zlib wants a real pointer even for no room
@@ -584,243 +324,13 @@ std::optional<std::vector<uint8_t>> KistelArchive::Decode(const ArchiveEntry& e,
     const int result = uncompress2(data.empty() ? &none : data.data(), &length,
                                    stored.empty() ? &none : stored.data(), &consumed);
     if (result != Z_OK || length != e.origSize) {
-        Fail(name + ": damaged zlib data");
-        return std::nullopt;
+        return Fault(name + ": damaged zlib data");
     }
     if (wholeStream && consumed != stored.size()) {
-        Fail(name + ": zlib stream ends after " + std::to_string(consumed) + " of " +
-             std::to_string(stored.size()) + " stored bytes");
-        return std::nullopt;
+        return Fault(name + ": zlib stream ends after " + std::to_string(consumed) + " of " +
+                     std::to_string(stored.size()) + " stored bytes");
     }
     return data;
-}
-
-bool KistelArchive::SetMethod(int32_t method) {
-    if (method != METHOD_KREL && method != METHOD_STORED && method != METHOD_ZLIB)
-        return Fail("unknown method " + std::to_string(method));
-    method_ = method;
-    return true;
-}
-
-bool KistelArchive::Add(const std::string& path, const std::string& note, bool retry) {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only, cannot add " + path);
-    std::string unified = path;
-    std::replace(unified.begin(), unified.end(), '\\', '/');
-    const size_t slash = unified.rfind('/');
-    const std::string name = slash == std::string::npos ? unified : unified.substr(slash + 1);
-    if (!replacing_ && Find(name) >= 0) return Fail("entry " + name + " exists already");
-
-    // A path written with backslashes as separators names the same file with slashes here.
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f && unified != path) f = std::fopen(unified.c_str(), "rb");
-    if (!f) return Fail("cannot open " + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t piece[kCopyPiece];
-    size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) {
-        if (bytes.size() + n > kMaxArchiveSize) break;
-        bytes.insert(bytes.end(), piece, piece + n);
-    }
-    const bool failed = std::ferror(f) != 0 || n > 0;
-    std::fclose(f);
-    if (failed) return Fail("cannot read " + path);
-    return AddMemory(name, bytes, note, retry);
-}
-
-bool KistelArchive::AddMemory(const std::string& name, const std::vector<uint8_t>& bytes,
-                              const std::string& note, bool retry) {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only, cannot add " + name);
-    if (!IsSafeEntryName(name)) return Fail("unusable entry name \"" + name + "\"");
-    if (note.find('\0') != std::string::npos) return Fail(name + ": note holds a NUL");
-    const int existing = Find(name);
-    if (existing >= 0 && !replacing_) return Fail("entry " + name + " exists already");
-    if (bytes.size() > static_cast<size_t>(kMaxArchiveSize)) return Fail(name + ": too large");
-
-    int32_t method = method_;
-    std::vector<uint8_t> packed;
-    switch (method) {
-        case METHOD_KREL:
-            packed = KrelCompress(bytes.data(), bytes.size(), progress_);
-            if (packed.empty()) return Fail(name + ": krel compression failed");
-            break;
-        case METHOD_ZLIB: {
-            // Room for zlib's worst case, so that tiny and empty files compress too.
-            uLongf length = compressBound(bytes.size());
-            packed.resize(length);
-            uint8_t none = 0;
-            if (compress(packed.data(), &length, bytes.empty() ? &none : bytes.data(),
-                         bytes.size()) != Z_OK)
-                return Fail(name + ": zlib compression failed");
-            packed.resize(length);
-            break;
-        }
-        case METHOD_STORED:
-            break;
-        default:
-            return Fail("unknown method " + std::to_string(method));
-    }
-    if (method != METHOD_STORED && retry && packed.size() > bytes.size()) method = METHOD_STORED;
-    const std::vector<uint8_t>& data = method == METHOD_STORED ? bytes : packed;
-
-    const std::string stored = checksums_ ? NoteWithChecksum(note, ArchiveCrc32(bytes)) : note;
-    const int64_t entrySize = static_cast<int64_t>(kEntryOverhead + name.size() + stored.size()) +
-                              static_cast<int64_t>(data.size());
-    EntryHeader h;
-    h.entrySize = static_cast<int32_t>(std::min<int64_t>(entrySize, kMaxArchiveSize));
-    h.origSize = static_cast<uint32_t>(bytes.size());
-    h.storedSize = static_cast<uint32_t>(data.size());
-    h.method = method;
-    std::vector<uint8_t> head(kEntryHeaderSize);
-    archive_format::Encode(h, head.data());
-    head.insert(head.end(), name.begin(), name.end());
-    head.push_back(0);
-    head.insert(head.end(), stored.begin(), stored.end());
-    head.push_back(0);
-
-    if (existing >= 0) {
-        const ArchiveEntry& old = directory_->entries[static_cast<size_t>(existing)];
-        if (EndOfEntries() - EntrySize(old) + entrySize > kMaxArchiveSize)
-            return Fail(name + ": archive would be too large");
-        head.insert(head.end(), data.begin(), data.end());
-        return Rewrite(existing, &head);
-    }
-
-    const int64_t offset = EndOfEntries();
-    if (offset + entrySize > kMaxArchiveSize) return Fail(name + ": archive would be too large");
-    ArchiveEntry entry{
-        name,          stored, h.storedSize, h.origSize, static_cast<int32_t>(offset),
-        ArchiveDate{}, method};
-    directory_->entries.push_back(std::move(entry));
-    // Bytes after the last entry (a change killed half-way) are overwritten or cut off.
-    const bool written =
-        WriteAll(head.data(), head.size(), offset) &&
-        WriteAll(data.data(), data.size(), offset + static_cast<int64_t>(head.size())) &&
-        (FileSize() == offset + entrySize || ::ftruncate(fd_, offset + entrySize) == 0) &&
-        WriteHeader();
-    if (!written) {
-        // Leave the archive as it was before this call.
-        directory_->entries.pop_back();
-        if (::ftruncate(fd_, offset) == 0) WriteHeader();
-        return Fail(name + ": cannot write: " + std::strerror(errno));
-    }
-    return true;
-}
-
-bool KistelArchive::Remove(const std::string& name) {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only, cannot remove " + name);
-    const int index = Find(name);
-    if (index < 0) return Fail("no entry " + name);
-    return RemoveAt(index);
-}
-
-bool KistelArchive::RemoveAt(int index) {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only, cannot remove entries");
-    if (!directory_->At(index)) return Fail("no entry at index " + std::to_string(index));
-    return Rewrite(index, nullptr);
-}
-
-// Writes the archive anew without the entry at `index`, or with `replacement` (a whole encoded
-// entry) in its place, and puts the new file in the old one's place once it is complete and on
-// disk: an interruption at any point leaves the old archive whole. Entries keep their order;
-// bytes after the last entry are not copied.
-bool KistelArchive::Rewrite(int index, const std::vector<uint8_t>* replacement) {
-    const ArchiveEntry* entry = directory_->At(index);
-    const int64_t offset = entry->offset;
-    const int64_t fileSize = FileSize();
-    uint8_t bytes[kEntryHeaderSize];
-    if (fileSize < 0 || !ReadAll(bytes, sizeof bytes, offset))
-        return Fail(entry->name + ": cannot read its header");
-    const int64_t entrySize = archive_format::DecodeEntryHeader(bytes).entrySize;
-    if (entrySize != EntrySize(*entry) || offset + entrySize > fileSize)
-        return Fail(entry->name + ": header no longer matches the directory");
-
-    if (progress_ && !replacement) {
-        char report[96];
-        std::snprintf(report, sizeof report, "Offset: 0x%08x\nFilesize: %i\nfh.Entrysize: %i\n",
-                      static_cast<unsigned>(offset), static_cast<int>(fileSize),
-                      static_cast<int>(entrySize));
-        progress_(report);
-    }
-
-    const std::string name = entry->name;
-    const int64_t end = EndOfEntries();
-    ArchiveHeader header = header_;
-    header.entries = directory_->Count() - (replacement ? 0 : 1);
-    uint8_t headerBytes[kArchiveHeaderSize];
-    archive_format::Encode(header, headerBytes);
-
-    const std::string target = FileBehind(path_);
-    TempFile temp;
-    if (FaultAt("create") || !CreateTemp(target, 0600, &temp))
-        return Fail(name + ": cannot create a temporary archive beside " + path_);
-    struct stat st {};
-    bool ok = ::fstat(fd_, &st) == 0 && ::fchmod(temp.fd, st.st_mode & 07777) == 0;
-    ok = ok && !FaultAt("copy") && WriteFully(temp.fd, headerBytes, sizeof headerBytes) &&
-         CopyRange(fd_, kArchiveHeaderSize, offset, temp.fd) &&
-         (!replacement || WriteFully(temp.fd, replacement->data(), replacement->size())) &&
-         CopyRange(fd_, offset + entrySize, end, temp.fd);
-    ok = ok && !FaultAt("sync") && ::fsync(temp.fd) == 0;
-    // Locked before it gets the archive's name: a writer waiting for the old file finds the
-    // new one taken until this object lets it go.
-    if (ok) ::flock(temp.fd, LOCK_EX | LOCK_NB);
-    ok = ok && !FaultAt("rename") && NameTemp(&temp, target) &&
-         ::rename(temp.name.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const std::string reason = std::strerror(errno);
-        DropTemp(&temp);
-        return Fail(name +
-                    (replacement ? ": cannot write the archive with the new entry ("
-                                 : ": cannot write the archive without it (") +
-                    reason + ")");
-    }
-    SyncDirectoryOf(target);
-    // The new file is the archive now; closing the old one lets waiting writers find it.
-    ::close(fd_);
-    fd_ = temp.fd;
-    if (!LoadDirectory()) {
-        const std::string message = error_;
-        Close();
-        error_ = message;
-        return false;
-    }
-    return true;
-}
-
-bool KistelArchive::Extract(const std::string& name, const std::string& directory) {
-    if (!IsSafeEntryName(name)) return Fail("refusing to extract \"" + name + "\"");
-    if (Find(name) < 0) return Fail("no entry " + name);
-    const auto data = Read(name);
-    if (!data) return false;
-    // Written to a new file of our own and renamed over the name: a link planted at the name
-    // is replaced, never followed.
-    const std::string target = directory + name;
-    std::string temp = directory + ".kistel.XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return Fail(name + ": cannot create a file in " + directory + ": " + std::strerror(errno));
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteFully(fd, data->data(), data->size());
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return Fail(name + ": cannot write " + target + ": " + reason);
-    }
-    return true;
-}
-
-bool KistelArchive::WriteHeader() {
-    if (!IsOpen()) return Fail("not open");
-    if (readOnly_) return Fail("read-only");
-    header_.entries = directory_->Count();
-    uint8_t bytes[kArchiveHeaderSize];
-    archive_format::Encode(header_, bytes);
-    if (!WriteAll(bytes, sizeof bytes, 0)) return Fail("cannot write the header");
-    return true;
 }
 
 int64_t KistelArchive::TrailingBytes() const {
@@ -845,7 +355,7 @@ std::vector<std::string> KistelArchive::Verify() {
                              "; readers only ever see the first");
         const auto data = Decode(e, true);
         if (!data) {
-            faults.push_back(error_);
+            faults.push_back(data.error());
             continue;
         }
         const auto expected = NoteChecksum(e.note);
@@ -863,11 +373,11 @@ std::vector<std::string> KistelArchive::Verify() {
     int64_t position = EndOfEntries();
     int extra = 0;
     ArchiveEntry entry;
-    int64_t size = 0;
-    std::string why;
-    while (position < fileSize && ParseEntry(position, fileSize, &entry, &size, &why)) {
+    while (position < fileSize) {
+        const auto size = ParseEntry(position, fileSize, &entry);
+        if (!size) break;
         ++extra;
-        position += size;
+        position += *size;
     }
     if (extra > 0)
         faults.push_back(path_ + ": the header counts " + std::to_string(entries.size()) +

@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// WritePng still reports through a string; its reason as a Result.
-Result<void> WritePngFile(const std::string& path, const uint32_t* pixels, int width, int height) {
-    std::string error;
-    if (!WritePng(path, pixels, width, height, &error)) return Fail(error);
-    return {};
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
                                                     [](unsigned char a, unsigned char b) {
@@ -67,7 +60,7 @@ class DirectorySink final : public CaptureSink {
     Result<void> WritePicture(const uint32_t* pixels) override {
         char name[32];
         std::snprintf(name, sizeof(name), "frame%06lld.png", static_cast<long long>(frames_));
-        return WritePngFile(target_.Staged(name), pixels, width_, height_);
+        return WritePng(target_.Staged(name), pixels, width_, height_, PngCompression::kFast);
     }
     Result<void> WriteSound(const int16_t* audio, size_t audioFrames) override {
         return wav_.Write(audio, audioFrames);

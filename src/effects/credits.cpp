@@ -1,6 +1,6 @@
 #include "effects/credits.h"
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "image/targa.h"
 
 namespace {
@@ -34,13 +34,14 @@ void CCredits::Release() {
     for (auto& image : images_) image.reset();
 }
 
-Result<void> CCredits::Init() {
+Result<void> CCredits::Init(DataSource& data) {
     Release();
     for (int slot = 0; slot < kSlots; ++slot) {
-        images_[slot] = LoadTarga(kFiles[slot]);
+        auto picture = LoadTarga(data, kFiles[slot]);
         Result<void> loaded;
-        if (!images_[slot]) {
-            loaded = Fail(CannotLoad(kFiles[slot]));
+        if (picture) images_[slot] = std::move(*picture);
+        if (!picture) {
+            loaded = Fail(CannotLoad(kFiles[slot], picture.error()));
         } else if (images_[slot]->Width() > 320 || images_[slot]->Height() > 200) {
             loaded = Fail(PictureSizeError(kFiles[slot], *images_[slot], "at most 320x200"));
         }

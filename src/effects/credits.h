@@ -8,6 +8,8 @@
 #include "base/result.h"
 #include "image/surface.h"
 
+class DataSource;
+
 class CCredits {
   public:
     static constexpr int kSlots = 7;
@@ -16,9 +18,9 @@ class CCredits {
     CCredits(const CCredits&) = delete;
     CCredits& operator=(const CCredits&) = delete;
 
-    // Loads the seven images in slot order; on the first failure releases all and names the
-    // picture that is missing or larger than the frame.
-    Result<void> Init();
+    // Loads the seven images in slot order from `data`; on the first failure releases all and
+    // names the picture that is missing or larger than the frame.
+    Result<void> Init(DataSource& data);
     // Clears the frame to black and draws the page. t is not used: the page never changes.
     void Draw(Surface& frame, float t);
     void Release();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "effects/compositing.h"
 #include "effects/rand15.h"
 #include "image/targa.h"
@@ -14,17 +14,21 @@ void CGreets::Release() {
     for (auto& image : images_) image.reset();
 }
 
-Result<void> CGreets::Init(Rand15& random) {
+Result<void> CGreets::Init(DataSource& data, Rand15& random) {
     Release();
     for (int n = 1; n <= kCount; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "greet%02i.tga", n);
-        auto image = LoadTarga(name);
-        // The placement below divides by the room left around the image.
-        if (!image || image->Width() >= kFrameWidth || image->Height() >= kFrameHeight) {
+        auto loaded = LoadTarga(data, name);
+        if (!loaded) {
             Release();
-            return Fail(image ? PictureSizeError(name, *image, "less than 320x200")
-                              : CannotLoad(name));
+            return Fail(CannotLoad(name, loaded.error()));
+        }
+        std::unique_ptr<Surface> image = std::move(*loaded);
+        // The placement below divides by the room left around the image.
+        if (image->Width() >= kFrameWidth || image->Height() >= kFrameHeight) {
+            Release();
+            return Fail(PictureSizeError(name, *image, "less than 320x200"));
         }
         const int w = image->Width();
         const int h = image->Height();

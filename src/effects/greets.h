@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "image/surface.h"
 
+class DataSource;
 class Rand15;
 
 class CGreets {
@@ -32,11 +33,11 @@ class CGreets {
     CGreets(const CGreets&) = delete;
     CGreets& operator=(const CGreets&) = delete;
 
-    // Loads greet01.tga .. greet24.tga and places them with three draws from `random` per
-    // image. On any failure every image is
-    // released and the failure names the picture that is missing or too large. An image must
-    // be narrower than 320 and lower than 200 pixels to be placed.
-    Result<void> Init(Rand15& random);
+    // Loads greet01.tga .. greet24.tga from `data` and places them with three draws from
+    // `random` per image. On any failure every image is released and the failure names the
+    // picture that is missing or too large. An image must be narrower than 320 and lower than
+    // 200 pixels to be placed.
+    Result<void> Init(DataSource& data, Rand15& random);
     // Adds every greeting alive at part time t (seconds) onto the frame. Frames other than
     // 320x200 are left alone.
     void Draw(Surface& frame, float t);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "effects/compositing.h"
 #include "image/targa.h"
 
@@ -42,7 +42,17 @@ IntroBand IntroZoom(float a) {
     return band;
 }
 
-CIntro::CIntro() : logo_(LoadTarga("introqvx.tga")), caption_(LoadTarga("introprs.tga")) {}
+namespace {
+
+std::unique_ptr<Surface> PictureOrNone(DataSource& data, const char* name) {
+    auto picture = LoadTarga(data, name);
+    return picture ? std::move(*picture) : nullptr;
+}
+
+}  // namespace
+
+CIntro::CIntro(DataSource& data)
+    : logo_(PictureOrNone(data, "introqvx.tga")), caption_(PictureOrNone(data, "introprs.tga")) {}
 
 Result<void> CIntro::IsReady() const {
     const struct {

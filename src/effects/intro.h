@@ -26,10 +26,13 @@ struct IntroBand {
 };
 IntroBand IntroZoom(float a);
 
+class DataSource;
+
 class CIntro {
   public:
-    // Loads "introqvx.tga" (the group logo) and "introprs.tga" (the caption); never fails.
-    CIntro();
+    // Loads "introqvx.tga" (the group logo) and "introprs.tga" (the caption) from `data`;
+    // never fails.
+    explicit CIntro(DataSource& data);
     CIntro(const CIntro&) = delete;
     CIntro& operator=(const CIntro&) = delete;
 

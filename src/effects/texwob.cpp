@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "image/pixel.h"
 #include "image/pixel_sse2.h"
 #include "image/targa.h"
@@ -16,19 +16,21 @@ int Trunc(double v) {
 }
 
 // A picture of exactly width x height.
-Result<std::unique_ptr<Surface>> Picture(const char* name, int width, int height) {
+Result<std::unique_ptr<Surface>> Picture(DataSource& data, const char* name, int width,
+                                         int height) {
     if (!name) return Fail("no picture named");
-    auto image = LoadTarga(name);
-    if (!image) return Fail(CannotLoad(name));
-    if (image->Width() != width || image->Height() != height)
+    auto image = LoadTarga(data, name);
+    if (!image) return Fail(CannotLoad(name, image.error()));
+    if ((*image)->Width() != width || (*image)->Height() != height)
         return Fail(
-            PictureSizeError(name, *image, std::to_string(width) + "x" + std::to_string(height)));
+            PictureSizeError(name, **image, std::to_string(width) + "x" + std::to_string(height)));
     return image;
 }
 
 // Offsets -128..127 from the blue channel of a 256 x 256 map image.
-Result<void> LoadMap(const char* name, std::vector<int8_t>& x, std::vector<int8_t>& y) {
-    auto image = Picture(name, 256, 256);
+Result<void> LoadMap(DataSource& data, const char* name, std::vector<int8_t>& x,
+                     std::vector<int8_t>& y) {
+    auto image = Picture(data, name, 256, 256);
     if (!image) return image.failure();
     x.resize(65536);
     const uint32_t* p = (*image)->Pixels();
@@ -62,22 +64,22 @@ void CTexWob::Free() {
     light_.reset();
 }
 
-Result<void> CTexWob::Init(const char* texture, const char* bump, const char* mapA,
-                           const char* mapB, const char* light) {
+Result<void> CTexWob::Init(DataSource& data, const char* texture, const char* bump,
+                           const char* mapA, const char* mapB, const char* light) {
     Free();
     // Every draw addresses the texture as 256 x 256 and the light map as 512 x 256, so other
     // sizes are refused here rather than read out of bounds later.
-    auto loaded = Picture(texture, 256, 256);
+    auto loaded = Picture(data, texture, 256, 256);
     if (!loaded) return loaded.failure();
     std::unique_ptr<Surface> tex = std::move(*loaded);
-    Result<void> maps = LoadMap(mapA, mapAx_, mapAy_);
-    if (maps) maps = LoadMap(mapB, mapBx_, mapBy_);
+    Result<void> maps = LoadMap(data, mapA, mapAx_, mapAy_);
+    if (maps) maps = LoadMap(data, mapB, mapBx_, mapBy_);
     if (!maps) {
         Free();
         return maps;
     }
     if (bump) {
-        auto bumpImage = Picture(bump, tex->Width(), tex->Height());
+        auto bumpImage = Picture(data, bump, tex->Width(), tex->Height());
         if (!bumpImage) {
             Free();
             return bumpImage.failure();
@@ -98,7 +100,7 @@ Result<void> CTexWob::Init(const char* texture, const char* bump, const char* ma
         }
     }
     if (light) {
-        auto lightImage = Picture(light, 512, 256);
+        auto lightImage = Picture(data, light, 512, 256);
         if (!lightImage) {
             Free();
             return lightImage.failure();

@@ -21,18 +21,20 @@ struct WobDrift {
 };
 WobDrift ComputeWobDrift(float t);
 
+class DataSource;
+
 class CTexWob {
   public:
     CTexWob() = default;
     CTexWob(const CTexWob&) = delete;
     CTexWob& operator=(const CTexWob&) = delete;
 
-    // Loads the images through LoadTarga and builds the tables. bump and light may be nullptr
+    // Loads the images from `data` and builds the tables. bump and light may be nullptr
     // (then only Draw is possible). Fails, leaving the object empty, when an image cannot be
     // loaded or has the wrong size: texture and maps 256 x 256, bump image the texture's
     // size, light map 512 x 256; the failure names the picture and what is wrong with it.
-    Result<void> Init(const char* texture, const char* bump, const char* mapA, const char* mapB,
-                      const char* light);
+    Result<void> Init(DataSource& data, const char* texture, const char* bump, const char* mapA,
+                      const char* mapB, const char* light);
     // Writes every pixel of the target (any size) with the distorted texture at time t.
     void Draw(Surface& target, float t);
     // As Draw, with the bump-shifted light map added; draws nothing without bump and light.

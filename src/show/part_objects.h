@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "anim/anim.h"
+#include "archive/data_source.h"
 #include "effects/blobs.h"
 #include "effects/credits.h"
 #include "effects/greets.h"
@@ -42,5 +43,6 @@ struct PartObjects {
 };
 
 // Builds the process-wide tables and creates every object the parts use (throws DynamicError
-// naming what failed), logging its two steps. Each part releases what it no longer needs.
-void LoadPartObjects(PartObjects& parts, Log& log);
+// naming what failed) with the files from `data`, logging its two steps. Each part releases
+// what it no longer needs.
+void LoadPartObjects(DataSource& data, PartObjects& parts, Log& log);

@@ -8,11 +8,12 @@
 #include "show/log.h"
 
 Player::Player(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
-               int firstPart, double frameStep)
+               DataSource& data, int firstPart, double frameStep)
     : settings_(settings),
       display_(display),
       music_(music),
       log_(log),
+      data_(data),
       firstPart_(firstPart),
       frameStep_(frameStep) {}
 
@@ -28,7 +29,7 @@ bool Player::Step(const FrameInput& input) {
         FrameInput frame = input;
         for (;;) {
             if (!show_) {
-                show_ = std::make_unique<Show>(settings_, display_, music_, log_, random_,
+                show_ = std::make_unique<Show>(settings_, display_, music_, log_, random_, data_,
                                                firstPart_, frameStep_);
                 show_->onPart = [this](int part) {
                     if (onPart) onPart(part);

@@ -12,15 +12,16 @@
 #include "show/settings.h"
 #include "show/show.h"
 
+class DataSource;
 class Display;
 class Log;
 class MusicPlayer;
 
 class Player {
   public:
-    // firstPart and frameStep as for Show.
+    // data, firstPart and frameStep as for Show.
     Player(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
-           int firstPart = 0, double frameStep = 0.0);
+           DataSource& data, int firstPart = 0, double frameStep = 0.0);
     ~Player();
 
     // One frame. False once the runs are over: nothing was presented then, and the host
@@ -44,6 +45,7 @@ class Player {
     Display& display_;
     MusicPlayer& music_;
     Log& log_;
+    DataSource& data_;
     int firstPart_;
     double frameStep_;
     bool displayOpen_ = false;

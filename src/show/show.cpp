@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
-#include "archive/file_load.h"
+#include "archive/data_source.h"
 #include "audio/music_player.h"
 #include "effects/compositing.h"
 #include "show/display.h"
@@ -21,21 +20,15 @@ namespace {
 // counts the song's own rows, the show its 3.84 s orders.
 constexpr double kModuleSlackSeconds = 0.06;
 
-// Where FileLoad finds a data file: the archive's entry, or the file in the data directory.
-std::string ModuleOrigin(const std::string& name) {
-    if (g_archive.IsOpen() && g_archive.Find(name) >= 0 && FileLoadError().empty())
-        return g_archive.Path() + " (entry " + name + ")";
-    return std::string(g_baseDir) + name;
-}
-
 }  // namespace
 
 Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
-           Rand15& random, int firstPart, double frameStep)
+           Rand15& random, DataSource& data, int firstPart, double frameStep)
     : display_(display),
       music_(music),
       log_(log),
       random_(random),
+      data_(data),
       stage_(settings, display, music, log),
       firstPart_(std::clamp(firstPart, 0, static_cast<int>(kTimeline.size()) - 1)),
       frameStep_(frameStep) {
@@ -89,16 +82,12 @@ StepResult Show::Step(const FrameInput& input) {
 
 void Show::Load() {
     log_.Line("Loading demo");
-    auto picture = LoadTarga("loading.tga");
-    if (!picture) {
-        const std::string reason = FileLoadError();
-        throw DynamicError(reason.empty() ? "error loading loading.tga"
-                                          : "error loading loading.tga: " + reason);
-    }
-    if (picture->Width() != 320 || picture->Height() != 200)
-        throw DynamicError(PictureSizeError("loading.tga", *picture, "320x200"));
-    display_.ShowPicture(*picture);
-    loadingPicture_ = std::move(picture);
+    auto picture = LoadTarga(data_, "loading.tga");
+    if (!picture) throw DynamicError("error loading loading.tga: " + picture.error());
+    if ((*picture)->Width() != 320 || (*picture)->Height() != 200)
+        throw DynamicError(PictureSizeError("loading.tga", **picture, "320x200"));
+    display_.ShowPicture(**picture);
+    loadingPicture_ = std::move(*picture);
 
     LoadModule();
     music_.SetMasterVolume(64);
@@ -108,7 +97,7 @@ void Show::Load() {
     Timer loadTimer(steady);
     loadTimer.Start();
     log_.Line("Initializing tables and parts");
-    LoadPartObjects(stage_.parts, log_);
+    LoadPartObjects(data_, stage_.parts, log_);
 
     log_.Linef("Loading time: %0.1f seconds", loadTimer.Time());
 }
@@ -120,15 +109,9 @@ void Show::LoadModule() {
         log_.Line("Music load failed");
         throw DynamicError("error loading Kablotz.xm: " + cause);
     };
-    auto moduleData = FileLoad(kName);
-    if (!moduleData) {
-        const std::string& reason = FileLoadError();
-        failWith(!reason.empty() ? reason
-                                 : std::string(kName) + " is neither in " +
-                                       (g_archive.IsOpen() ? g_archive.Path() : "the archive") +
-                                       " nor in " + g_baseDir);
-    }
-    const std::string origin = ModuleOrigin(kName);
+    auto moduleData = data_.Load(kName);
+    if (!moduleData) failWith(moduleData.error());
+    const std::string origin = data_.Origin(kName);
     auto fail = [&](const std::string& cause) { failWith(origin + ": " + cause); };
     const auto loaded = music_.LoadSong(std::move(*moduleData));
     if (!loaded) fail(loaded.error());

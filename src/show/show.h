@@ -15,6 +15,7 @@
 #include "show/settings.h"
 #include "show/stage.h"
 
+class DataSource;
 class Display;
 class Log;
 class MusicPlayer;
@@ -37,8 +38,9 @@ class Show {
     // firstPart: the index in kTimeline of the part shown first (the ones before it are
     // skipped); frameStep: the frame period of an offline run, 0 on the real-time display.
     // random: the generator the parts draw from (Carflip's tints, the greetings' layout).
+    // Every data file comes from `data`.
     Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
-         Rand15& random, int firstPart = 0, double frameStep = 0.0);
+         Rand15& random, DataSource& data, int firstPart = 0, double frameStep = 0.0);
     ~Show();
 
     // Makes and presents one frame. Throws DynamicError for a fatal condition.
@@ -67,6 +69,7 @@ class Show {
     MusicPlayer& music_;
     Log& log_;
     Rand15& random_;
+    DataSource& data_;
     Stage stage_;
     int firstPart_;
     double frameStep_;

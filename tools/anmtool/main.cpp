@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "anim/anim.h"
-#include "anim/encoder.h"
 #include "anim/ycrcb.h"
 #include "cli/help_format.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "image/targa.h"
+#include "lib/clip_encoder.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ Surface LoadPicture(const std::string& path) {
 }
 
 void SavePng(const std::string& path, const uint32_t* pixels, int width, int height) {
-    std::string why;
-    if (!WritePng(path, pixels, width, height, &why)) throw ToolError(why);
+    if (auto wrote = WritePng(path, pixels, width, height); !wrote) throw ToolError(wrote.error());
 }
 
 void ParseAnim(const std::string& path, CAnim& anim, std::vector<uint8_t>* bytes = nullptr) {

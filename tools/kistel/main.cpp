@@ -32,6 +32,7 @@
 #include "cli/help_format.h"
 #include "image/png_reader.h"
 #include "image/targa_writer.h"
+#include "lib/archive_writer.h"
 
 namespace {
 
@@ -53,17 +54,17 @@ void Complain(const std::string& message) {
 
 // Opens an archive that must already exist (only "add" creates one): to change it, or to read
 // it once no change is under way.
-bool OpenExisting(KistelArchive& archive, const std::string& path, bool change) {
+bool OpenExisting(ArchiveWriter& archive, const std::string& path, bool change) {
     std::error_code ec;
     if (!fs::exists(path, ec) && !fs::is_symlink(path, ec)) {
         Complain(path + ": no such archive");
         return false;
     }
     archive.SetWaitReport(Complain);
-    const bool opened =
-        change ? archive.Open(path) : archive.OpenReadOnly(path, KistelArchive::Lock::kShared);
+    const Result<void> opened =
+        change ? archive.Open(path) : archive.OpenReadOnly(path, ArchiveWriter::Lock::kShared);
     if (!opened) {
-        Complain(archive.LastError());
+        Complain(opened.error());
         return false;
     }
     return true;
@@ -113,7 +114,7 @@ std::optional<std::vector<uint8_t>> EntryBytes(const std::string& file, const st
 }
 
 int List(const std::string& path) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, false)) return kFailed;
     std::printf("%-24s %-6s %10s %10s  %s\n", "NAME", "METHOD", "STORED", "ORIGINAL", "NOTE");
     for (const ArchiveEntry& e : archive.GetDirectory()->entries)
@@ -137,13 +138,13 @@ int Add(const std::string& path, const std::vector<std::string>& files, const Ad
         Complain("--as names one entry: give exactly one file");
         return kUsage;
     }
-    KistelArchive archive;
+    ArchiveWriter archive;
     archive.SetWaitReport(Complain);
-    if (!archive.Open(path)) {
-        Complain(archive.LastError());
+    if (auto opened = archive.Open(path); !opened) {
+        Complain(opened.error());
         return kFailed;
     }
-    archive.SetMethod(kMethods.at(o.method));
+    (void)archive.SetMethod(kMethods.at(o.method));  // the option's values are the methods
     archive.SetProgress(PrintProgress);
     archive.SetChecksums(true);
     archive.SetReplacing(o.replace);
@@ -155,8 +156,8 @@ int Add(const std::string& path, const std::vector<std::string>& files, const Ad
             status = kFailed;
             continue;
         }
-        if (!archive.AddMemory(name, *bytes, o.note, o.retry)) {
-            Complain(archive.LastError());
+        if (auto added = archive.AddMemory(name, *bytes, o.note, o.retry); !added) {
+            Complain(added.error());
             status = kFailed;
             continue;
         }
@@ -168,13 +169,13 @@ int Add(const std::string& path, const std::vector<std::string>& files, const Ad
 }
 
 int Remove(const std::string& path, const std::vector<std::string>& names) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, true)) return kFailed;
     archive.SetProgress(PrintProgress);
     int status = kOk;
     for (const std::string& name : names) {
-        if (!archive.Remove(name)) {
-            Complain(archive.LastError());
+        if (auto removed = archive.Remove(name); !removed) {
+            Complain(removed.error());
             status = kFailed;
         }
     }
@@ -182,7 +183,7 @@ int Remove(const std::string& path, const std::vector<std::string>& names) {
 }
 
 int Extract(const std::string& path, std::vector<std::string> names, std::string directory) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, false)) return kFailed;
     if (names.empty())
         for (const ArchiveEntry& e : archive.GetDirectory()->entries) names.push_back(e.name);
@@ -191,8 +192,8 @@ int Extract(const std::string& path, std::vector<std::string> names, std::string
     if (!directory.empty() && directory.back() != '/') directory += '/';
     int status = kOk;
     for (const std::string& name : names) {
-        if (!archive.Extract(name, directory)) {
-            Complain(archive.LastError());
+        if (auto extracted = archive.Extract(name, directory); !extracted) {
+            Complain(extracted.error());
             status = kFailed;
         }
     }
@@ -200,11 +201,11 @@ int Extract(const std::string& path, std::vector<std::string> names, std::string
 }
 
 int Cat(const std::string& path, const std::string& name) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, false)) return kFailed;
     const auto data = archive.Read(name);
     if (!data) {
-        Complain(archive.LastError());
+        Complain(data.error());
         return kFailed;
     }
     if (std::fwrite(data->data(), 1, data->size(), stdout) != data->size() ||
@@ -216,7 +217,7 @@ int Cat(const std::string& path, const std::string& name) {
 }
 
 int Verify(const std::string& path) {
-    KistelArchive archive;
+    ArchiveWriter archive;
     if (!OpenExisting(archive, path, false)) return kFailed;
     const std::vector<std::string> faults = archive.Verify();
     for (const std::string& fault : faults) Complain(fault);

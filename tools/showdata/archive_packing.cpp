@@ -10,6 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/krel_codec.h"
+#include "lib/archive_writer.h"
 
 namespace {
 
@@ -39,16 +40,17 @@ Result<void> FixCreationDate(const std::string& path) {
 
 // Writes every archived file into a new archive at `temp`.
 Result<void> BuildArchive(const std::string& temp, const std::vector<DataFile>& files) {
-    KistelArchive archive;
-    if (!archive.Open(temp)) return Fail(archive.LastError());
+    ArchiveWriter archive;
+    if (auto opened = archive.Open(temp); !opened) return Fail(opened.error());
     for (const DataFile& f : files) {
         if (!f.archived) continue;
         size_t zlib = ZlibSize(f.bytes);
         size_t krel = KrelCompress(f.bytes.data(), f.bytes.size()).size();
-        archive.SetMethod(krel < zlib ? METHOD_KREL : METHOD_ZLIB);
-        if (!archive.AddMemory(f.name, f.bytes, kNote, true)) return Fail(archive.LastError());
+        (void)archive.SetMethod(krel < zlib ? METHOD_KREL : METHOD_ZLIB);  // both are methods
+        if (auto added = archive.AddMemory(f.name, f.bytes, kNote, true); !added)
+            return Fail(added.error());
     }
-    if (!archive.Close()) return Fail(archive.LastError());
+    archive.Close();
     return {};
 }
 
@@ -84,7 +86,8 @@ Result<std::vector<std::string>> UpdateArchive(const std::string& path,
     std::vector<std::string> kept;
     if (std::filesystem::exists(path, ec)) {
         KistelArchive old;
-        if (!old.OpenReadOnly(path)) return Fail("cannot update " + path + ": " + old.LastError());
+        if (auto opened = old.OpenReadOnly(path); !opened)
+            return Fail("cannot update " + path + ": " + opened.error());
         for (const ArchiveEntry& entry : old.GetDirectory()->entries) {
             const auto fresh = std::find_if(files.begin(), files.end(), [&](const DataFile& f) {
                 return f.archived && f.name == entry.name;
@@ -94,7 +97,7 @@ Result<std::vector<std::string>> UpdateArchive(const std::string& path,
                 continue;
             }
             auto bytes = old.Read(entry.name);
-            if (!bytes) return Fail("cannot update " + path + ": " + old.LastError());
+            if (!bytes) return Fail("cannot update " + path + ": " + bytes.error());
             merged.push_back({entry.name, std::move(*bytes), true});
             kept.push_back(entry.name);
         }

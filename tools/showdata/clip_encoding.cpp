@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "anim/anim.h"
-#include "anim/encoder.h"
+#include "lib/clip_encoder.h"
 #include "noise.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "clip_encoding.h"
 #include "contact_sheet.h"
 #include "content.h"
+#include "image/png_writer.h"
 #include "image_files.h"
 
 void RunTasks(int jobs, int count, const std::function<void(int)>& task) {
@@ -152,9 +153,10 @@ Result<GeneratorReport> RunGenerator(const GeneratorOptions& options) {
         " bytes)");
 
     if (!options.contactSheet.empty()) {
-        std::string error;
-        if (!WritePng(options.contactSheet, ContactSheet(content).ToSurface(), &error))
-            return Fail(error);
+        if (Result<void> wrote = WritePng(options.contactSheet, ContactSheet(content).ToSurface(),
+                                          PngCompression::kSmallest);
+            !wrote)
+            return wrote.failure();
         say("wrote contact sheet " + options.contactSheet);
     }
     return report;

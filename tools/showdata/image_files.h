@@ -1,4 +1,5 @@
-// Writing pictures: the show's uncompressed 24-bit bottom-up TGA files, and PNG previews.
+// Writing pictures: the show's uncompressed 24-bit bottom-up TGA files (PNG previews go through
+// the image library's WritePng, packed with PngCompression::kSmallest).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,5 @@
 // rows bottom row first, each pixel blue, green, red.
 std::vector<uint8_t> EncodeTga(const Surface& image);
 std::vector<uint8_t> EncodeTga(const Canvas& image);
-
-// 8-bit RGB PNG; false with a message when the file cannot be written.
-bool WritePng(const std::string& path, const Surface& image, std::string* error);
 
 Result<void> WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -11,6 +11,7 @@
 #include "content.h"
 #include "generator.h"
 #include "icon.h"
+#include "image/png_writer.h"
 #include "image_files.h"
 #include "music/soundtrack.h"
 
@@ -108,9 +109,10 @@ int main(int argc, char** argv) {
     if (!only.empty()) ReportPartialRun(outDir, only, known, report->kept);
     // The desktop icon goes beside the data, outside the archive.
     if (options.wanted == nullptr || options.wanted("kablotz.png")) {
-        std::string error;
-        if (!WritePng(outDir + "/kablotz.png", AppIcon().ToSurface(), &error)) {
-            std::fprintf(stderr, "showdata: %s\n", error.c_str());
+        const auto wrote =
+            WritePng(outDir + "/kablotz.png", AppIcon().ToSurface(), PngCompression::kSmallest);
+        if (!wrote) {
+            std::fprintf(stderr, "showdata: %s\n", wrote.error().c_str());
             return 1;
         }
     }

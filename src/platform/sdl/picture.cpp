@@ -4,8 +4,5 @@
 #include "platform/platform.h"
 
 Result<void> SavePicture(const std::string& path, const Surface& picture) {
-    std::string error;
-    if (!WritePng(path, picture.Pixels(), picture.Width(), picture.Height(), &error))
-        return Fail(error);
-    return {};
+    return WritePng(path, picture, PngCompression::kFast);
 }
