@@ -12,7 +12,7 @@ NODE_PATH ?= /usr/share/nodejs
 export NODE_PATH
 
 CORE := \
-    src/image/surface.cpp src/image/scale_table.cpp src/image/targa.cpp \
+    src/image/surface.cpp src/image/scale_table.cpp src/image/targa.cpp src/platform/file_access.cpp \
     src/platform/platform.cpp src/platform/headless/headless_console.cpp src/platform/timer.cpp \
     src/platform/executable_dir.cpp src/platform/frame_pacer.cpp \
     src/platform/screen_fit.cpp src/platform/terminal.cpp \

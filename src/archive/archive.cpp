@@ -1,9 +1,5 @@
 #include "archive/archive.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "archive/krel_codec.h"
+#include "platform/file_access.h"
 
 namespace {
 
@@ -35,17 +32,6 @@ const char* MethodName(int32_t method) {
     }
 }
 
-// Why a path that is not a regular file cannot be an archive.
-std::string NotAFile(mode_t mode) {
-    const char* kind = S_ISDIR(mode)    ? "a directory"
-                       : S_ISFIFO(mode) ? "a FIFO"
-                       : S_ISCHR(mode)  ? "a character device"
-                       : S_ISBLK(mode)  ? "a block device"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : "not a regular file";
-    return std::string("not an archive (") + kind + ")";
-}
-
 }  // namespace
 
 bool IsSafeEntryName(const std::string& name) {
@@ -58,22 +44,11 @@ Failure KistelArchive::Fault(std::string message) const {
 }
 
 bool KistelArchive::ReadAll(void* data, size_t size, int64_t offset) const {
-    auto* p = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd_, p, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
+    return ::ReadAt(fd_, data, size, offset);
 }
 
 int64_t KistelArchive::FileSize() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
+    return FileSizeOf(fd_);
 }
 
 int64_t KistelArchive::EntrySize(const ArchiveEntry& e) {
@@ -104,73 +79,25 @@ Result<void> KistelArchive::OpenAs(const std::string& path, Mode mode, const Cre
     return {};
 }
 
-Result<void> KistelArchive::TakeLock(int fd, int operation) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return {};
-    // A file system without locks: go on unlocked rather than refuse the archive.
-    if (errno != EWOULDBLOCK) {
-        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};
-        return Fault(std::string("cannot lock: ") + std::strerror(errno));
-    }
-    if (waitReport_)
-        waitReport_(path_ + " is being changed by another process; waiting for it to finish");
-    while (::flock(fd, operation) != 0)
-        if (errno != EINTR) return Fault(std::string("cannot lock: ") + std::strerror(errno));
-    return {};
-}
-
 // Finds and opens the file, locked as the mode asks. Sets fd_ and readOnly_.
 Result<void> KistelArchive::OpenFile(const std::string& path, Mode mode, const Creator& create) {
     const bool write = mode == Mode::kWrite;
-    // A writer that replaces the archive while we wait for its lock leaves us holding the old
-    // file: then the name is looked up again.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            const int err = errno;
-            if (err != ENOENT || !write || !create)
-                return Fault(std::string(write ? "cannot open or create: " : "cannot open: ") +
-                             std::strerror(err));
-            auto created = create(path);
-            if (!created) return created.failure();
-            if (*created) return {};
-            continue;  // someone else created it meanwhile
-        }
-        // A directory, FIFO or device is refused before it is opened for reading.
-        if (!S_ISREG(st.st_mode)) return Fault(NotAFile(st.st_mode));
-        int fd = write ? ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
-        bool readOnly = false;
-        if (fd < 0) {
-            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            readOnly = true;
-        }
-        if (fd < 0) {
-            if (errno == ENOENT) continue;
-            return Fault(std::string("cannot open: ") + std::strerror(errno));
-        }
-        struct stat opened {};
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            return Fault(NotAFile(opened.st_mode));
-        }
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        const int lock = write && !readOnly ? LOCK_EX : mode == Mode::kReadShared ? LOCK_SH : 0;
-        if (lock != 0) {
-            if (auto locked = TakeLock(fd, lock); !locked) {
-                ::close(fd);
-                return locked;
-            }
-            if (::stat(path.c_str(), &st) != 0 || st.st_ino != opened.st_ino ||
-                st.st_dev != opened.st_dev) {
-                ::close(fd);
-                continue;
-            }
-        }
-        fd_ = fd;
-        readOnly_ = readOnly;
-        return {};
+    const FileLock lock = write                       ? FileLock::kExclusive
+                          : mode == Mode::kReadShared ? FileLock::kShared
+                                                      : FileLock::kNone;
+    auto opened = OpenLockedFile(path, path_.empty() ? std::string("archive") : path_, write, lock,
+                                 create, [this] {
+                                     if (waitReport_)
+                                         waitReport_(path_ +
+                                                     " is being changed by another process; "
+                                                     "waiting for it to finish");
+                                 });
+    if (!opened) return opened.failure();
+    if (opened->fd >= 0) {  // else `create` made and opened it
+        fd_ = opened->fd;
+        readOnly_ = opened->readOnly;
     }
-    return Fault("keeps being replaced while it is opened");
+    return {};
 }
 
 // Reads the header and walks the entries of the open file.
@@ -244,7 +171,7 @@ Result<void> KistelArchive::WalkDirectory(int64_t fileSize) {
 }
 
 void KistelArchive::Close() {
-    if (fd_ >= 0) ::close(fd_);
+    CloseFile(fd_);
     fd_ = -1;
     directory_.reset();
     path_.clear();

@@ -115,7 +115,6 @@ class KistelArchive {
     // The entry at a position and its size in the file; the failure says what is damaged.
     Result<int64_t> ParseEntry(int64_t position, int64_t fileSize, ArchiveEntry* entry) const;
     Result<std::vector<uint8_t>> Decode(const ArchiveEntry& e, bool wholeStream) const;
-    Result<void> TakeLock(int fd, int operation);
 
     std::function<void(const std::string&)> waitReport_;
 };

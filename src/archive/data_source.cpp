@@ -1,56 +1,14 @@
 #include "archive/data_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "image/targa.h"
+#include "platform/file_access.h"
 
 namespace {
-
-// Reads a regular file of at most kMaxDataFileBytes. FIFOs, devices and directories are
-// refused without reading (opened non-blocking, so a FIFO cannot hang us).
-Result<std::vector<uint8_t>> ReadRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(path + ": " + std::strerror(errno));
-    struct stat st {};
-    Result<std::vector<uint8_t>> result = Fail(path + ": cannot be read");
-    if (::fstat(fd, &st) != 0) {
-        result = Fail(path + ": " + std::strerror(errno));
-    } else if (!S_ISREG(st.st_mode)) {
-        result = Fail(path + " is not a regular file");
-    } else if (st.st_size > static_cast<off_t>(kMaxDataFileBytes)) {
-        result = Fail(path + " is larger than " + std::to_string(kMaxDataFileBytes >> 20) +
-                      " MiB, the most a data file may hold");
-    } else {
-        // One byte more than the size says: a file that grows meanwhile is caught too.
-        std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
-        size_t got = 0;
-        bool failed = false;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) failed = true;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        if (failed) {
-            result = Fail(path + ": " + std::strerror(errno));
-        } else if (got > static_cast<size_t>(st.st_size)) {
-            result = Fail(path + " changed while it was read");
-        } else {
-            data.resize(got);
-            result = std::move(data);
-        }
-    }
-    ::close(fd);
-    return result;
-}
 
 // The log's line buffer holds 127 characters and a NUL.
 constexpr size_t kMaxLogLine = 127;
@@ -79,8 +37,7 @@ Result<void> DataSource::Open(const std::string& archivePath, const std::string&
         return Fail(baseDir.substr(0, 64) + "...: the data directory's name is too long");
     // The show only reads its archive. Without one every file comes from the base directory.
     damaged_.clear();
-    struct stat st {};
-    if (::stat(archivePath.c_str(), &st) != 0 && errno == ENOENT) {
+    if (NothingAt(archivePath, true)) {
         archive_.Close();
     } else if (auto opened = archive_.OpenReadOnly(archivePath); !opened) {
         return opened;
@@ -105,10 +62,9 @@ Result<std::vector<uint8_t>> DataSource::Load(const std::string& name) {
     if (report_) report_(NotInArchiveLine(name).c_str());
 
     const std::string path = baseDir_ + name;
-    auto data = ReadRegularFile(path);
+    auto data = ReadWholeFile(path, kMaxDataFileBytes);
     if (data) return data;
-    struct stat st {};
-    const bool missing = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    const bool missing = NothingAt(path, false);
     // The damaged entry is the first reason; a disk copy that is merely absent adds nothing to
     // it.
     if (!damage.empty()) return Fail(missing ? damage : damage + "; " + data.error());
