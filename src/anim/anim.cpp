@@ -207,3 +207,13 @@ bool CAnim::DrawFrame(Surface& surface, uint32_t flags, int position, int subFra
     surface.Unlock();
     return true;
 }
+
+Surface& CAnim::TileSurface(int width, int height) {
+    // A few sizes are kept; past them the oldest makes room.
+    constexpr size_t kKept = 4;
+    for (const std::unique_ptr<Surface>& s : tileSurfaces_)
+        if (s->Width() == width && s->Height() == height) return *s;
+    if (tileSurfaces_.size() == kKept) tileSurfaces_.erase(tileSurfaces_.begin());
+    tileSurfaces_.push_back(std::make_unique<Surface>(width, height));
+    return *tileSurfaces_.back();
+}

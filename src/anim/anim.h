@@ -77,6 +77,11 @@ class CAnim {
     int CurrentIndex() const { return currentIndex_; }
     int NextIndex() const { return nextIndex_; }
 
+    // A surface of this size to draw the clip into before it is tiled (DrawAnimTiled): the
+    // clip keeps the sizes it was drawn at (the show uses one or two), so drawing does not
+    // allocate.
+    Surface& TileSurface(int width, int height);
+
   private:
     void DecodeInto(int index, bool doubling, uint32_t flags, std::vector<uint32_t>& buffer);
     void ReleaseBuffers();
@@ -90,6 +95,7 @@ class CAnim {
     int64_t currentSize_ = -1;
     int currentIndex_ = -1;
     std::vector<uint32_t> nextBuffer_;
+    std::vector<std::unique_ptr<Surface>> tileSurfaces_;
     int64_t nextSize_ = -1;
     int nextIndex_ = -1;
 

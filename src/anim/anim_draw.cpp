@@ -24,24 +24,6 @@ uint32_t PickFlags(int counter, int divisor, uint32_t flagsEven, uint32_t flagsO
     return (quotient % 2 != 0) ? flagsOdd : flagsEven;
 }
 
-// The tiled clip's temporary surfaces, kept per size so that drawing does not allocate. The
-// show uses one or two sizes; a few more are kept before the oldest is replaced.
-Surface& TemporarySurface(int width, int height) {
-    constexpr size_t kKept = 4;
-    static std::vector<Surface> cache;
-    static size_t replace = 0;
-    for (Surface& s : cache)
-        if (s.Width() == width && s.Height() == height) return s;
-    if (cache.size() < kKept) {
-        cache.emplace_back(width, height);
-        return cache.back();
-    }
-    Surface& s = cache[replace];
-    replace = (replace + 1) % kKept;
-    s = Surface(width, height);
-    return s;
-}
-
 }  // namespace
 
 bool DrawAnim(Surface& surface, CAnim& anim, int /*order*/, int counter, uint32_t flagsEven,
@@ -76,8 +58,8 @@ void DrawAnimTiled(Surface& surface, CAnim& anim, int /*order*/, int counter, ui
         return;
     }
     const bool full = tilesAcross == 1 || tilesDown == 1;
-    Surface& temporary = full ? TemporarySurface(surface.Width(), surface.Height())
-                              : TemporarySurface(surface.Width() / 2, surface.Height() / 2);
+    Surface& temporary = full ? anim.TileSurface(surface.Width(), surface.Height())
+                              : anim.TileSurface(surface.Width() / 2, surface.Height() / 2);
     if (!anim.DrawFrame(temporary, flags, static_cast<int>(p), subFrames)) return;
     TileCopy(surface, temporary, tilesAcross, tilesDown);
 }
