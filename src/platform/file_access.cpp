@@ -137,17 +137,31 @@ Result<OpenedFile> OpenLockedFile(const std::string& path, const std::string& na
     return fault("keeps being replaced while it is opened");
 }
 
-bool ReadAt(int fd, void* data, size_t size, int64_t offset) {
-    auto* p = static_cast<uint8_t*>(data);
+namespace {
+
+// Moves all size bytes between the file at offset and memory with `transfer` (pread or
+// pwrite), going on after interruptions and short transfers.
+template <typename Byte, typename Transfer>
+bool TransferAll(int fd, Byte* data, size_t size, int64_t offset, Transfer transfer) {
     while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, offset);
+        const ssize_t n = transfer(fd, data, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        p += n;
+        data += n;
         size -= static_cast<size_t>(n);
         offset += n;
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadAt(int fd, void* data, size_t size, int64_t offset) {
+    return TransferAll(fd, static_cast<uint8_t*>(data), size, offset, ::pread);
+}
+
+bool WriteAt(int fd, const void* data, size_t size, int64_t offset) {
+    return TransferAll(fd, static_cast<const uint8_t*>(data), size, offset, ::pwrite);
 }
 
 int64_t FileSizeOf(int fd) {

@@ -40,6 +40,8 @@ Result<OpenedFile> OpenLockedFile(const std::string& path, const std::string& na
 
 // Reads exactly size bytes at offset; false on an error or the file's end.
 bool ReadAt(int fd, void* data, size_t size, int64_t offset);
+// Writes all size bytes at offset; false on an error.
+bool WriteAt(int fd, const void* data, size_t size, int64_t offset);
 // The open file's size in bytes; -1 when it cannot be told.
 int64_t FileSizeOf(int fd);
 void CloseFile(int fd);

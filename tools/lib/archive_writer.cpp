@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "archive/krel_codec.h"
+#include "platform/file_access.h"
 
 namespace {
 
@@ -206,16 +207,7 @@ void ArchiveWriter::SetFaultHook(std::function<bool(const char* step)> hook) {
 }
 
 bool ArchiveWriter::WriteAll(const void* data, size_t size, int64_t offset) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, p, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
+    return WriteAt(fd_, data, size, offset);
 }
 
 Result<void> ArchiveWriter::Open(const std::string& path) {
