@@ -107,3 +107,37 @@ void LoadPartObjects(DataSource& data, PartObjects& p, Log& log) {
     p.clip.v850 = Clip(data, "v850.anm");
     p.clip.nascar = Clip(data, "nascar.anm");
 }
+
+void ReleasePartObjects(PartObjects& p, uint64_t which) {
+    auto release = [which](uint64_t bit, auto& object) {
+        if (which & bit) object.reset();
+    };
+    release(kUsesBlobs, p.blobs);
+    release(kUsesGreets, p.greets);
+    release(kUsesTunnel, p.tunnel);
+    release(kUsesWobtex3, p.wobtex3);
+    release(kUsesWobtex8, p.wobtex8);
+    release(kUsesWobtex6, p.wobtex6);
+    release(kUsesClouds, p.clouds);
+    release(kUsesIntro, p.intro);
+    release(kUsesPolarDisc, p.polarDisc);
+    release(kUsesCredits, p.credits);
+    release(kUsesMctex2Image, p.image.mctex2);
+    release(kUsesSnurr2Image, p.image.snurr2);
+    release(kUsesKbzlogoImage, p.image.kbzlogo);
+    release(kUsesWobtex3Image, p.image.wobtex3);
+    release(kUsesCloudsImage, p.image.clouds);
+    release(kUsesVindrelleImage, p.image.vindrelle);
+    release(kUsesBurnClip, p.clip.burn);
+    release(kUsesCarflipClip, p.clip.carflip);
+    release(kUsesSaabClip, p.clip.saab);
+    release(kUsesBluecrshClip, p.clip.bluecrsh);
+    release(kUsesMig1Clip, p.clip.mig1);
+    release(kUsesMig2Clip, p.clip.mig2);
+    release(kUsesZumpClip, p.clip.zump);
+    release(kUsesBoatflipClip, p.clip.boatflip);
+    release(kUsesBoatflip2Clip, p.clip.boatflip2);
+    release(kUsesRavv2Clip, p.clip.ravv2);
+    release(kUsesV850Clip, p.clip.v850);
+    release(kUsesNascarClip, p.clip.nascar);
+}

@@ -70,7 +70,7 @@ StepResult Show::Step(const FrameInput& input) {
         }
         if (stage_.QuitRequested()) return StepResult::kQuit;
         stage_.EndPart();
-        part.leave(stage_, part);
+        LeavePart(part);
         if (static_cast<size_t>(++part_) == kTimeline.size()) {
             EndOfRun();
             phase_ = Phase::kDone;
@@ -155,10 +155,15 @@ void Show::StartParts() {
         const TimelinePart& part = kTimeline[static_cast<size_t>(part_)];
         stage_.BeginSkip(part.endOrder);
         if (part.enter) part.enter(stage_, part);
-        part.leave(stage_, part);
+        LeavePart(part);
     }
     if (firstPart_ > 0) stage_.EndSkip();
     EnterPart(part_);
+}
+
+void Show::LeavePart(const TimelinePart& part) {
+    if (part.leave) part.leave(stage_, part);
+    ReleasePartObjects(stage_.parts, ReleasedAfter(part));
 }
 
 void Show::EnterPart(int index) {

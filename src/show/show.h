@@ -20,6 +20,7 @@ class Display;
 class Log;
 class MusicPlayer;
 class Rand15;
+struct TimelinePart;
 
 // What the host hands the show with every frame.
 struct FrameInput {
@@ -63,6 +64,8 @@ class Show {
     // through skipped.
     void StartParts();
     void EnterPart(int index);
+    // The part's leave step, then the release of what no later part uses.
+    void LeavePart(const TimelinePart& part);
     void EndOfRun();
 
     Display& display_;

@@ -41,11 +41,7 @@ void QuorvexPresentsFrame(Stage& s, const TimelinePart&) {
 }
 
 void QuorvexPresentsLeave(Stage& s, const TimelinePart& part) {
-    PartObjects& p = s.parts;
     if (s.Skipping()) s.lastOrder = part.endOrder - 1;  // the last order a frame saw
-    p.intro.reset();
-    p.polarDisc.reset();
-    p.image.snurr2.reset();
     s.partTimer.Set(0.0);
     s.effectTimer.Set(0.0);
 }
@@ -66,7 +62,6 @@ void SaabcrashTiledFrame(Stage& s, const TimelinePart&) {
 
 void SaabcrashTiledLeave(Stage& s, const TimelinePart& part) {
     if (s.Skipping()) s.lastOrder = part.endOrder - 1;
-    s.parts.clip.saab.reset();
     s.partTimer.Set(0.0);
 }
 
@@ -78,12 +73,6 @@ void KablotzTitleFrame(Stage& s, const TimelinePart&) {
     Modulate(s.work, s.frame);
     AddSurface(s.work, *p.image.kbzlogo, 0);
     s.Present(s.work);
-}
-
-void KablotzTitleLeave(Stage& s, const TimelinePart&) {
-    s.parts.image.vindrelle.reset();
-    s.parts.image.kbzlogo.reset();
-    s.partTimer.Set(0.0);
 }
 
 // 4: the blue crash, tinted on odd row groups, through a cloud tunnel.
@@ -101,11 +90,6 @@ void BluecrashFrame(Stage& s, const TimelinePart&) {
     s.Present(s.frame);
 }
 
-void BluecrashLeave(Stage& s, const TimelinePart&) {
-    s.parts.image.clouds.reset();
-    s.partTimer.Set(0.0);
-}
-
 // 5 and 6: a jet, clouds added at half strength.
 template <std::unique_ptr<CAnim> PartObjects::Clips::*Clip, uint32_t OddFlags>
 void JetFrame(Stage& s, const TimelinePart&) {
@@ -118,17 +102,6 @@ void JetFrame(Stage& s, const TimelinePart&) {
     s.Present(s.frame);
 }
 
-void Mig1Leave(Stage& s, const TimelinePart&) {
-    s.parts.clip.mig1.reset();
-    s.partTimer.Set(0.0);
-}
-
-void Mig2Leave(Stage& s, const TimelinePart&) {
-    s.parts.clip.mig2.reset();
-    s.partTimer.Set(0.0);
-    s.parts.clouds.reset();
-}
-
 // 7: the speedboat, slowly, flashing every row.
 void Boatflip2Frame(Stage& s, const TimelinePart&) {
     s.ReadMusic();
@@ -138,7 +111,6 @@ void Boatflip2Frame(Stage& s, const TimelinePart&) {
 }
 
 void Boatflip2Leave(Stage& s, const TimelinePart&) {
-    s.parts.clip.boatflip2.reset();
     s.frame.Clear();
     s.effectTimer.Set(0.0);
 }
@@ -154,11 +126,6 @@ void TunnelAndBlobsFrame(Stage& s, const TimelinePart&) {
 }
 
 void TunnelAndBlobsLeave(Stage& s, const TimelinePart&) {
-    PartObjects& p = s.parts;
-    p.blobs.reset();
-    p.tunnel.reset();
-    p.image.wobtex3.reset();
-    p.image.mctex2.reset();
     s.partTimer.Set(0.0);
     s.lastOrder = s.GetMusicOrder();
     s.lastRow = -1;
@@ -234,7 +201,6 @@ void GreetingsFrame(Stage& s, const TimelinePart&) {
 }
 
 void GreetingsLeave(Stage& s, const TimelinePart&) {
-    s.parts.greets.reset();
     s.effectTimer.Set(0.0);
 }
 
@@ -246,7 +212,6 @@ void GreetingsFadeoutFrame(Stage& s, const TimelinePart&) {
 }
 
 void GreetingsFadeoutLeave(Stage& s, const TimelinePart&) {
-    s.parts.wobtex3.reset();
     s.partTimer.Set(0.0);
     s.frame.Clear();
 }
@@ -271,30 +236,14 @@ void FourVideosFrame(Stage& s, const TimelinePart&) {
     s.Present(s.work);
 }
 
-void FourVideosLeave(Stage& s, const TimelinePart&) {
-    PartObjects& p = s.parts;
-    p.clip.boatflip.reset();
-    p.clip.carflip.reset();
-    p.clip.bluecrsh.reset();
-    p.clip.ravv2.reset();
-    p.wobtex6.reset();
-    s.partTimer.Set(0.0);
-}
-
 // 15-18: four one-order cuts, each clip once from its start. The Zumpler cut leaves its timer
-// running; the burn cut restarts it after its log line.
+// running; the burn cut restarts it after its log line and all but Zumpler at their end.
 template <std::unique_ptr<CAnim> PartObjects::Clips::*Clip>
 void CutFrame(Stage& s, const TimelinePart&) {
     s.ReadMusic();
     DrawAnim(s.frame, *(s.parts.clip.*Clip), s.order, s.row, 0, 0, 1,
              static_cast<float>(s.PartTime() / kOrder), 4, false);
     s.Present(s.frame);
-}
-
-template <std::unique_ptr<CAnim> PartObjects::Clips::*Clip, bool RestartTimer>
-void CutLeave(Stage& s, const TimelinePart&) {
-    (s.parts.clip.*Clip).reset();
-    if (RestartTimer) s.partTimer.Set(0.0);
 }
 
 // 19: the credits over the lit wobbler, fading out over their last 1.92 s, two orders in all.
@@ -325,8 +274,6 @@ void CreditsFrame(Stage& s, const TimelinePart&) {
 
 void CreditsLeave(Stage& s, const TimelinePart&) {
     s.effectTimer.Set(0.0);
-    s.parts.credits.reset();
-    s.parts.wobtex8.reset();
 }
 
 void StartPartTimer(Stage& s, const TimelinePart&) {
@@ -337,45 +284,65 @@ using Clips = PartObjects::Clips;
 
 // clang-format off
 constexpr TimelinePart kParts[] = {
-    // name, log line, end order, enter, running, frame, leave
-    {"Quorvex presents", "Starting Quorvex presents-part", 4, nullptr, nullptr,
-     QuorvexPresentsFrame, QuorvexPresentsLeave},
-    {"Saabcrash tiled", "Starting Saabcrash tiled-part", 8, nullptr, nullptr,
-     SaabcrashTiledFrame, SaabcrashTiledLeave},
-    {"Kablotz title", "Starting Kablotz title-part", 9, nullptr, nullptr,
-     KablotzTitleFrame, KablotzTitleLeave},
-    {"Bluecrash", "Starting Bluecrash-part", 11, nullptr, nullptr,
-     BluecrashFrame, BluecrashLeave},
-    {"Mig1", "Starting Mig1-part", 13, nullptr, nullptr,
-     JetFrame<&Clips::mig1, FRAME_INVERT_LUMA>, Mig1Leave},
-    {"Mig2", "Starting Mig2-part", 15, nullptr, nullptr,
-     JetFrame<&Clips::mig2, 0xCB200000u | FRAME_NEGATIVE | FRAME_TINT>, Mig2Leave},
-    {"Boatflip2", "Starting Boatflip2-part", 18, nullptr, nullptr,
-     Boatflip2Frame, Boatflip2Leave},
-    {"Tunnel & Blobs", "Starting Tunnel & Blobs-part", 20, nullptr, nullptr,
-     TunnelAndBlobsFrame, TunnelAndBlobsLeave},
-    {"Carflip", "Starting Carflip-part", 24, CarflipEnter, nullptr,
-     CarflipFrame, CarflipLeave},
-    {"Ravvik", "Starting Ravvik-part", 26, nullptr, nullptr,
-     RavvikFrame, RestartPartTimer},
-    {"Boatflip", "Starting Boatflip-part", 28, nullptr, nullptr,
-     BoatflipFrame, RestartPartTimer},
-    {"Greetings", "Starting Greetingspart", 32, nullptr, nullptr,
-     GreetingsFrame, GreetingsLeave},
-    {"Greetings fadeout", "Starting Greetings fadeout-part", 33, nullptr, nullptr,
-     GreetingsFadeoutFrame, GreetingsFadeoutLeave},
-    {"4xVideo", "Starting 4xVideo-part", 37, nullptr, nullptr,
-     FourVideosFrame, FourVideosLeave},
-    {"Zumpler", "Starting Zumpler-part", 38, nullptr, nullptr,
-     CutFrame<&Clips::zump>, CutLeave<&Clips::zump, false>},
-    {"burn", "Starting burn-part", 39, StartPartTimer, nullptr,
-     CutFrame<&Clips::burn>, CutLeave<&Clips::burn, true>},
-    {"Volvo 850", "Starting Volvo 850-part", 40, nullptr, nullptr,
-     CutFrame<&Clips::v850>, CutLeave<&Clips::v850, true>},
-    {"Nascar", "Starting Nascar-part", 41, nullptr, nullptr,
-     CutFrame<&Clips::nascar>, CutLeave<&Clips::nascar, true>},
-    {"Credits", "Starting Credits-part", 43, nullptr, CreditsRunning,
-     CreditsFrame, CreditsLeave},
+    // name, log line, end order, what it uses, enter, running, frame, leave
+    {"Quorvex presents", "Starting Quorvex presents-part", 4,
+     kUsesPolarDisc | kUsesSnurr2Image | kUsesIntro,
+     nullptr, nullptr, QuorvexPresentsFrame, QuorvexPresentsLeave},
+    {"Saabcrash tiled", "Starting Saabcrash tiled-part", 8,
+     kUsesSaabClip,
+     nullptr, nullptr, SaabcrashTiledFrame, SaabcrashTiledLeave},
+    {"Kablotz title", "Starting Kablotz title-part", 9,
+     kUsesVindrelleImage | kUsesWobtex6 | kUsesKbzlogoImage,
+     nullptr, nullptr, KablotzTitleFrame, RestartPartTimer},
+    {"Bluecrash", "Starting Bluecrash-part", 11,
+     kUsesBluecrshClip | kUsesTunnel | kUsesCloudsImage,
+     nullptr, nullptr, BluecrashFrame, RestartPartTimer},
+    {"Mig1", "Starting Mig1-part", 13,
+     kUsesMig1Clip | kUsesClouds,
+     nullptr, nullptr, JetFrame<&Clips::mig1, FRAME_INVERT_LUMA>, RestartPartTimer},
+    {"Mig2", "Starting Mig2-part", 15,
+     kUsesMig2Clip | kUsesClouds,
+     nullptr, nullptr, JetFrame<&Clips::mig2, 0xCB200000u | FRAME_NEGATIVE | FRAME_TINT>,
+     RestartPartTimer},
+    {"Boatflip2", "Starting Boatflip2-part", 18,
+     kUsesBoatflip2Clip,
+     nullptr, nullptr, Boatflip2Frame, Boatflip2Leave},
+    {"Tunnel & Blobs", "Starting Tunnel & Blobs-part", 20,
+     kUsesTunnel | kUsesWobtex3Image | kUsesBlobs | kUsesMctex2Image,
+     nullptr, nullptr, TunnelAndBlobsFrame, TunnelAndBlobsLeave},
+    {"Carflip", "Starting Carflip-part", 24,
+     kUsesCarflipClip,
+     CarflipEnter, nullptr, CarflipFrame, CarflipLeave},
+    {"Ravvik", "Starting Ravvik-part", 26,
+     kUsesRavv2Clip,
+     nullptr, nullptr, RavvikFrame, RestartPartTimer},
+    {"Boatflip", "Starting Boatflip-part", 28,
+     kUsesBoatflipClip,
+     nullptr, nullptr, BoatflipFrame, RestartPartTimer},
+    {"Greetings", "Starting Greetingspart", 32,
+     kUsesWobtex3 | kUsesGreets,
+     nullptr, nullptr, GreetingsFrame, GreetingsLeave},
+    {"Greetings fadeout", "Starting Greetings fadeout-part", 33,
+     kUsesWobtex3,
+     nullptr, nullptr, GreetingsFadeoutFrame, GreetingsFadeoutLeave},
+    {"4xVideo", "Starting 4xVideo-part", 37,
+     kUsesBoatflipClip | kUsesCarflipClip | kUsesBluecrshClip | kUsesRavv2Clip | kUsesWobtex6,
+     nullptr, nullptr, FourVideosFrame, RestartPartTimer},
+    {"Zumpler", "Starting Zumpler-part", 38,
+     kUsesZumpClip,
+     nullptr, nullptr, CutFrame<&Clips::zump>, nullptr},
+    {"burn", "Starting burn-part", 39,
+     kUsesBurnClip,
+     StartPartTimer, nullptr, CutFrame<&Clips::burn>, RestartPartTimer},
+    {"Volvo 850", "Starting Volvo 850-part", 40,
+     kUsesV850Clip,
+     nullptr, nullptr, CutFrame<&Clips::v850>, RestartPartTimer},
+    {"Nascar", "Starting Nascar-part", 41,
+     kUsesNascarClip,
+     nullptr, nullptr, CutFrame<&Clips::nascar>, RestartPartTimer},
+    {"Credits", "Starting Credits-part", 43,
+     kUsesWobtex8 | kUsesCredits,
+     nullptr, CreditsRunning, CreditsFrame, CreditsLeave},
 };
 // clang-format on
 
@@ -385,6 +352,13 @@ const std::span<const TimelinePart> kTimeline{kParts};
 
 int PartIndex(const TimelinePart& part) {
     return static_cast<int>(&part - kTimeline.data());
+}
+
+uint64_t ReleasedAfter(const TimelinePart& part) {
+    uint64_t later = 0;
+    for (size_t k = static_cast<size_t>(PartIndex(part)) + 1; k < kTimeline.size(); ++k)
+        later |= kTimeline[k].uses;
+    return part.uses & ~later;
 }
 
 bool PartHasFrame(Stage& stage, const TimelinePart& part) {

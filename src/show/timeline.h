@@ -5,6 +5,7 @@
 // then leave after the last frame's rate is logged.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -14,14 +15,20 @@ struct TimelinePart {
     const char* name;  // "Tunnel & Blobs": bench, snapshots, --part, progress
     const char* log;   // the line logged when the part starts: "Starting Tunnel & Blobs-part"
     int endOrder;      // the music order that ends it (the credits end on their own rules)
+    uint64_t uses;     // the part objects it draws with (PartResource bits)
     void (*enter)(Stage& stage, const TimelinePart& part);  // may be null
     // Whether another frame comes; null: while the music order is below endOrder.
     bool (*running)(Stage& stage, const TimelinePart& part);
     void (*frame)(Stage& stage, const TimelinePart& part);  // draws and presents one frame
-    void (*leave)(Stage& stage, const TimelinePart& part);  // releases and timer resets
+    // Timer resets and what the next part finds; may be null. The part objects it was the last
+    // to use are released after it.
+    void (*leave)(Stage& stage, const TimelinePart& part);
 };
 
 extern const std::span<const TimelinePart> kTimeline;
+
+// The part objects released after this part: those it uses that no later part does.
+uint64_t ReleasedAfter(const TimelinePart& part);
 
 // The part's index in kTimeline.
 int PartIndex(const TimelinePart& part);

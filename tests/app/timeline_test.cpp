@@ -12,6 +12,7 @@
 #include "headless_show.h"
 #include "show/display.h"
 #include "show/log.h"
+#include "show/part_objects.h"
 #include "show/stage.h"
 #include "xm_builder.h"
 
@@ -144,6 +145,19 @@ TEST(Timeline, NineteenPartsInOrderEachWithinItsOrders) {
     for (int order = 4; order <= 7; ++order) EXPECT_GT(saabChecked[order], 0) << order;
     EXPECT_EQ(show.log.Lines().back(), "End of demo, I hope you enjoyed it :)");
     EXPECT_TRUE(show.log.Contains("Stopping music"));
+}
+
+// Every part object is released exactly once, after the last part that uses it; a part that
+// used an object released before it would draw from a null pointer in the full runs above.
+TEST(Timeline, EveryPartObjectIsReleasedOnceAfterItsLastUser) {
+    uint64_t released = 0;
+    for (const TimelinePart& part : kTimeline) {
+        const uint64_t now = ReleasedAfter(part);
+        EXPECT_EQ(released & part.uses, 0u) << part.name << " uses an object already released";
+        EXPECT_EQ(now & ~part.uses, 0u) << part.name;
+        released |= now;
+    }
+    EXPECT_EQ(released, static_cast<uint64_t>(kUsesEverything));
 }
 
 TEST(Timeline, EscapeInAnyPartQuitsAndAKeyInTheCreditsEndsTheRun) {
