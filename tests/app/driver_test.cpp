@@ -10,13 +10,16 @@
 #include "app/command_line.h"
 #include "app/demo.h"
 #include "app/run.h"
+#include "archive/data_source.h"
 #include "audio/music.h"
 #include "fixtures.h"
 #include "headless_show.h"
 #include "log_capture.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
+#include "show/display.h"
 #include "show/log.h"
+#include "show/player.h"
 #include "show/timeline.h"
 #include "show_data.h"
 
@@ -36,6 +39,36 @@ void ExpectTail(const fixtures::LogCapture& log, const std::vector<std::string>&
 }
 
 }  // namespace
+
+// A host drives the show itself, as the browser does on its animation frames: every call that
+// says "more" presented exactly one frame, the last presented none, and the host may wait as
+// long as it likes between calls (here: the clock jumps ahead between two calls mid-part).
+TEST(Driver, AHostStepsTheShowOneFrameAtATime) {
+    HeadlessShow show(25);
+    DataSource data;
+    ASSERT_FALSE(StartDemo(show.settings, show.options, show.sound, show.music, show.runLog, data)
+                     .has_value());
+    Display display(show.console, show.runLog);
+    Player player(show.settings, display, show.music, show.runLog, data);
+    std::vector<int> parts;
+    player.onPart = [&](int part) { parts.push_back(part); };
+    int steps = 0;
+    for (;;) {
+        const int before = show.console.UpdateCount();
+        const bool more = StepDemo(player, show.console, show.clock.Now());
+        ASSERT_EQ(show.console.UpdateCount() - before, more ? 1 : 0) << "step " << steps;
+        if (!more) break;
+        if (++steps == 500) show.clock.Advance(2.0);  // the host looked away for two seconds
+        ASSERT_LT(steps, 20000) << "the show does not end";
+    }
+    EXPECT_EQ(FinishDemo(player, show.console, show.music, show.runLog), 0);
+    std::vector<int> all(kTimeline.size());
+    for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+    EXPECT_EQ(parts, all);
+    EXPECT_FALSE(player.Running());
+    EXPECT_TRUE(player.Failure().empty());
+    EXPECT_EQ(show.log.Count("Starting Credits-part"), 1);
+}
 
 TEST(Driver, QuitKeyInAPartShutsDownInOrderWithExitZero) {
     HeadlessShow show;
