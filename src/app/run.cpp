@@ -161,7 +161,8 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     if (const std::optional<int> failed = StartDemo(settings, options, sound, music, log, data))
         return *failed;
     Display display(console, log);
-    Player player(settings, display, music, log, data, options.firstPart, options.frameStep);
+    Player player(settings, display, music, log, data, options.firstPart, options.frameStep,
+                  options.startSeconds);
     player.onPart = hooks.onPart;
     while (StepDemo(player, console, clock.Now())) {
         if (hooks.keepGoing && !hooks.keepGoing()) player.Quit();

@@ -8,14 +8,15 @@
 #include "show/log.h"
 
 Player::Player(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
-               DataSource& data, int firstPart, double frameStep)
+               DataSource& data, int firstPart, double frameStep, double startSeconds)
     : settings_(settings),
       display_(display),
       music_(music),
       log_(log),
       data_(data),
       firstPart_(firstPart),
-      frameStep_(frameStep) {}
+      frameStep_(frameStep),
+      startSeconds_(startSeconds) {}
 
 Player::~Player() = default;
 
@@ -30,7 +31,7 @@ bool Player::Step(const FrameInput& input) {
         for (;;) {
             if (!show_) {
                 show_ = std::make_unique<Show>(settings_, display_, music_, log_, random_, data_,
-                                               firstPart_, frameStep_);
+                                               firstPart_, frameStep_, startSeconds_);
                 show_->onPart = [this](int part) {
                     if (onPart) onPart(part);
                 };

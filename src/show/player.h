@@ -19,9 +19,9 @@ class MusicPlayer;
 
 class Player {
   public:
-    // data, firstPart and frameStep as for Show.
+    // data, firstPart, frameStep and startSeconds as for Show.
     Player(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
-           DataSource& data, int firstPart = 0, double frameStep = 0.0);
+           DataSource& data, int firstPart = 0, double frameStep = 0.0, double startSeconds = 0.0);
     ~Player();
 
     // One frame. False once the runs are over: nothing was presented then, and the host
@@ -35,6 +35,9 @@ class Player {
     const std::string& Failure() const { return failure_; }
     // The part on screen, its index in kTimeline; -1 while loading, fading or ended.
     int CurrentPart() const { return show_ ? show_->CurrentPart() : -1; }
+    // The music order and row the parts read on the latest frame; -1 without a run.
+    int MusicOrder() const { return show_ ? show_->MusicOrder() : -1; }
+    int MusicRow() const { return show_ ? show_->MusicRow() : -1; }
     // Called when a part starts, with its index in kTimeline.
     std::function<void(int part)> onPart;
 
@@ -48,6 +51,7 @@ class Player {
     DataSource& data_;
     int firstPart_;
     double frameStep_;
+    double startSeconds_;
     bool displayOpen_ = false;
     bool done_ = false;
     std::string failure_;

@@ -1,6 +1,8 @@
 #include "show/show.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,10 +22,30 @@ namespace {
 // counts the song's own rows, the show its 3.84 s orders.
 constexpr double kModuleSlackSeconds = 0.06;
 
+// The grid the unseen frames of a start time run on when the host gives no frame period.
+constexpr double kRealTimeFrameStep = 1.0 / 60.0;
+
+// The index of the first frame of the grid at or after `seconds`; the margin keeps a frame that
+// lands on it to within rounding from moving to the next.
+int64_t FrameAtOrAfter(double seconds, double step) {
+    return static_cast<int64_t>(std::ceil(seconds / step - 1e-6));
+}
+
+// The part a full run shows at frame `frame` of the grid: the last one whose first frame is at or
+// before it.
+int PartAtFrame(int64_t frame, double step) {
+    int part = 0;
+    for (int p = 1; p < static_cast<int>(kTimeline.size()); ++p) {
+        const double start = FirstOrder(p) * static_cast<double>(ORDER_SECONDS);
+        if (FrameAtOrAfter(start, step) <= frame) part = p;
+    }
+    return part;
+}
+
 }  // namespace
 
 Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
-           Rand15& random, DataSource& data, int firstPart, double frameStep)
+           Rand15& random, DataSource& data, int firstPart, double frameStep, double startSeconds)
     : display_(display),
       music_(music),
       log_(log),
@@ -31,8 +53,13 @@ Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, L
       data_(data),
       stage_(settings, display, music, log),
       firstPart_(std::clamp(firstPart, 0, static_cast<int>(kTimeline.size()) - 1)),
-      frameStep_(frameStep) {
+      frameStep_(frameStep),
+      startSeconds_(std::max(startSeconds, 0.0)) {
     stage_.parts.random = &random_;
+    if (startSeconds_ > 0.0) {
+        const double step = frameStep_ > 0.0 ? frameStep_ : kRealTimeFrameStep;
+        firstPart_ = PartAtFrame(FrameAtOrAfter(startSeconds_, step), step);
+    }
 }
 
 Show::~Show() = default;
@@ -55,13 +82,18 @@ StepResult Show::Step(const FrameInput& input) {
                 return StepResult::kFrame;
             }
             loadingPicture_.reset();
-            StartParts();
+            if (const StepResult started = StartParts(input.now); started != StepResult::kFrame)
+                return started;
             break;
         case Phase::kParts:
             break;
         case Phase::kDone:
             return StepResult::kFinished;
     }
+    return NextFrame();
+}
+
+StepResult Show::NextFrame() {
     for (;;) {
         const TimelinePart& part = kTimeline[static_cast<size_t>(part_)];
         if (PartHasFrame(stage_, part)) {
@@ -148,7 +180,15 @@ void Show::StartFade() {
     stage_.partTimer.Set(0.0);
 }
 
-void Show::StartParts() {
+StepResult Show::StartParts(double now) {
+    // The unseen frames: from the first part's start on the grid up to the start time.
+    const double step = frameStep_ > 0.0 ? frameStep_ : kRealTimeFrameStep;
+    int64_t unseen = 0;
+    if (startSeconds_ > 0.0) {
+        const double partStart = FirstOrder(firstPart_) * static_cast<double>(ORDER_SECONDS);
+        unseen = FrameAtOrAfter(startSeconds_, step) - FrameAtOrAfter(partStart, step);
+    }
+    stage_.SetFrameTime(now - static_cast<double>(unseen) * step);
     stage_.StartMusic(FirstOrder(firstPart_), frameStep_);
     phase_ = Phase::kParts;
     for (part_ = 0; part_ < firstPart_; ++part_) {
@@ -158,7 +198,21 @@ void Show::StartParts() {
         LeavePart(part);
     }
     if (firstPart_ > 0) stage_.EndSkip();
+    stage_.SetSilent(unseen > 0);
     EnterPart(part_);
+    for (int64_t k = 0; k < unseen; ++k) {
+        stage_.SetFrameTime(now - static_cast<double>(unseen - k) * step);
+        if (const StepResult drawn = NextFrame(); drawn != StepResult::kFrame) {
+            stage_.SetSilent(false);
+            return drawn;
+        }
+    }
+    stage_.SetFrameTime(now);
+    if (unseen > 0) {
+        stage_.SetSilent(false);
+        if (onPart) onPart(part_);
+    }
+    return StepResult::kFrame;
 }
 
 void Show::LeavePart(const TimelinePart& part) {
@@ -170,7 +224,7 @@ void Show::EnterPart(int index) {
     const TimelinePart& part = kTimeline[static_cast<size_t>(index)];
     stage_.BeginPart(part.log);
     if (part.enter) part.enter(stage_, part);
-    if (onPart) onPart(index);
+    if (onPart && !stage_.Silent()) onPart(index);
 }
 
 void Show::EndOfRun() {

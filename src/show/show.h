@@ -38,10 +38,14 @@ class Show {
   public:
     // firstPart: the index in kTimeline of the part shown first (the ones before it are
     // skipped); frameStep: the frame period of an offline run, 0 on the real-time display.
+    // startSeconds > 0: the music time of the first frame shown, which overrides firstPart: the
+    // parts before its part are skipped, and that part runs from its start on the frame grid
+    // without being shown up to the first frame at or after startSeconds.
     // random: the generator the parts draw from (Carflip's tints, the greetings' layout).
     // Every data file comes from `data`.
     Show(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log,
-         Rand15& random, DataSource& data, int firstPart = 0, double frameStep = 0.0);
+         Rand15& random, DataSource& data, int firstPart = 0, double frameStep = 0.0,
+         double startSeconds = 0.0);
     ~Show();
 
     // Makes and presents one frame. Throws DynamicError for a fatal condition.
@@ -49,7 +53,10 @@ class Show {
 
     // The part on screen: its index in kTimeline, or -1 while loading and fading.
     int CurrentPart() const { return phase_ == Phase::kParts ? part_ : -1; }
-    // Called when a part starts (not for skipped ones), with its index in kTimeline.
+    // The music order and row the parts read on the latest frame.
+    int MusicOrder() const { return stage_.GetMusicOrder(); }
+    int MusicRow() const { return stage_.GetMusicRow(); }
+    // Called when a part is first shown (not for skipped ones), with its index in kTimeline.
     std::function<void(int part)> onPart;
 
   private:
@@ -61,8 +68,12 @@ class Show {
     void LoadModule();
     void StartFade();
     // The loading picture is gone: the music starts and the parts before the first are run
-    // through skipped.
-    void StartParts();
+    // through skipped; with a start time the frames up to it are made unseen, on the frame grid
+    // that ends at `now`. kFrame when the first frame to show is still to come.
+    StepResult StartParts(double now);
+    // Draws the next frame, moving on to the next part as the parts end; kFrame when one was
+    // drawn.
+    StepResult NextFrame();
     void EnterPart(int index);
     // The part's leave step, then the release of what no later part uses.
     void LeavePart(const TimelinePart& part);
@@ -76,6 +87,7 @@ class Show {
     Stage stage_;
     int firstPart_;
     double frameStep_;
+    double startSeconds_;
     Phase phase_ = Phase::kLoad;
     int part_ = 0;
     bool fadeStarted_ = false;

@@ -12,7 +12,7 @@ Stage::Stage(const DemoSettings& settings, Display& display, MusicPlayer& music,
 
 std::optional<int> Stage::MusicOrder() const {
     if (skipOrder_ >= 0) return skipOrder_;
-    if (!settings_.noSound) {
+    if (!settings_.noSound && !silent_) {
         const std::optional<MusicPlayer::Position> position = music_.GetPosition();
         if (!position) return std::nullopt;
         return position->order;
@@ -23,7 +23,7 @@ std::optional<int> Stage::MusicOrder() const {
 
 int Stage::GetMusicRow() const {
     if (skipOrder_ >= 0) return 0;
-    if (!settings_.noSound) return music_.GetRow();
+    if (!settings_.noSound && !silent_) return music_.GetRow();
     const double t = musicTimer_ ? musicTimer_->Time() : 0.0;
     const double order = static_cast<double>(ORDER_SECONDS);
     return static_cast<int>(std::fmod(t, order) * 64.0 / order);
@@ -116,6 +116,7 @@ void Stage::EndPart() {
 }
 
 void Stage::Present(Surface& surface) {
+    if (silent_) return;
     display_.PresentFrame(surface);
     ++frameCounter_;
 }

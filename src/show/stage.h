@@ -97,6 +97,10 @@ class Stage {
     void BeginPart(const char* logLine);
     void EndPart();
     void Present(Surface& surface);
+    // While silent the frames are made as usual but Present shows and counts none of them, and
+    // the music position is read from the music clock (the frames run ahead of the song).
+    void SetSilent(bool silent) { silent_ = silent; }
+    bool Silent() const { return silent_; }
 
     // The frame's time, from the host, read by every timer until the next frame.
     void SetFrameTime(double now) { frameClock_.Set(now); }
@@ -135,7 +139,8 @@ class Stage {
     bool quit_ = false;
     int frameCounter_ = 0;
     double frameStep_ = 0.0;
-    int skipOrder_ = -1;      // the order a skipped part ends at; -1 when not skipping
+    int skipOrder_ = -1;  // the order a skipped part ends at; -1 when not skipping
+    bool silent_ = false;
     double songStart_ = 0.0;  // the stage clock at order 0 of the song
     double firstTime_ = 0.0;  // the music time the song started at
 };

@@ -1,0 +1,112 @@
+// Starting the show at a music time: the first frame shown, and every one after it, is the frame
+// a full run shows at the same music time, and the parts read the same music position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "app/bench.h"
+#include "app/run.h"
+#include "archive/data_source.h"
+#include "headless_show.h"
+#include "show/display.h"
+#include "show/player.h"
+#include "show/stage.h"
+#include "show/timeline.h"
+
+namespace {
+
+using fixtures::HeadlessShow;
+
+constexpr int kFps = 10;  // an order is 38.4 frames: the parts start between frames
+constexpr double kStep = 1.0 / kFps;
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+struct Frames {
+    std::vector<uint64_t> hashes;            // every presented frame's
+    std::vector<std::pair<int, int>> music;  // the order and row read on each
+    size_t first = kNone;                    // the index of the first frame of the parts
+    int startedParts = 0;                    // "Starting ..." lines logged
+};
+
+// Runs from startSeconds (0: the whole show) and stops `keep` frames into the parts (0: at the
+// end of the show).
+Frames RunFrom(double startSeconds, size_t keep) {
+    HeadlessShow show(kFps);
+    show.settings.fullscreen = false;
+    show.options.frameStep = kStep;
+    Frames run;
+    DataSource data;
+    EXPECT_FALSE(StartDemo(show.settings, show.options, show.sound, show.music, show.runLog, data)
+                     .has_value());
+    Display display(show.console, show.runLog);
+    Player player(show.settings, display, show.music, show.runLog, data, 0, kStep, startSeconds);
+    player.onPart = [&](int) {
+        if (run.first == kNone) run.first = run.hashes.size();
+    };
+    show.runLog.AddObserver([&](const std::string& line) {
+        if (line.rfind("Starting ", 0) == 0) ++run.startedParts;
+    });
+    show.console.SetPresentObserver([&](const Surface& picture) {
+        run.hashes.push_back(HashFrame(kHashStart, picture.Pixels(),
+                                       static_cast<size_t>(picture.Width()) * picture.Height()));
+        show.clock.Advance(kStep);
+    });
+    while (StepDemo(player, show.console, show.clock.Now())) {
+        run.music.emplace_back(player.MusicOrder(), player.MusicRow());
+        if (keep > 0 && run.first != kNone && run.hashes.size() - run.first >= keep) player.Quit();
+    }
+    EXPECT_EQ(FinishDemo(player, show.console, show.music, show.runLog), 0);
+    EXPECT_EQ(run.hashes.size(), run.music.size());
+    return run;
+}
+
+// The frame of a full run's parts at music time t: the first one at or after it.
+size_t FrameAt(double t) {
+    return static_cast<size_t>(std::ceil(t / kStep - 1e-6));
+}
+
+}  // namespace
+
+TEST(Seek, TheFirstFrameShownIsTheFullRunsFrameAtThatMusicTime) {
+    const Frames full = RunFrom(0.0, 0);
+    ASSERT_NE(full.first, kNone);
+    const double end = kTimeline.back().endOrder * static_cast<double>(ORDER_SECONDS);
+
+    std::vector<double> times;
+    std::mt19937 random(20261213);
+    std::uniform_real_distribution<double> anywhere(0.0, end - 2.0);
+    for (int k = 0; k < 25; ++k) times.push_back(anywhere(random));
+    // A part's first frame, the frame before it and the credits' last second.
+    const double greetings = FirstOrder(11) * static_cast<double>(ORDER_SECONDS);
+    times.push_back(greetings);
+    times.push_back(greetings - kStep);
+    times.push_back(end - 1.0);
+
+    for (double t : times) {
+        SCOPED_TRACE(testing::Message() << "from " << t << " s");
+        const Frames from = RunFrom(t, 1);
+        ASSERT_NE(from.first, kNone);
+        ASSERT_EQ(from.hashes.size(), from.first + 1);
+        const size_t at = full.first + FrameAt(t);
+        ASSERT_LT(at, full.hashes.size());
+        EXPECT_EQ(from.hashes[from.first], full.hashes[at]);
+        EXPECT_EQ(from.music[from.first], full.music[at]);
+        EXPECT_EQ(from.startedParts, 1);  // only the part the frame belongs to
+    }
+}
+
+TEST(Seek, TheShowGoesOnAsTheFullRunFromTheFrameShown) {
+    const Frames full = RunFrom(0.0, 0);
+    const double t = 100.0;  // mid-part, with parts and their objects both behind and ahead
+    const Frames from = RunFrom(t, 0);
+    const size_t a = full.first + FrameAt(t);
+    ASSERT_EQ(from.hashes.size() - from.first, full.hashes.size() - a);
+    for (size_t k = 0; from.first + k < from.hashes.size(); ++k) {
+        ASSERT_EQ(from.hashes[from.first + k], full.hashes[a + k]) << "frame " << k;
+        ASSERT_EQ(from.music[from.first + k], full.music[a + k]) << "frame " << k;
+    }
+}
