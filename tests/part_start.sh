@@ -34,5 +34,21 @@ if ! grep -Eq '^Greetings +600 ' "$work/bench.txt" ||
     cat "$work/bench.txt"
     status=1
 fi
+# --from/--to: a part on its own has the full run's count of frames, ten seconds 600 frames.
+"$kablotz" --bench --data-dir "$data" > "$work/all.txt"
+whole=$(awk '$1 == "Greetings" { print $2 }' "$work/all.txt")
+"$kablotz" --bench --data-dir "$data" --from greetings --to greetings > "$work/range.txt"
+if ! grep -Eq "^Greetings +$whole " "$work/range.txt"; then
+    echo "FAIL: --from greetings --to greetings is not the full run's $whole frames:"
+    cat "$work/range.txt"
+    status=1
+fi
+"$kablotz" --bench --data-dir "$data" --from 60 --to 70 > "$work/ten.txt"
+shown=$(awk '/^total:/ { exit } NR > 2 { n += $(NF - 1) } END { print n }' "$work/ten.txt")
+if [ "$shown" != 600 ]; then
+    echo "FAIL: --from 60 --to 70 at 60 frames/s shows $shown frames, not 600"
+    cat "$work/ten.txt"
+    status=1
+fi
 [ $status -eq 0 ] && echo "part start: every part's snapshot matches the full run's"
 exit $status

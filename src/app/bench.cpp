@@ -1,7 +1,9 @@
 #include "app/bench.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -10,6 +12,7 @@
 #include "audio/music_player.h"
 #include "capture/capture.h"
 #include "platform/platform.h"
+#include "show/stage.h"
 #include "show/timeline.h"
 
 uint64_t HashFrame(uint64_t hash, const uint32_t* pixels, size_t count) {
@@ -78,7 +81,19 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, Musi
         partNumber = part + 1;
     };
     bool snapshotFailed = false;
-    int partFrames = 0;  // frames since the first part started
+    // The frames asked for: --frames, and those before the end time.
+    int64_t wanted = options.frames;
+    if (options.endSeconds > 0.0) {
+        const double step = 1.0 / options.fps;
+        const double start = options.startSeconds > 0.0 ? options.startSeconds
+                                                        : FirstOrder(options.firstPart) *
+                                                              static_cast<double>(ORDER_SECONDS);
+        // At least the frame shown first, when both times fall between the same two frames.
+        const int64_t before = std::max<int64_t>(
+            FrameAtOrAfter(options.endSeconds, step) - FrameAtOrAfter(start, step), 1);
+        wanted = wanted > 0 ? std::min(wanted, before) : before;
+    }
+    int64_t partFrames = 0;  // frames since the first part started
     hooks.onFrame = [&](const Surface& picture) {
         bool goOn = true;
         const auto asideStart = WallClock::now();
@@ -103,8 +118,7 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, Musi
         part.asideSeconds += std::chrono::duration<double>(hashEnd - asideStart).count();
         ++part.frames;
         ++result.frames;
-        if (options.frames > 0 && result.parts.size() > 1 && ++partFrames == options.frames)
-            goOn = false;
+        if (wanted > 0 && result.parts.size() > 1 && ++partFrames == wanted) goOn = false;
         return goOn;
     };
 

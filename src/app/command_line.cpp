@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -8,11 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "app/run_options.h"
 #include "capture/capture.h"
 #include "cli/help_format.h"
+#include "show/stage.h"
 #include "show/timeline.h"
 
 namespace {
@@ -83,6 +87,68 @@ std::string EmptyValue(const CLI::App& app, int argc, const char* const* argv) {
         }
     }
     return {};
+}
+
+// A moment of the show given as --from or --to: a part, or a music time in seconds.
+struct ShowTime {
+    int part = -1;  // the index in kTimeline; -1: `seconds` is the time
+    double seconds = 0.0;
+};
+
+// Digits with at most one decimal point and at least one digit ("83", "83.5", ".5").
+bool IsDecimal(const std::string& text) {
+    int digits = 0;
+    int points = 0;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            ++digits;
+        } else if (c == '.') {
+            ++points;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && points <= 1 && text.size() <= 12;
+}
+
+// A part's number (1-19: also the plain whole numbers that name one) or name; seconds, with or
+// without an "s" ("83.5", "83.5s", "10.0" for ten seconds rather than part 10); or minutes and
+// seconds ("1:23.5", the seconds below 60).
+std::optional<ShowTime> ParseShowTime(const std::string& text) {
+    const bool whole = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+    if (whole && FindPart(text) >= 0) return ShowTime{FindPart(text), 0.0};
+    std::string number = text;
+    if (!number.empty() && number.back() == 's') number.pop_back();
+    if (IsDecimal(number)) return ShowTime{-1, std::strtod(number.c_str(), nullptr)};
+    if (const size_t colon = text.find(':'); colon != std::string::npos) {
+        const std::string minutes = text.substr(0, colon);
+        const std::string seconds = text.substr(colon + 1);
+        if (!minutes.empty() && minutes.find('.') == std::string::npos && IsDecimal(minutes) &&
+            IsDecimal(seconds) && seconds.find('.') != 0) {
+            const double s = std::strtod(seconds.c_str(), nullptr);
+            if (s < 60.0) return ShowTime{-1, std::strtod(minutes.c_str(), nullptr) * 60.0 + s};
+        }
+        return std::nullopt;
+    }
+    if (whole) return std::nullopt;  // a part number out of range
+    if (const int part = FindPart(text); part >= 0) return ShowTime{part, 0.0};
+    return std::nullopt;
+}
+
+// The music time of the end of the show's last part.
+double ShowEndSeconds() {
+    return kTimeline.back().endOrder * static_cast<double>(ORDER_SECONDS);
+}
+
+void SayShowTimeForms(const char* option, const std::string& given, const char* problem) {
+    std::fprintf(stderr,
+                 "kablotz: %s %s: %s; give seconds (83.5 or 83.5s), minutes:seconds (1:23.5), a "
+                 "part's number (1-%d) or a part's name:\n",
+                 option, given.c_str(), problem, static_cast<int>(kTimeline.size()));
+    for (size_t k = 0; k < kTimeline.size(); ++k)
+        std::fprintf(stderr, "  %2d  %s\n", static_cast<int>(k) + 1, kTimeline[k].name);
 }
 
 }  // namespace
@@ -186,14 +252,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
         ->default_str("ultrafast")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
                                "slow", "slower", "veryslow", "placebo"}));
+    std::string from;
+    std::string to;
     std::string part;
-    app.add_option("--part", part,
-                   "Start the show at part N (1-19) or the part of that name, e.g. "
-                   "\"greetings\"; the parts before it are set up without being shown")
-        ->option_text("N");
+    app.add_option("--from", from,
+                   "Start the show at TIME: seconds of music (83.5, 83.5s), minutes:seconds "
+                   "(1:23.5), or a part's number (1-19) or name, e.g. \"greetings\"; the "
+                   "parts before are set up without being shown (a time needs --bench)")
+        ->option_text("TIME");
+    app.add_option("--to", to,
+                   "With --bench: end after the last frame before TIME (forms as --from; a part "
+                   "means its end)")
+        ->option_text("TIME");
+    app.add_option("--part", part, "The same as --from N")->option_text("N");
     app.add_option("--frames", o.frames,
-                   "With --bench or --capture: stop after N frames of the parts (with --part: "
-                   "of that part)")
+                   "With --bench or --capture: stop after N frames of the parts (with --from: "
+                   "from there)")
         ->check(kCountOfOneOrMore)
         ->option_text("N");
     if (const std::string empty = EmptyValue(app, argc, argv); !empty.empty()) {
@@ -258,13 +332,65 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
         cl.exitCode = 2;
         return cl;
     }
-    if (!part.empty()) {
-        o.firstPart = FindPart(part);
-        if (o.firstPart < 0) {
-            std::fprintf(stderr, "kablotz: --part %s: no such part; give 1-%d or a part's name:\n",
-                         part.c_str(), static_cast<int>(kTimeline.size()));
-            for (size_t k = 0; k < kTimeline.size(); ++k)
-                std::fprintf(stderr, "  %2d  %s\n", static_cast<int>(k) + 1, kTimeline[k].name);
+    if (!part.empty() && !from.empty()) {
+        std::fprintf(stderr, "kablotz: --part and --from exclude each other\n");
+        cl.exitCode = 2;
+        return cl;
+    }
+    const char* fromOption = part.empty() ? "--from" : "--part";
+    if (!part.empty()) from = part;
+    std::optional<ShowTime> start;
+    if (!from.empty()) {
+        start = ParseShowTime(from);
+        if (!start) {
+            SayShowTimeForms(fromOption, from, "not a time of the show");
+            cl.exitCode = 2;
+            return cl;
+        }
+        if (start->part < 0 && start->seconds >= ShowEndSeconds()) {
+            SayShowTimeForms(fromOption, from, "past the end of the show");
+            cl.exitCode = 2;
+            return cl;
+        }
+        if (start->part < 0 && start->seconds > 0.0 && !o.bench) {
+            std::fprintf(stderr,
+                         "kablotz: %s %s: a time needs --bench; a part's number or name "
+                         "starts the show anywhere\n",
+                         fromOption, from.c_str());
+            cl.exitCode = 2;
+            return cl;
+        }
+        if (start->part >= 0)
+            o.firstPart = start->part;
+        else
+            o.startSeconds = start->seconds;
+    }
+    if (!to.empty()) {
+        const std::optional<ShowTime> end = ParseShowTime(to);
+        if (!end) {
+            SayShowTimeForms("--to", to, "not a time of the show");
+            cl.exitCode = 2;
+            return cl;
+        }
+        o.endSeconds = end->part >= 0 ? kTimeline[static_cast<size_t>(end->part)].endOrder *
+                                            static_cast<double>(ORDER_SECONDS)
+                                      : end->seconds;
+        if (o.endSeconds > ShowEndSeconds()) {
+            SayShowTimeForms("--to", to, "past the end of the show");
+            cl.exitCode = 2;
+            return cl;
+        }
+        const double startSeconds =
+            start && start->part >= 0 ? FirstOrder(start->part) * static_cast<double>(ORDER_SECONDS)
+                                      : o.startSeconds;
+        if (o.endSeconds <= startSeconds) {
+            std::fprintf(stderr, "kablotz: --to %s: not after the start (%.2f s of music)\n",
+                         to.c_str(), startSeconds);
+            cl.exitCode = 2;
+            return cl;
+        }
+        if (!o.bench) {
+            std::fprintf(stderr, "kablotz: --to needs --bench\n");
             cl.exitCode = 2;
             return cl;
         }

@@ -25,12 +25,6 @@ constexpr double kModuleSlackSeconds = 0.06;
 // The grid the unseen frames of a start time run on when the host gives no frame period.
 constexpr double kRealTimeFrameStep = 1.0 / 60.0;
 
-// The index of the first frame of the grid at or after `seconds`; the margin keeps a frame that
-// lands on it to within rounding from moving to the next.
-int64_t FrameAtOrAfter(double seconds, double step) {
-    return static_cast<int64_t>(std::ceil(seconds / step - 1e-6));
-}
-
 // The part a full run shows at frame `frame` of the grid: the last one whose first frame is at or
 // before it.
 int PartAtFrame(int64_t frame, double step) {

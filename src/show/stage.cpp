@@ -7,6 +7,10 @@
 #include "show/dynamic_error.h"
 #include "show/log.h"
 
+int64_t FrameAtOrAfter(double seconds, double step) {
+    return static_cast<int64_t>(std::ceil(seconds / step - 1e-6));
+}
+
 Stage::Stage(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log)
     : settings_(settings), display_(display), music_(music), log_(log) {}
 

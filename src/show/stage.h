@@ -4,6 +4,7 @@
 // PartRunning before a frame, Present at its end, BeginPart and EndPart around a part.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -19,6 +20,10 @@ class MusicPlayer;
 
 // The time unit of the script: one music order of 64 rows, held as a 32-bit float.
 constexpr float ORDER_SECONDS = 3.84f;
+
+// The index of the first frame of a grid of period `step` (from 0) at or after `seconds`; the
+// margin keeps a frame that lands on it to within rounding from moving to the next.
+int64_t FrameAtOrAfter(double seconds, double step);
 
 // The time the host gave with the frame being made: every timer of one frame reads the same
 // instant.

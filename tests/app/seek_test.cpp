@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/bench.h"
+#include "app/command_line.h"
 #include "app/run.h"
 #include "archive/data_source.h"
 #include "headless_show.h"
@@ -109,4 +111,86 @@ TEST(Seek, TheShowGoesOnAsTheFullRunFromTheFrameShown) {
         ASSERT_EQ(from.hashes[from.first + k], full.hashes[a + k]) << "frame " << k;
         ASSERT_EQ(from.music[from.first + k], full.music[a + k]) << "frame " << k;
     }
+}
+
+// --from and --to: seconds, minutes:seconds or a part; --part is --from; a bad value exits 2
+// naming the option and the forms it takes.
+TEST(CommandLine, FromAndToTakeSecondsMinutesAndSecondsOrAPart) {
+    const double order = static_cast<double>(ORDER_SECONDS);
+    const double end = kTimeline.back().endOrder * order;
+    struct Case {
+        std::vector<const char*> args;  // after "kablotz --bench"
+        int firstPart;
+        double startSeconds;
+        double endSeconds;
+    };
+    const Case good[] = {
+        {{"--from", "83.5"}, 0, 83.5, 0.0},
+        {{"--from", "83.5s"}, 0, 83.5, 0.0},
+        {{"--from", "1:23.5"}, 0, 83.5, 0.0},
+        {{"--from", "01:05"}, 0, 65.0, 0.0},
+        {{"--from", ".5"}, 0, 0.5, 0.0},
+        {{"--from", "12"}, 11, 0.0, 0.0},  // a whole number 1-19 is a part
+        {{"--from", "12.0"}, 0, 12.0, 0.0},
+        {{"--from", "20"}, 0, 20.0, 0.0},
+        {{"--from", "0"}, 0, 0.0, 0.0},
+        {{"--from", "greetings"}, 11, 0.0, 0.0},
+        {{"--part", "tunnel-blobs"}, 7, 0.0, 0.0},
+        {{"--part", "1:00"}, 0, 60.0, 0.0},
+        {{"--from=160", "--frames", "1"}, 0, 160.0, 0.0},
+        {{"--from", "greetings", "--to", "greetings"}, 11, 0.0, kTimeline[11].endOrder * order},
+        {{"--from", "60", "--to", "70"}, 0, 60.0, 70.0},
+        {{"--to", "1"}, 0, 0.0, kTimeline[0].endOrder * order},
+        {{"--to", "credits"}, 0, 0.0, end},
+        {{"--from", "2:00", "--to", "2:00.1"}, 0, 120.0, 120.1},
+    };
+    for (const Case& c : good) {
+        std::vector<const char*> args = {"kablotz", "--bench"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandLine cl = ParseCommandLine(static_cast<int>(args.size()), args.data());
+        SCOPED_TRACE(c.args[1]);
+        EXPECT_EQ(cl.exitCode, -1);
+        EXPECT_EQ(cl.options.firstPart, c.firstPart);
+        EXPECT_DOUBLE_EQ(cl.options.startSeconds, c.startSeconds);
+        EXPECT_DOUBLE_EQ(cl.options.endSeconds, c.endSeconds);
+    }
+
+    const std::string forms = "give seconds (83.5 or 83.5s), minutes:seconds (1:23.5)";
+    const struct {
+        std::vector<const char*> args;
+        std::string says;
+    } bad[] = {
+        {{"--bench", "--from", "abc"}, "--from abc: not a time of the show; " + forms},
+        {{"--bench", "--from", "-3"}, "--from -3: not a time of the show"},
+        {{"--bench", "--from", "1:60"}, "--from 1:60: not a time of the show"},
+        {{"--bench", "--from", "1.5:00"}, "--from 1.5:00: not a time of the show"},
+        {{"--bench", "--from", "1:2:3"}, "--from 1:2:3: not a time of the show"},
+        {{"--bench", "--from", "1e3"}, "--from 1e3: not a time of the show"},
+        {{"--bench", "--from", "inf"}, "--from inf: not a time of the show"},
+        {{"--bench", "--from", "1..2"}, "--from 1..2: not a time of the show"},
+        {{"--bench", "--from", "99999999999999"}, "--from 99999999999999: not a time"},
+        {{"--bench", "--from", "9999"}, "--from 9999: past the end of the show"},
+        {{"--bench", "--part", "greet"}, "--part greet: not a time of the show; " + forms},
+        {{"--bench", "--part", "2", "--from", "3"}, "--part and --from exclude each other"},
+        {{"--bench", "--to", "x"}, "--to x: not a time of the show; " + forms},
+        {{"--bench", "--to", "9999"}, "--to 9999: past the end of the show"},
+        {{"--bench", "--from", "70", "--to", "60"}, "--to 60: not after the start"},
+        {{"--bench", "--from", "greetings", "--to", "11"}, "--to 11: not after the start"},
+        {{"--from", "83.5", "--run"}, "--from 83.5: a time needs --bench"},
+        {{"--to", "60", "--run"}, "--to needs --bench"},
+    };
+    for (const auto& c : bad) {
+        std::vector<const char*> args = {"kablotz"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const CommandLine cl = ParseCommandLine(static_cast<int>(args.size()), args.data());
+        const std::string said =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(cl.exitCode, 2) << c.says;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+    // --part by name or number still starts the window at a part.
+    const char* window[] = {"kablotz", "--part", "greetings"};
+    EXPECT_EQ(ParseCommandLine(3, window).options.firstPart, 11);
 }
