@@ -119,6 +119,14 @@ void Stage::EndPart() {
     log_.Linef("Part done - Framerate: %0.1f", seconds > 0.0 ? frameCounter_ / seconds : 0.0);
 }
 
+void Stage::SetSilent(bool silent) {
+    if (silent_ && !silent) {
+        frameTimer_.Set(0.0);
+        frameCounter_ = 0;
+    }
+    silent_ = silent;
+}
+
 void Stage::Present(Surface& surface) {
     if (silent_) return;
     display_.PresentFrame(surface);

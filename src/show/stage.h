@@ -103,8 +103,9 @@ class Stage {
     void EndPart();
     void Present(Surface& surface);
     // While silent the frames are made as usual but Present shows and counts none of them, and
-    // the music position is read from the music clock (the frames run ahead of the song).
-    void SetSilent(bool silent) { silent_ = silent; }
+    // the music position is read from the music clock (the frames run ahead of the song). The
+    // part's frame rate is measured from the end of the silence.
+    void SetSilent(bool silent);
     bool Silent() const { return silent_; }
 
     // The frame's time, from the host, read by every timer until the next frame.
