@@ -34,6 +34,21 @@ if ! grep -Eq '^Greetings +600 ' "$work/bench.txt" ||
     cat "$work/bench.txt"
     status=1
 fi
+# From a time in the middle of Tunnel & Blobs: no snapshot of that part, the later ones equal
+# the full run's.
+"$kablotz" --bench --fps 25 --data-dir "$data" --from 75 --snapshot "$work/t75" > /dev/null
+shown=$(ls "$work/t75" | wc -l)
+if [ "$shown" -ne 11 ] || [ -e "$work/t75/08-tunnel-blobs.png" ]; then
+    echo "FAIL: --from 75 shows the snapshots $(ls "$work/t75" | tr '\n' ' ')"
+    status=1
+fi
+for picture in "$work/t75"/*.png; do
+    if ! cmp -s "$picture" "$work/full/$(basename "$picture")"; then
+        echo "FAIL: --from 75: $(basename "$picture") differs from the full run's"
+        status=1
+    fi
+done
+
 # --from/--to: a part on its own has the full run's count of frames, ten seconds 600 frames.
 "$kablotz" --bench --data-dir "$data" > "$work/all.txt"
 whole=$(awk '$1 == "Greetings" { print $2 }' "$work/all.txt")

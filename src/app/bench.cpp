@@ -98,8 +98,11 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, Musi
         bool goOn = true;
         const auto asideStart = WallClock::now();
         BenchPart& part = result.parts.back();
+        // A part the run starts in the middle of (a start time) has no snapshot: its frames
+        // are not counted from the part's start.
+        const size_t firstWithSnapshot = options.startSeconds > 0.0 ? 2 : 1;
         if (!options.snapshotDir.empty() && part.frames == snapshotFrame &&
-            result.parts.size() > 1) {
+            result.parts.size() > firstWithSnapshot) {
             const std::string name = SnapshotName(partNumber, part.name);
             const std::string path = (std::filesystem::path(options.snapshotDir) / name).string();
             const Result<void> saved = snapshotFailed ? Result<void>() : SavePicture(path, picture);
