@@ -1,11 +1,13 @@
 #include "app/run.h"
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "app/run_options.h"
 #include "archive/data_source.h"
@@ -133,9 +135,12 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
 }
 
 bool StepDemo(Player& player, Console& console, double now) {
-    std::vector<Key> keys;
-    while (console.KeyPressed()) keys.push_back(console.ReadKey());
-    return player.Step(FrameInput{now, keys});
+    // The keys of one frame, without allocating: more than a frame's worth wait in the
+    // console for the next one (the show reads one a frame anyway).
+    std::array<Key, 16> keys;
+    size_t count = 0;
+    while (count < keys.size() && console.KeyPressed()) keys[count++] = console.ReadKey();
+    return player.Step(FrameInput{now, std::span<const Key>(keys.data(), count)});
 }
 
 int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& log) {

@@ -14,17 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
-                                                    [](unsigned char a, unsigned char b) {
-                                                        return std::tolower(a) == std::tolower(b);
-                                                    });
-}
-
 // What a directory capture writes: frame000000.png ... and audio.wav.
 bool IsCaptureFile(const std::string& name) {
     if (name == "audio.wav") return true;
-    if (name.size() != 15 || name.compare(0, 5, "frame") != 0 || !EndsWith(name, ".png"))
+    if (name.size() != 15 || name.compare(0, 5, "frame") != 0 ||
+        !EndsWithIgnoringCase(name, ".png"))
         return false;
     return std::all_of(name.begin() + 5, name.begin() + 11,
                        [](char c) { return c >= '0' && c <= '9'; });

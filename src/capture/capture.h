@@ -46,6 +46,8 @@ struct VideoContainer {
     const char* videoCodec;
     const char* audioCodec;
 };
+// Whether text ends in tail, letters compared without case: "SHOW.MP4" is a video.
+bool EndsWithIgnoringCase(const std::string& text, const std::string& tail);
 std::span<const VideoContainer> VideoContainers();
 const VideoContainer* FindVideoContainer(const std::string& path);
 // The video extensions a capture takes: ".mp4, .m4v, ...".

@@ -12,15 +12,14 @@ constexpr VideoContainer kContainers[] = {
     {".avi", "libx264", "libmp3lame"}, {".webm", "libvpx-vp9", "libopus"},
 };
 
-// Extensions compare without case: "SHOW.MP4" is a video.
-bool EndsWith(const std::string& text, const std::string& tail) {
+}  // namespace
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
                                                     [](unsigned char a, unsigned char b) {
                                                         return std::tolower(a) == std::tolower(b);
                                                     });
 }
-
-}  // namespace
 
 std::span<const VideoContainer> VideoContainers() {
     return kContainers;
@@ -28,7 +27,7 @@ std::span<const VideoContainer> VideoContainers() {
 
 const VideoContainer* FindVideoContainer(const std::string& path) {
     for (const VideoContainer& c : kContainers)
-        if (EndsWith(path, c.extension)) return &c;
+        if (EndsWithIgnoringCase(path, c.extension)) return &c;
     return nullptr;
 }
 

@@ -37,42 +37,62 @@ Result<void> TakeLock(int fd, int operation, const std::string& name,
 
 }  // namespace
 
-Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes) {
-    // Opened non-blocking, so a FIFO cannot hang us.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(path + ": " + std::strerror(errno));
+WholeFileRead ReadWholeRegularFile(const std::string& path, size_t maxBytes, bool boundBySize) {
+    using Outcome = WholeFileRead::Outcome;
+    WholeFileRead read;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        read.error = errno;
+        return read;
+    }
     struct stat st {};
-    Result<std::vector<uint8_t>> result = Fail(path + ": cannot be read");
     if (::fstat(fd, &st) != 0) {
-        result = Fail(path + ": " + std::strerror(errno));
+        read.outcome = Outcome::kStatFailed;
+        read.error = errno;
     } else if (!S_ISREG(st.st_mode)) {
-        result = Fail(path + " is not a regular file");
+        read.outcome = Outcome::kNotRegular;
     } else if (st.st_size > static_cast<off_t>(maxBytes)) {
-        result = Fail(path + " is larger than " + std::to_string(maxBytes >> 20) +
-                      " MiB, the most a data file may hold");
+        read.outcome = Outcome::kTooLarge;
+        read.size = st.st_size;
     } else {
-        // One byte more than the size says: a file that grows meanwhile is caught too.
-        std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
+        read.size = st.st_size;
+        const size_t bound = boundBySize ? static_cast<size_t>(st.st_size) : maxBytes;
+        read.bytes.resize(bound + 1);
         size_t got = 0;
-        bool failed = false;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        read.outcome = Outcome::kRead;
+        while (got < read.bytes.size()) {
+            const ssize_t n = ::read(fd, read.bytes.data() + got, read.bytes.size() - got);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) failed = true;
+            if (n < 0) {
+                read.outcome = Outcome::kReadFailed;
+                read.error = errno;
+            }
             if (n <= 0) break;
             got += static_cast<size_t>(n);
         }
-        if (failed) {
-            result = Fail(path + ": " + std::strerror(errno));
-        } else if (got > static_cast<size_t>(st.st_size)) {
-            result = Fail(path + " changed while it was read");
-        } else {
-            data.resize(got);
-            result = std::move(data);
-        }
+        if (read.outcome == Outcome::kRead && got > bound) read.outcome = Outcome::kGrew;
+        read.bytes.resize(read.outcome == Outcome::kRead ? got : 0);
     }
     ::close(fd);
-    return result;
+    return read;
+}
+
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes) {
+    using Outcome = WholeFileRead::Outcome;
+    WholeFileRead read = ReadWholeRegularFile(path, maxBytes, true);
+    switch (read.outcome) {
+        case Outcome::kRead:
+            return std::move(read.bytes);
+        case Outcome::kNotRegular:
+            return Fail(path + " is not a regular file");
+        case Outcome::kTooLarge:
+            return Fail(path + " is larger than " + std::to_string(maxBytes >> 20) +
+                        " MiB, the most a data file may hold");
+        case Outcome::kGrew:
+            return Fail(path + " changed while it was read");
+        default:
+            return Fail(path + ": " + std::strerror(read.error));
+    }
 }
 
 bool NothingAt(const std::string& path, bool followLinks) {

@@ -12,7 +12,30 @@
 
 #include "base/result.h"
 
-// The whole of a regular file of at most maxBytes. Failures name the path.
+// A whole regular file read in one go: the open does not block (a FIFO cannot hang us) and
+// anything but a regular file is refused without reading. The callers say what came of it in
+// their own words.
+struct WholeFileRead {
+    enum class Outcome {
+        kRead,
+        kOpenFailed,
+        kStatFailed,
+        kNotRegular,
+        kTooLarge,
+        kReadFailed,
+        kGrew
+    };
+    Outcome outcome = Outcome::kOpenFailed;
+    int error = 0;     // errno of the call that failed
+    int64_t size = 0;  // the file's size when it was opened
+    std::vector<uint8_t> bytes;
+};
+// kTooLarge when the file is larger than maxBytes. The read asks for one byte more than the
+// bound (the file's size when boundBySize, else maxBytes), so that a file growing meanwhile is
+// caught: kGrew when more than the bound came.
+WholeFileRead ReadWholeRegularFile(const std::string& path, size_t maxBytes, bool boundBySize);
+
+// The whole of a regular file of at most maxBytes, for the show's data. Failures name the path.
 Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes);
 
 // True when nothing is at the path (a link is something, even a dangling one, with

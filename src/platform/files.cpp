@@ -9,47 +9,30 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/file_access.h"
 #include "platform/file_guard.h"
 
 Result<std::optional<std::string>> ReadRegularFile(const std::string& path, size_t maxBytes,
                                                    const std::string& what) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return Fail("cannot read " + path + ": " + std::strerror(errno));
+    using Outcome = WholeFileRead::Outcome;
+    const WholeFileRead read = ReadWholeRegularFile(path, maxBytes, false);
+    switch (read.outcome) {
+        case Outcome::kRead:
+            return std::optional<std::string>(std::in_place, read.bytes.begin(), read.bytes.end());
+        case Outcome::kOpenFailed:
+            if (read.error == ENOENT) return std::optional<std::string>();
+            return Fail("cannot read " + path + ": " + std::strerror(read.error));
+        case Outcome::kNotRegular:
+            return Fail(path + " is not a regular file");
+        case Outcome::kTooLarge:
+            return Fail(path + " holds " + std::to_string(read.size) + " bytes, more than the " +
+                        std::to_string(maxBytes) + " " + what + " may");
+        case Outcome::kGrew:
+            return Fail(path + " grew past " + std::to_string(maxBytes) +
+                        " bytes while it was read");
+        default:
+            return Fail("cannot read " + path + ": " + std::strerror(read.error));
     }
-    std::string error;
-    std::string text;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        error = path + " is not a regular file";
-    } else if (st.st_size > static_cast<off_t>(maxBytes)) {
-        error = path + " holds " + std::to_string(st.st_size) + " bytes, more than the " +
-                std::to_string(maxBytes) + " " + what + " may";
-    } else {
-        // One byte more than allowed: a file that grows while it is read is caught too.
-        std::vector<char> buffer(maxBytes + 1);
-        size_t got = 0;
-        while (got < buffer.size()) {
-            const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = "cannot read " + path + ": " + std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        if (error.empty() && got > maxBytes) {
-            error = path + " grew past " + std::to_string(maxBytes) + " bytes while it was read";
-        }
-        if (error.empty()) text.assign(buffer.data(), got);
-    }
-    ::close(fd);
-    if (!error.empty()) return Fail(std::move(error));
-    return std::optional<std::string>(std::move(text));
 }
 
 Result<void> ReplaceFile(const std::string& path, const std::string& bytes) {

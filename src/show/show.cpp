@@ -43,13 +43,12 @@ Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, L
     : display_(display),
       music_(music),
       log_(log),
-      random_(random),
       data_(data),
       stage_(settings, display, music, log),
       firstPart_(std::clamp(firstPart, 0, static_cast<int>(kTimeline.size()) - 1)),
       frameStep_(frameStep),
       startSeconds_(std::max(startSeconds, 0.0)) {
-    stage_.parts.random = &random_;
+    stage_.parts.random = &random;
     if (startSeconds_ > 0.0) {
         const double step = frameStep_ > 0.0 ? frameStep_ : kRealTimeFrameStep;
         firstPart_ = PartAtFrame(FrameAtOrAfter(startSeconds_, step), step);
@@ -227,6 +226,5 @@ void Show::EndOfRun() {
     music_.StopAllSongs();
     log_.Line("Freeing module");
     music_.FreeSong();
-    stage_.parts = PartObjects{};
-    stage_.parts.random = &random_;
+    ReleasePartObjects(stage_.parts, kUsesEverything);
 }

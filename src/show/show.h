@@ -82,7 +82,6 @@ class Show {
     Display& display_;
     MusicPlayer& music_;
     Log& log_;
-    Rand15& random_;
     DataSource& data_;
     Stage stage_;
     int firstPart_;

@@ -25,17 +25,6 @@ constexpr float ORDER_SECONDS = 3.84f;
 // margin keeps a frame that lands on it to within rounding from moving to the next.
 int64_t FrameAtOrAfter(double seconds, double step);
 
-// The time the host gave with the frame being made: every timer of one frame reads the same
-// instant.
-class FrameClock final : public Clock {
-  public:
-    double Now() const override { return now_; }
-    void Set(double now) { now_ = now; }
-
-  private:
-    double now_ = 0.0;
-};
-
 // The clock of the stage's timers: the frame clock moved on by a shift, or held at one
 // reading while parts are skipped.
 class StageClock final : public Clock {
@@ -117,7 +106,9 @@ class Stage {
     double EffectTime() const { return effectTimer.Time(); }
 
   private:
-    FrameClock frameClock_;  // before the clocks and timers that read it
+    // The time the host gave with the frame being made, so that every timer of one frame reads
+    // the same instant; before the clocks and timers that read it.
+    VirtualClock frameClock_;
     StageClock clock_{frameClock_};
 
   public:

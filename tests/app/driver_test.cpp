@@ -15,6 +15,7 @@
 #include "fixtures.h"
 #include "headless_show.h"
 #include "log_capture.h"
+#include "parse_quietly.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
 #include "show/display.h"
@@ -228,13 +229,7 @@ TEST(CommandLine, EmptyAndMalformedValuesExitTwoNamingTheOption) {
         {{"--capture", "show.xyz"}, "--capture show.xyz: no video format for the extension .xyz"},
     };
     for (const auto& c : cases) {
-        std::vector<const char*> args = {"kablotz"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const CommandLine cl = ParseCommandLine(static_cast<int>(args.size()), args.data());
-        const std::string said =
-            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        const auto [cl, said] = ParseQuietly(c.args);
         EXPECT_EQ(cl.exitCode, 2) << c.says;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_EQ(said.find("1797693134862315"), std::string::npos) << said;

@@ -14,6 +14,7 @@
 #include "app/run.h"
 #include "archive/data_source.h"
 #include "headless_show.h"
+#include "parse_quietly.h"
 #include "show/display.h"
 #include "show/player.h"
 #include "show/stage.h"
@@ -180,13 +181,7 @@ TEST(CommandLine, FromAndToTakeSecondsMinutesAndSecondsOrAPart) {
         {{"--to", "60", "--run"}, "--to needs --bench"},
     };
     for (const auto& c : bad) {
-        std::vector<const char*> args = {"kablotz"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const CommandLine cl = ParseCommandLine(static_cast<int>(args.size()), args.data());
-        const std::string said =
-            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        const auto [cl, said] = ParseQuietly(c.args);
         EXPECT_EQ(cl.exitCode, 2) << c.says;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
