@@ -50,8 +50,7 @@ Show::Show(const DemoSettings& settings, Display& display, MusicPlayer& music, L
       startSeconds_(std::max(startSeconds, 0.0)) {
     stage_.parts.random = &random;
     if (startSeconds_ > 0.0) {
-        const double step = frameStep_ > 0.0 ? frameStep_ : kRealTimeFrameStep;
-        firstPart_ = PartAtFrame(FrameAtOrAfter(startSeconds_, step), step);
+        firstPart_ = PartAtFrame(FrameAtOrAfter(startSeconds_, GridStep()), GridStep());
     }
 }
 
@@ -175,7 +174,7 @@ void Show::StartFade() {
 
 StepResult Show::StartParts(double now) {
     // The unseen frames: from the first part's start on the grid up to the start time.
-    const double step = frameStep_ > 0.0 ? frameStep_ : kRealTimeFrameStep;
+    const double step = GridStep();
     int64_t unseen = 0;
     if (startSeconds_ > 0.0) {
         const double partStart = FirstOrder(firstPart_) * static_cast<double>(ORDER_SECONDS);
@@ -211,6 +210,10 @@ StepResult Show::StartParts(double now) {
 void Show::LeavePart(const TimelinePart& part) {
     if (part.leave) part.leave(stage_, part);
     ReleasePartObjects(stage_.parts, ReleasedAfter(part));
+}
+
+double Show::GridStep() const {
+    return frameStep_ > 0.0 ? frameStep_ : kRealTimeFrameStep;
 }
 
 void Show::EnterPart(int index) {

@@ -75,6 +75,9 @@ class Show {
     // drawn.
     StepResult NextFrame();
     void EnterPart(int index);
+    // The frame grid the show is started on: the offline frame period, or 60 frames a second
+    // on the real-time display.
+    double GridStep() const;
     // The part's leave step, then the release of what no later part uses.
     void LeavePart(const TimelinePart& part);
     void EndOfRun();

@@ -41,9 +41,7 @@ void Stage::ReadMusic() {
 double Stage::OrderStartTime(int order) const {
     const double start = order * static_cast<double>(ORDER_SECONDS);
     if (frameStep_ <= 0.0) return start;
-    // The first frame at or after the order's start; the margin keeps a frame that lands on
-    // it to within rounding from moving to the next.
-    return std::ceil(start / frameStep_ - 1e-6) * frameStep_;
+    return static_cast<double>(FrameAtOrAfter(start, frameStep_)) * frameStep_;
 }
 
 void Stage::StartMusic(int firstOrder, double frameStep) {
