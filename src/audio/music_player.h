@@ -39,6 +39,13 @@ class MusicPlayer {
     virtual void PlaySong() = 0;                   // from order 0, row 0
     virtual void SetOrder(int order) = 0;          // jump to row 0 of that order
     virtual void StopSong() = 0;                   // silence; the position stays
+    // Moves the playing song to `seconds` from its start; false where the player cannot.
+    virtual bool SeekSeconds(double seconds) {
+        (void)seconds;
+        return false;
+    }
+    // Holds the song (silence, the position kept) or lets it play on.
+    virtual void SetPaused(bool paused) { (void)paused; }
     void StopAllSongs() { StopSong(); }
 
     // The order and row heard now; unknown without a song, before PlaySong and while the

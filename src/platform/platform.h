@@ -33,6 +33,18 @@ struct Key {
     bool operator==(const Key&) const = default;
 
     static constexpr int kEscape = 27;
+    // Keys without a character: 128 + the low seven bits of the key's USB usage number, as the
+    // desktop's console reports every key without a character.
+    static constexpr int kF11 = 196;
+    static constexpr int kF12 = 197;
+    static constexpr int kHome = 202;
+    static constexpr int kPageUp = 203;
+    static constexpr int kEnd = 205;
+    static constexpr int kPageDown = 206;
+    static constexpr int kRight = 207;
+    static constexpr int kLeft = 208;
+    static constexpr int kDown = 209;
+    static constexpr int kUp = 210;
     static Key Quit() { return Key{kEscape}; }
 };
 
@@ -69,6 +81,12 @@ class Console {
     virtual int DesktopBits() const { return 32; }
     // Keeps a window above the others; nothing for consoles without a window.
     virtual void SetTopmost() {}
+    // Full screen on or off; nothing for consoles without a window.
+    virtual void ToggleFullscreen() {}
+    // A picture shown over the presented frames, alpha-blended (ARGB), at any multiple of the
+    // console's size; never part of Picture(), so no observer sees it. nullptr removes it.
+    // Consoles without a window ignore it.
+    virtual void SetOverlay(const Surface* overlay) { (void)overlay; }
 
     // Shows the picture.
     virtual void Update() = 0;

@@ -33,6 +33,7 @@ class SdlConsole final : public Console {
 
     // Keeps the window above others (a window console only).
     void SetTopmost() override;
+    void ToggleFullscreen() override;
     // Bits per pixel of the desktop the console is shown on.
     int DesktopBits() const override { return desktopBits_; }
 
@@ -42,7 +43,6 @@ class SdlConsole final : public Console {
 
   private:
     void PumpEvents();
-    void ToggleFullscreen();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
