@@ -105,6 +105,8 @@ Result<std::vector<std::string>> Music::LoadSong(std::vector<uint8_t> moduleData
         // order 0 at once.
         song->module->ctl_set_text("play.at_end", "stop");
         song->module->set_repeat_count(0);
+        // Rendered offline, the song gives the same samples every time: no random dither.
+        if (mode_ == Mode::kOffline) song->module->ctl_set_integer("dither", 0);
         song->module->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
                                        interpolation_);
     } catch (const std::exception& e) {

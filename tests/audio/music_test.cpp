@@ -162,6 +162,24 @@ TEST(MusicOffline, MasterVolumeScalesLinearlyWith64AsUnity) {
     EXPECT_EQ(peakAt(0), 0);
 }
 
+// A capture made twice is the same file: nothing random goes into the offline samples (the
+// player's dither would).
+TEST(MusicOffline, RendersTheSameSamplesEveryTime) {
+    const std::vector<uint8_t> song = BuildXm({});
+    auto render = [&] {
+        Music music;
+        EXPECT_TRUE(music.InitOffline(44100));
+        EXPECT_TRUE(music.LoadSong(song));
+        music.PlaySong();
+        std::vector<int16_t> samples;
+        RenderFrames(music, 2646 * 8, &samples);
+        return samples;
+    };
+    const std::vector<int16_t> first = render();
+    ASSERT_GT(Peak(first), 1000);
+    EXPECT_TRUE(first == render());
+}
+
 TEST(MusicOffline, RefusesWhatIsNotAModuleQuietly) {
     Music music;
     testing::internal::CaptureStderr();
