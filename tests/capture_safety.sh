@@ -49,10 +49,10 @@ only() {
 }
 fingerprint() { (cd "$1" && ls && cat ./*) | md5sum; }
 
-# The earlier capture: 13 loading frames and 3 of the credits.
+# The earlier capture: 3 frames of the credits.
 "$kablotz" --capture "$work/cap/out" --frames 3 "${tiny[@]}" 2> /dev/null
 earlier=$(fingerprint "$work/cap/out")
-[ "$(ls "$work/cap/out" | grep -c png)" -eq 16 ] || fail "earlier capture: $(ls "$work/cap/out")"
+[ "$(ls "$work/cap/out" | grep -c png)" -eq 3 ] || fail "earlier capture: $(ls "$work/cap/out")"
 
 # A signal half way through a new directory capture: the earlier one stays whole.
 for signal in TERM INT; do
@@ -115,7 +115,7 @@ for round in $(seq 20); do
         [ "$c" -eq 0 ] || grep -q "being written by another process" "$work/$who.txt" ||
             fail "round $round: capture $who: exit $c: $(cat "$work/$who.txt")"
     done
-    [ "$(ls "$work/race/out" | grep -c png)" -eq 16 ] || fail "round $round: $(ls "$work/race/out")"
+    [ "$(ls "$work/race/out" | grep -c png)" -eq 3 ] || fail "round $round: $(ls "$work/race/out")"
     only "$work/race" out
 done
 # The second starts while the first is known to run: refused at once.

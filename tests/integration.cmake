@@ -16,8 +16,11 @@ add_test(NAME capture_video
 add_test(NAME capture_safety
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/capture_safety.sh $<TARGET_FILE:kablotz>
                  ${CMAKE_BINARY_DIR})
+add_test(NAME capture_range
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/capture_range.sh $<TARGET_FILE:kablotz>
+                 ${CMAKE_BINARY_DIR})
 set_tests_properties(golden_frames capture_png_and_wav snapshot_unwritable part_start install
-                     capture_video capture_safety PROPERTIES TIMEOUT 600)
+                     capture_video capture_safety capture_range PROPERTIES TIMEOUT 600)
 # The man pages' option sections, written from the programs' own definitions, agree with --help.
 add_test(NAME man_options
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/man_options.py ${CMAKE_BINARY_DIR})

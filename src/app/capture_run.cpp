@@ -1,8 +1,10 @@
 #include "app/capture_run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,97 @@
 #include "show/display.h"
 #include "show/stage.h"
 #include "show/timeline.h"
+
+namespace {
+
+// The frames a capture writes, on the show's frame grid: grid frame j is the one a full
+// capture draws at j/fps seconds of music.
+struct CaptureRange {
+    bool ranged = false;  // only the range's frames: no loading picture, no fade
+    int64_t first = 0;    // the grid frame of the first frame written
+    int64_t frames = 0;   // how many frames of the parts are wanted; 0: to the show's end
+    int64_t total = 0;    // the frames the capture expects to write
+};
+
+CaptureRange ChooseRange(const RunOptions& options) {
+    CaptureRange range;
+    const double step = 1.0 / options.fps;
+    const double order = static_cast<double>(ORDER_SECONDS);
+    const double start =
+        options.startSeconds > 0.0 ? options.startSeconds : FirstOrder(options.firstPart) * order;
+    range.ranged = options.range;
+    range.first = FrameAtOrAfter(start, step);
+    range.frames = options.frames;
+    if (options.endSeconds > 0.0) {
+        // At least the first frame, when both times fall between the same two frames.
+        const int64_t before =
+            std::max<int64_t>(FrameAtOrAfter(options.endSeconds, step) - range.first, 1);
+        range.frames = range.frames > 0 ? std::min(range.frames, before) : before;
+    }
+    if (range.ranged) {
+        const double end = kTimeline.back().endOrder * order;
+        range.total = range.frames > 0 ? range.frames : FrameAtOrAfter(end, step) - range.first;
+    } else {
+        const double skipped = FirstOrder(options.firstPart) * order;
+        range.total = static_cast<int64_t>((ShowSeconds() - skipped) * options.fps);
+    }
+    return range;
+}
+
+// The sound of each frame: rate/fps samples, the fractional remainder carried to the next,
+// counted from the first frame the show presents whether the capture keeps it or not, so
+// that a frame of a range gets the very samples the full capture gives it.
+class FrameSamples {
+  public:
+    FrameSamples(int64_t rate, int fps) : rate_(rate), fps_(fps) {}
+    size_t Next() {
+        remainder_ += rate_;
+        const auto samples = static_cast<size_t>(remainder_ / fps_);
+        remainder_ %= fps_;
+        return samples;
+    }
+    size_t Most() const { return static_cast<size_t>(rate_ / fps_ + 1); }
+
+  private:
+    int64_t rate_;
+    int64_t fps_;
+    int64_t remainder_ = 0;
+};
+
+// The module as a capture plays it: from its start on, without a jump. A show started at a
+// later part jumps its music to that part's order, as it must in real time; the capture
+// renders the song from its start up to the range instead, as the full capture heard it, so
+// the range's sound and the positions its parts read are the full capture's to the sample.
+class CaptureMusic final : public MusicPlayer {
+  public:
+    explicit CaptureMusic(Music& music) : music_(music) {}
+
+    Result<void> Init(int mixRate, const SoundChoice& choice, bool noSound) override {
+        return music_.Init(mixRate, choice, noSound);
+    }
+    void Close() override { music_.Close(); }
+    bool IsOpen() const override { return music_.IsOpen(); }
+    Result<std::vector<std::string>> LoadSong(std::vector<uint8_t> moduleData) override {
+        return music_.LoadSong(std::move(moduleData));
+    }
+    bool HasSong() const override { return music_.HasSong(); }
+    int OrderCount() const override { return music_.OrderCount(); }
+    double DurationSeconds() const override { return music_.DurationSeconds(); }
+    void FreeSong() override { music_.FreeSong(); }
+    void SetMasterVolume(int volume) override { music_.SetMasterVolume(volume); }
+    void PlaySong() override { music_.PlaySong(); }
+    // Not taken: the capture renders the song up to its range itself.
+    void SetOrder(int) override {}
+    bool SeekSeconds(double) override { return true; }
+    void StopSong() override { music_.StopSong(); }
+    void SetPaused(bool paused) override { music_.SetPaused(paused); }
+    std::optional<Position> GetPosition() const override { return music_.GetPosition(); }
+
+  private:
+    Music& music_;
+};
+
+}  // namespace
 
 int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) {
     // With sound: the module's own position, rendered in lock-step, drives the parts.
@@ -56,23 +149,30 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
     sink->SetStopCheck([] { return StopSignals::Caught() != 0; });
 
     Music music;
+    CaptureMusic captureMusic(music);
     ProgressBar progress(options.fps);
-    const double skipped = FirstOrder(options.firstPart) * static_cast<double>(ORDER_SECONDS);
-    const int64_t totalFrames = static_cast<int64_t>((ShowSeconds() - skipped) * options.fps);
+    const CaptureRange range = ChooseRange(options);
     // A show that runs an order past its length is stuck (a damaged song, a clock that does
     // not move): the capture stops there instead of filling the disk.
     const int64_t frameLimit =
-        totalFrames + static_cast<int64_t>(static_cast<double>(ORDER_SECONDS) * options.fps);
-    // rate/fps samples a frame, the fractional remainder carried to the next.
-    const int64_t rate = settings.mixRate;
-    int64_t sampleRemainder = 0;
-    std::vector<int16_t> audio(static_cast<size_t>(rate / options.fps + 2) * 2);
+        range.total + static_cast<int64_t>(static_cast<double>(ORDER_SECONDS) * options.fps);
+    FrameSamples frameSamples(settings.mixRate, options.fps);
+    std::vector<int16_t> audio(frameSamples.Most() * 2);
     bool failed = false;
     std::string part = "loading";
-    int partFrames = 0;  // frames since the first part started, for --frames
+    int64_t partFrames = 0;  // frames since the first part started
 
     OfflineHooks hooks;
-    hooks.onPart = [&](int index) { part = kTimeline[static_cast<size_t>(index)].name; };
+    hooks.onPart = [&](int index) {
+        if (part == "loading" && range.ranged) {
+            // The first frame of the range comes next. The frames before it were made unseen,
+            // in one go; their sound is rendered now and left out, up to the range's first
+            // sample.
+            for (int64_t k = 0; k < range.first; ++k)
+                music.Render(audio.data(), frameSamples.Next());
+        }
+        part = kTimeline[static_cast<size_t>(index)].name;
+    };
     hooks.onFrame = [&](const Surface& picture) {
         if (failed) return false;
         if (StopSignals::Caught() != 0) {
@@ -80,24 +180,27 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
             error = StopSignals::IsInterrupt(StopSignals::Caught()) ? "interrupted" : "terminated";
             return false;
         }
-        sampleRemainder += rate;
-        const size_t samples = static_cast<size_t>(sampleRemainder / options.fps);
-        sampleRemainder %= options.fps;
+        const size_t samples = frameSamples.Next();
         music.Render(audio.data(), samples);
+        if (range.ranged && part == "loading") {
+            // The loading picture and its fade (silent) are not part of a range.
+            progress.Update(part, 0, range.total);
+            return true;
+        }
         bool goOn = true;
         if (Result<void> added = sink->AddFrame(picture, scale, audio.data(), samples); !added) {
             error = added.error();
             failed = true;
             goOn = false;
         } else if (sink->Frames() > frameLimit) {
-            error = "the show ran past its length of " + std::to_string(totalFrames) +
+            error = "the show ran past its length of " + std::to_string(range.total) +
                     " frames; stopped after " + std::to_string(sink->Frames());
             failed = true;
             goOn = false;
-        } else if (options.frames > 0 && part != "loading" && ++partFrames == options.frames) {
+        } else if (range.frames > 0 && part != "loading" && ++partFrames == range.frames) {
             goOn = false;  // as many frames as asked for: a complete capture
         }
-        progress.Update(part, sink->Frames(), std::max<int64_t>(totalFrames, sink->Frames()));
+        progress.Update(part, sink->Frames(), std::max<int64_t>(range.total, sink->Frames()));
         return goOn;
     };
     // The music is rendered here, in step with the frames, not played.
@@ -105,7 +208,7 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
         std::fprintf(stderr, "kablotz: %s\n", offline.error().c_str());
         return 1;
     }
-    const int exitCode = RunOffline(settings, options, music, log, hooks);
+    const int exitCode = RunOffline(settings, options, captureMusic, log, hooks);
     progress.Finish();
 
     if (failed || exitCode != 0) {
@@ -126,8 +229,17 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
                      finished.error().c_str());
         return StopSignals::Caught() != 0 ? 128 + StopSignals::Caught() : 1;
     }
-    std::fprintf(stderr, "kablotz: wrote %lld frames of %dx%d to %s\n",
-                 static_cast<long long>(sink->Frames()), width, height,
-                 options.capturePath.c_str());
+    if (range.ranged) {
+        const double step = 1.0 / options.fps;
+        std::fprintf(stderr,
+                     "kablotz: wrote %lld frames of %dx%d to %s (%.2f s to %.2f s of music)\n",
+                     static_cast<long long>(sink->Frames()), width, height,
+                     options.capturePath.c_str(), static_cast<double>(range.first) * step,
+                     static_cast<double>(range.first + sink->Frames()) * step);
+    } else {
+        std::fprintf(stderr, "kablotz: wrote %lld frames of %dx%d to %s\n",
+                     static_cast<long long>(sink->Frames()), width, height,
+                     options.capturePath.c_str());
+    }
     return 0;
 }

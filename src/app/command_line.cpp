@@ -255,14 +255,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
     std::string from;
     std::string to;
     std::string part;
-    app.add_option("--from", from,
-                   "Start the show at TIME: seconds of music (83.5, 83.5s), minutes:seconds "
-                   "(1:23.5), or a part's number (1-19) or name, e.g. \"greetings\"; the "
-                   "parts before are set up without being shown (a time needs --bench)")
+    app.add_option(
+           "--from", from,
+           "Start the show at TIME: seconds of music (83.5, 83.5s), minutes:seconds "
+           "(1:23.5), or a part's number (1-19) or name, e.g. \"greetings\"; the "
+           "parts before are set up without being shown (a time needs --bench or --capture)")
         ->option_text("TIME");
     app.add_option("--to", to,
-                   "With --bench: end after the last frame before TIME (forms as --from; a part "
-                   "means its end)")
+                   "With --bench or --capture: end after the last frame before TIME (forms as "
+                   "--from; a part means its end)")
         ->option_text("TIME");
     app.add_option("--part", part, "The same as --from N")->option_text("N");
     app.add_option("--frames", o.frames,
@@ -352,10 +353,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
             cl.exitCode = 2;
             return cl;
         }
-        if (start->part < 0 && start->seconds > 0.0 && !o.bench) {
+        if (start->part < 0 && start->seconds > 0.0 && !o.bench && o.capturePath.empty()) {
             std::fprintf(stderr,
-                         "kablotz: %s %s: a time needs --bench; a part's number or name "
-                         "starts the show anywhere\n",
+                         "kablotz: %s %s: a time needs --bench or --capture; a part's number or "
+                         "name starts the show anywhere\n",
                          fromOption, from.c_str());
             cl.exitCode = 2;
             return cl;
@@ -389,12 +390,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
             cl.exitCode = 2;
             return cl;
         }
-        if (!o.bench) {
-            std::fprintf(stderr, "kablotz: --to needs --bench\n");
+        if (!o.bench && o.capturePath.empty()) {
+            std::fprintf(stderr, "kablotz: --to needs --bench or --capture\n");
             cl.exitCode = 2;
             return cl;
         }
     }
+    o.range = !from.empty() || !to.empty();
     if (windowed) s.fullscreen = false;
     if (fullscreen) s.fullscreen = true;
     // A sound output named on the command line outdoes a remembered "No sound", not --no-sound.

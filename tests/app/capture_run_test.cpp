@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/run_options.h"
 #include "fixtures.h"
+#include "parse_quietly.h"
 #include "show/log.h"
+#include "show/stage.h"
 #include "show_data.h"
 
 // With sound the parts follow the module rendered in lock-step with the pictures: the first
@@ -47,4 +50,51 @@ TEST(CaptureRun, PartsChangeOnTheModulesOrders) {
     ASSERT_GE(musicStart, 0);
     // Frame k after the music start shows k / 10 s of music; order 4 starts at 15.36 s.
     EXPECT_EQ(saabFirst - musicStart, 154);
+}
+
+// --from, --to and --part cut a capture to a range of the music; their bad values are refused
+// as they are for --bench, naming the option.
+TEST(CaptureRun, TakesARangeOfTheMusic) {
+    const struct {
+        std::vector<const char*> args;
+        int firstPart;
+        double startSeconds, endSeconds;
+        bool range;
+    } good[] = {
+        {{"--capture", "x.mp4"}, 0, 0.0, 0.0, false},
+        {{"--capture", "x.mp4", "--from", "60", "--to", "70"}, 0, 60.0, 70.0, true},
+        {{"--capture", "x.mp4", "--to", "1:10"}, 0, 0.0, 70.0, true},
+        {{"--capture", "x.mp4", "--from", "0"}, 0, 0.0, 0.0, true},
+        {{"--capture", "frames", "--part", "12"}, 11, 0.0, 0.0, true},
+        {{"--capture", "x.mkv", "--from", "greetings", "--to", "greetings"},
+         11,
+         0.0,
+         32 * static_cast<double>(ORDER_SECONDS),
+         true},
+    };
+    for (const auto& c : good) {
+        const auto [cl, said] = ParseQuietly(c.args);
+        SCOPED_TRACE(said);
+        EXPECT_EQ(cl.exitCode, -1);
+        EXPECT_EQ(cl.options.firstPart, c.firstPart);
+        EXPECT_DOUBLE_EQ(cl.options.startSeconds, c.startSeconds);
+        EXPECT_DOUBLE_EQ(cl.options.endSeconds, c.endSeconds);
+        EXPECT_EQ(cl.options.range, c.range);
+    }
+    const struct {
+        std::vector<const char*> args;
+        std::string says;
+    } bad[] = {
+        {{"--capture", "x.mp4", "--from", "abc"}, "--from abc: not a time of the show; give"},
+        {{"--capture", "x.mp4", "--part", "1:75"}, "--part 1:75: not a time of the show"},
+        {{"--capture", "x.mp4", "--from", "3:00"}, "--from 3:00: past the end of the show"},
+        {{"--capture", "x.mp4", "--to", "9999"}, "--to 9999: past the end of the show"},
+        {{"--capture", "x.mp4", "--from", "70", "--to", "60"}, "--to 60: not after the start"},
+        {{"--capture", "x.mp4", "--from", "1:10", "--to", "70"}, "--to 70: not after the start"},
+    };
+    for (const auto& c : bad) {
+        const auto [cl, said] = ParseQuietly(c.args);
+        EXPECT_EQ(cl.exitCode, 2) << c.says;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
 }
