@@ -170,6 +170,8 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
             // sample.
             for (int64_t k = 0; k < range.first; ++k)
                 music.Render(audio.data(), frameSamples.Next());
+            part = kTimeline[static_cast<size_t>(index)].name;
+            progress.Update(part, 0, range.total);  // the rate counts from here
         }
         part = kTimeline[static_cast<size_t>(index)].name;
     };

@@ -37,8 +37,9 @@ std::string ProgressBar::Format(const std::string& part, double fraction, double
 
 void ProgressBar::Update(const std::string& part, int64_t done, int64_t total) {
     const double now = clock_->Now();
-    if (start_ < 0) {
-        // The rate counts the frames done since the clock started.
+    if (start_ < 0 || done == 0) {
+        // The rate counts the frames done since the clock started; while none is done (a
+        // range's lead-in: the loading and the frames before it) it starts again.
         start_ = now;
         startDone_ = done;
     }

@@ -9,8 +9,9 @@
 
 // On a terminal, one line on stderr redrawn in place: part name, percent done, frames per
 // second, how many times faster than real time that is (the show running at showFps) and the
-// time left. Redraws at most ten times a second, and whenever the part changes. Elsewhere (a
-// log file, a pipe) only one summary line, at Finish.
+// time left, the rate measured from the last update with nothing done yet. Redraws at most ten
+// times a second, and whenever the part changes. Elsewhere (a log file, a pipe) only one summary
+// line, at Finish.
 class ProgressBar {
   public:
     enum class Output { kAuto, kTerminal, kSummary };  // kAuto: kTerminal when out is a tty

@@ -569,6 +569,36 @@ TEST(ProgressBar, AwayFromATerminalOnlyOneSummaryLine) {
         << text;
 }
 
+// A range of the show: the loading and the frames before the range take their time with
+// nothing done; the rate counts from the range's first frame.
+TEST(ProgressBar, TheRateLeavesOutALeadInWithNothingDone) {
+    for (const ProgressBar::Output output :
+         {ProgressBar::Output::kTerminal, ProgressBar::Output::kSummary}) {
+        FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        VirtualClock clock;
+        ProgressBar bar(25, out, &clock, output);
+        for (int k = 0; k < 30; ++k) {
+            clock.Advance(0.1);
+            bar.Update("loading", 0, 50);
+        }
+        for (int f = 1; f <= 50; ++f) {
+            clock.Advance(0.02);
+            bar.Update("Greetings", f, 50);
+        }
+        bar.Finish();
+        std::rewind(out);
+        std::string text;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof(buffer), out)) text += buffer;
+        std::fclose(out);
+        const std::string said = output == ProgressBar::Output::kTerminal
+                                     ? "100.0%   50.0 fps  2.00x real time"
+                                     : "50 frames in 1.0 s, 50.0 frames/s, 2.00x real time";
+        EXPECT_NE(text.find(said), std::string::npos) << text;
+    }
+}
+
 namespace {
 
 // Every entry of dir, sorted: what a capture left beside its target.
