@@ -109,6 +109,112 @@ class CaptureMusic final : public MusicPlayer {
     Music& music_;
 };
 
+// The frames of a capture, one per presented frame of the show: its picture and its sound
+// into the sink, or, before a range, its sound rendered and left out; the progress shown.
+class Recorder {
+  public:
+    Recorder(const RunOptions& options, int scale, int mixRate, CaptureSink& sink, Music& music)
+        : scale_(scale),
+          range_(ChooseRange(options)),
+          // A show that runs an order past its length is stuck (a damaged song, a clock that
+          // does not move): the capture stops there instead of filling the disk.
+          frameLimit_(range_.total +
+                      static_cast<int64_t>(static_cast<double>(ORDER_SECONDS) * options.fps)),
+          samples_(mixRate, options.fps),
+          audio_(samples_.Most() * 2),
+          sink_(sink),
+          music_(music),
+          progress_(options.fps) {}
+
+    bool Ranged() const { return range_.ranged; }
+    int64_t FirstFrame() const { return range_.first; }
+    // Why the capture failed; empty when it did not.
+    const std::string& Error() const { return error_; }
+    void Finish() { progress_.Finish(); }
+
+    void OnPart(int index) {
+        if (part_ == "loading" && range_.ranged) {
+            // The first frame of the range comes next. The frames before it were made unseen,
+            // in one go; their sound is rendered now and left out, up to the range's first
+            // sample.
+            for (int64_t k = 0; k < range_.first; ++k)
+                music_.Render(audio_.data(), samples_.Next());
+            part_ = kTimeline[static_cast<size_t>(index)].name;
+            progress_.Update(part_, 0, range_.total);  // the rate counts from here
+        }
+        part_ = kTimeline[static_cast<size_t>(index)].name;
+    }
+
+    // False ends the show: a failure, or all the frames wanted.
+    bool OnFrame(const Surface& picture) {
+        if (!error_.empty()) return false;
+        if (StopSignals::Caught() != 0) {
+            error_ = StopSignals::IsInterrupt(StopSignals::Caught()) ? "interrupted" : "terminated";
+            return false;
+        }
+        const size_t samples = samples_.Next();
+        music_.Render(audio_.data(), samples);
+        if (range_.ranged && part_ == "loading") {
+            // The loading picture and its fade (silent) are not part of a range.
+            progress_.Update(part_, 0, range_.total);
+            return true;
+        }
+        bool goOn = true;
+        if (Result<void> added = sink_.AddFrame(picture, scale_, audio_.data(), samples); !added) {
+            error_ = added.error();
+            goOn = false;
+        } else if (sink_.Frames() > frameLimit_) {
+            error_ = "the show ran past its length of " + std::to_string(range_.total) +
+                     " frames; stopped after " + std::to_string(sink_.Frames());
+            goOn = false;
+        } else if (range_.frames > 0 && part_ != "loading" && ++partFrames_ == range_.frames) {
+            goOn = false;  // as many frames as asked for: a complete capture
+        }
+        progress_.Update(part_, sink_.Frames(), std::max<int64_t>(range_.total, sink_.Frames()));
+        return goOn;
+    }
+
+  private:
+    int scale_;
+    CaptureRange range_;
+    int64_t frameLimit_;
+    FrameSamples samples_;
+    std::vector<int16_t> audio_;
+    CaptureSink& sink_;
+    Music& music_;
+    ProgressBar progress_;
+    std::string part_ = "loading";
+    int64_t partFrames_ = 0;  // frames since the first part started
+    std::string error_;
+};
+
+// The capture's frame: the picture scaled by --scale, or by the largest whole number that fits
+// --size, centred on black. A scale below 1 when the picture does not fit.
+struct CaptureFrame {
+    int width = 0;
+    int height = 0;
+    int scale = 0;
+    CaptureOptions options;
+};
+
+CaptureFrame ChooseFrame(const DemoSettings& settings, const RunOptions& options) {
+    const DisplayLayout layout = ChooseDisplayLayout(settings);
+    CaptureFrame frame;
+    frame.options.crf = options.crf;
+    frame.options.preset = options.preset;
+    frame.width = layout.width * options.scale;
+    frame.height = layout.height * options.scale;
+    frame.scale = options.scale;
+    if (options.captureWidth > 0) {
+        // The picture at the largest integer scale its 4:3 area allows, centred on black.
+        frame.width = options.captureWidth;
+        frame.height = options.captureHeight;
+        frame.scale = LetterboxScale(layout.width, layout.height, frame.width, frame.height);
+        frame.options.centre = true;
+    }
+    return frame;
+}
+
 }  // namespace
 
 int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) {
@@ -116,30 +222,17 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
     DemoSettings settings = OfflineSettings(chosen, false);
     if (settings.mixRate <= 0) settings.mixRate = kDefaultMixRate;
 
-    const DisplayLayout layout = ChooseDisplayLayout(settings);
-    CaptureOptions captureOptions;
-    captureOptions.crf = options.crf;
-    captureOptions.preset = options.preset;
-    int width = layout.width * options.scale;
-    int height = layout.height * options.scale;
-    int scale = options.scale;
-    if (options.captureWidth > 0) {
-        // The picture at the largest integer scale its 4:3 area allows, centred on black.
-        width = options.captureWidth;
-        height = options.captureHeight;
-        scale = LetterboxScale(layout.width, layout.height, width, height);
-        captureOptions.centre = true;
-        if (scale < 1) {
-            std::fprintf(stderr, "kablotz: --size %dx%d is smaller than the %dx%d picture\n", width,
-                         height, layout.width, layout.height);
-            return 2;
-        }
+    const CaptureFrame frame = ChooseFrame(settings, options);
+    if (frame.scale < 1) {
+        const DisplayLayout layout = ChooseDisplayLayout(settings);
+        std::fprintf(stderr, "kablotz: --size %dx%d is smaller than the %dx%d picture\n",
+                     frame.width, frame.height, layout.width, layout.height);
+        return 2;
     }
     // From here on a signal ends the capture through the sink, which leaves the target alone.
     StopSignals stopSignals;
-    std::string error;
-    auto created = CaptureSink::Create(options.capturePath, width, height, options.fps,
-                                       settings.mixRate, captureOptions);
+    auto created = CaptureSink::Create(options.capturePath, frame.width, frame.height, options.fps,
+                                       settings.mixRate, frame.options);
     if (!created) {
         std::fprintf(stderr, "kablotz: cannot capture to %s: %s\n", options.capturePath.c_str(),
                      created.error().c_str());
@@ -148,76 +241,26 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
     std::unique_ptr<CaptureSink> sink = std::move(*created);
     sink->SetStopCheck([] { return StopSignals::Caught() != 0; });
 
-    Music music;
-    CaptureMusic captureMusic(music);
-    ProgressBar progress(options.fps);
-    const CaptureRange range = ChooseRange(options);
-    // A show that runs an order past its length is stuck (a damaged song, a clock that does
-    // not move): the capture stops there instead of filling the disk.
-    const int64_t frameLimit =
-        range.total + static_cast<int64_t>(static_cast<double>(ORDER_SECONDS) * options.fps);
-    FrameSamples frameSamples(settings.mixRate, options.fps);
-    std::vector<int16_t> audio(frameSamples.Most() * 2);
-    bool failed = false;
-    std::string part = "loading";
-    int64_t partFrames = 0;  // frames since the first part started
-
-    OfflineHooks hooks;
-    hooks.onPart = [&](int index) {
-        if (part == "loading" && range.ranged) {
-            // The first frame of the range comes next. The frames before it were made unseen,
-            // in one go; their sound is rendered now and left out, up to the range's first
-            // sample.
-            for (int64_t k = 0; k < range.first; ++k)
-                music.Render(audio.data(), frameSamples.Next());
-            part = kTimeline[static_cast<size_t>(index)].name;
-            progress.Update(part, 0, range.total);  // the rate counts from here
-        }
-        part = kTimeline[static_cast<size_t>(index)].name;
-    };
-    hooks.onFrame = [&](const Surface& picture) {
-        if (failed) return false;
-        if (StopSignals::Caught() != 0) {
-            failed = true;
-            error = StopSignals::IsInterrupt(StopSignals::Caught()) ? "interrupted" : "terminated";
-            return false;
-        }
-        const size_t samples = frameSamples.Next();
-        music.Render(audio.data(), samples);
-        if (range.ranged && part == "loading") {
-            // The loading picture and its fade (silent) are not part of a range.
-            progress.Update(part, 0, range.total);
-            return true;
-        }
-        bool goOn = true;
-        if (Result<void> added = sink->AddFrame(picture, scale, audio.data(), samples); !added) {
-            error = added.error();
-            failed = true;
-            goOn = false;
-        } else if (sink->Frames() > frameLimit) {
-            error = "the show ran past its length of " + std::to_string(range.total) +
-                    " frames; stopped after " + std::to_string(sink->Frames());
-            failed = true;
-            goOn = false;
-        } else if (range.frames > 0 && part != "loading" && ++partFrames == range.frames) {
-            goOn = false;  // as many frames as asked for: a complete capture
-        }
-        progress.Update(part, sink->Frames(), std::max<int64_t>(range.total, sink->Frames()));
-        return goOn;
-    };
     // The music is rendered here, in step with the frames, not played.
+    Music music;
     if (const Result<void> offline = music.InitOffline(settings.mixRate); !offline) {
         std::fprintf(stderr, "kablotz: %s\n", offline.error().c_str());
         return 1;
     }
+    CaptureMusic captureMusic(music);
+    Recorder recorder(options, frame.scale, settings.mixRate, *sink, music);
+    OfflineHooks hooks;
+    hooks.onPart = [&](int index) { recorder.OnPart(index); };
+    hooks.onFrame = [&](const Surface& picture) { return recorder.OnFrame(picture); };
     const int exitCode = RunOffline(settings, options, captureMusic, log, hooks);
-    progress.Finish();
+    recorder.Finish();
 
+    const bool failed = !recorder.Error().empty();
     if (failed || exitCode != 0) {
         // The sink goes without Finish: its temporaries are removed, the target left alone.
         if (failed) {
             std::fprintf(stderr, "kablotz: capture to %s failed: %s\n", options.capturePath.c_str(),
-                         error.c_str());
+                         recorder.Error().c_str());
         } else {
             std::fprintf(stderr, "kablotz: the show failed; nothing written to %s\n",
                          options.capturePath.c_str());
@@ -231,17 +274,15 @@ int RunCapture(const DemoSettings& chosen, const RunOptions& options, Log& log) 
                      finished.error().c_str());
         return StopSignals::Caught() != 0 ? 128 + StopSignals::Caught() : 1;
     }
-    if (range.ranged) {
+    std::fprintf(stderr, "kablotz: wrote %lld frames of %dx%d to %s",
+                 static_cast<long long>(sink->Frames()), frame.width, frame.height,
+                 options.capturePath.c_str());
+    if (recorder.Ranged()) {
         const double step = 1.0 / options.fps;
-        std::fprintf(stderr,
-                     "kablotz: wrote %lld frames of %dx%d to %s (%.2f s to %.2f s of music)\n",
-                     static_cast<long long>(sink->Frames()), width, height,
-                     options.capturePath.c_str(), static_cast<double>(range.first) * step,
-                     static_cast<double>(range.first + sink->Frames()) * step);
-    } else {
-        std::fprintf(stderr, "kablotz: wrote %lld frames of %dx%d to %s\n",
-                     static_cast<long long>(sink->Frames()), width, height,
-                     options.capturePath.c_str());
+        std::fprintf(stderr, " (%.2f s to %.2f s of music)",
+                     static_cast<double>(recorder.FirstFrame()) * step,
+                     static_cast<double>(recorder.FirstFrame() + sink->Frames()) * step);
     }
+    std::fputc('\n', stderr);
     return 0;
 }
