@@ -3,7 +3,7 @@
 # stays whole until a new one is complete, a signal at any step ends the run with 128 + the
 # signal, two captures to one target never both write it, and a module that cannot carry the
 # show leaves no frames. Also: a settings.ini that is a FIFO does not hang the windowed show.
-# Small captures throughout (the credits, a few frames at 10 frames/s).
+# Small captures throughout (the first 8 s of music, a few frames at 10 frames/s).
 set -euo pipefail
 kablotz=$1
 data=$2
@@ -14,7 +14,7 @@ fail() {
     echo "FAIL: $*"
     status=1
 }
-tiny=(--part credits --fps 10 --scale 1 --data-dir "$data")
+tiny=(--to 8s --fps 10 --scale 1 --data-dir "$data")
 
 # run CMD...: runs it with stderr in $work/said.txt and sets $code.
 run() {
@@ -49,7 +49,7 @@ only() {
 }
 fingerprint() { (cd "$1" && ls && cat ./*) | md5sum; }
 
-# The earlier capture: 3 frames of the credits.
+# The earlier capture: 3 frames.
 "$kablotz" --capture "$work/cap/out" --frames 3 "${tiny[@]}" 2> /dev/null
 earlier=$(fingerprint "$work/cap/out")
 [ "$(ls "$work/cap/out" | grep -c png)" -eq 3 ] || fail "earlier capture: $(ls "$work/cap/out")"
