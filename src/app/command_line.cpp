@@ -255,11 +255,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
     std::string from;
     std::string to;
     std::string part;
-    app.add_option(
-           "--from", from,
-           "Start the show at TIME: seconds of music (83.5, 83.5s), minutes:seconds "
-           "(1:23.5), or a part's number (1-19) or name, e.g. \"greetings\"; the "
-           "parts before are set up without being shown (a time needs --bench or --capture)")
+    app.add_option("--from", from,
+                   "Start the show at TIME: seconds of music (83.5, 83.5s), minutes:seconds "
+                   "(1:23.5), or a part's number (1-19) or name, e.g. \"greetings\"; the "
+                   "parts before are set up without being shown (a time needs --bench or "
+                   "--capture)")
         ->option_text("TIME");
     app.add_option("--to", to,
                    "With --bench or --capture: end after the last frame before TIME (forms as "

@@ -20,8 +20,8 @@ struct RunOptions {
     std::string snapshotDir;       // with bench: one PNG per part, half an order into it
     int firstPart = 0;             // index in the timeline of the part the show starts at
     double startSeconds = 0.0;     // > 0: the music time the show starts at (overrides firstPart)
-    double endSeconds = 0.0;       // > 0: bench, capture: the frames end before this music time
-    bool range = false;  // --from, --part or --to given: a capture holds only the range's frames
-    int frames = 0;      // with bench: stop after this many frames of the parts; 0 = all
-    double frameStep = 0.0;  // frame period of an offline run; 0 on the real-time display
+    double endSeconds = 0.0;       // > 0: with bench: the frames end before this music time
+    int frames = 0;                // with bench: stop after this many frames of the parts; 0 = all
+    double frameStep = 0.0;        // frame period of an offline run; 0 on the real-time display
+    bool range = false;            // --from, --part or --to given: capture only that range
 };
