@@ -244,6 +244,14 @@ try {
       'play: Escape ends the show on the end screen')
     const again = await page.locator('#again').boundingBox()
     check(again.width >= 44 && again.height >= 44, `touch: Play again is ${again.width.toFixed(0)}x${again.height.toFixed(0)} px`)
+    // Play again: a new run of the program, with its music from the start.
+    await page.click('#again')
+    await page.waitForFunction(() => window.kablotz.firstMusicFrame && window.kablotz.frames > 60, null, { timeout: 30000 })
+    const replay = await page.evaluate(() => window.kablotz.heard)
+    await page.keyboard.press('Escape')
+    await page.waitForFunction(() => window.kablotz.phase !== 'running', null, { timeout: 10000 })
+    check(replay.order === 0 && await page.evaluate(() => window.kablotz.phase) === 'ended',
+      `play: Play again plays the show from its start with music (heard ${replay.order}/${replay.row})`)
     check(errors.length === 0, `play: no page errors ${errors.join('; ')}`)
     await page.close()
   }
@@ -257,6 +265,36 @@ try {
     const startMs = await startShow(page)
     check(startMs <= 1500, `start: at 4x CPU throttling the first frame with music ${startMs.toFixed(0)} ms after the click (at most 1500)`)
     await page.close()
+  }
+
+  // --- Play without sound: the show started behind the panel runs with its music muted -----------
+  {
+    const page = await browser.newPage({ viewport: { width: 960, height: 600 } })
+    await page.goto(base)
+    await page.waitForSelector('#play:not([disabled])', { timeout: 30000 })
+    await page.click('#play-silent')
+    await page.waitForFunction(() => window.kablotz.frames > 60 && window.kablotz.heard, null, { timeout: 30000 })
+    const silent = await page.evaluate(() => ({ gain: window.kablotz.audio.gain.gain.value, heard: window.kablotz.heard }))
+    await page.keyboard.press('Escape')
+    await page.waitForFunction(() => window.kablotz.phase !== 'running', null, { timeout: 10000 })
+    check(silent.gain === 0 && await page.evaluate(() => window.kablotz.phase) === 'ended',
+      `play: without sound the show runs (at ${silent.heard.order}/${silent.heard.row}) with its music silent and ends on Escape`)
+    await page.close()
+  }
+
+  // --- a second visit without a network: the service worker's copy -------------------------------
+  {
+    const context = await browser.newContext()
+    const page = await context.newPage()
+    await page.goto(base)
+    await page.waitForFunction(() => window.kablotz.phase === 'ready', null, { timeout: 30000 })
+    await page.evaluate(() => navigator.serviceWorker.ready)
+    await page.waitForTimeout(500)
+    await context.setOffline(true)
+    await page.reload()
+    const startMs = await startShow(page).catch(() => -1)
+    check(startMs >= 0, `offline: a second visit without a network plays with music (${startMs.toFixed(0)} ms after the click)`)
+    await context.close()
   }
 
   // --- the start panel: sizes, touch targets; sharp scaling at 1280x720 -----------------------
@@ -338,7 +376,8 @@ try {
     await page.route(`**/${file}`, (route) => route.fulfill(reply))
     await page.goto(base + query)
     await page.waitForFunction(() => ['ready', 'ended', 'error'].includes(window.kablotz.phase), null, { timeout: 30000 })
-    if (!query && await page.evaluate(() => window.kablotz.phase === 'ready')) await page.click('#play-silent')
+    // (The show started behind the panel may report its failure a moment after the data.)
+    if (!query) await page.evaluate(() => window.kablotz.phase === 'ready' && document.getElementById('play-silent').click())
     await page.waitForFunction(() => ['ended', 'error'].includes(window.kablotz.phase), null, { timeout: 30000 })
     const shown = await page.isVisible('#error') ? await page.textContent('#error-text') : ''
     check(expected.test(shown) && !/Aborted|ASSERTIONS/.test(shown), `errors: a ${what} is reported on the page ("${shown}")`)

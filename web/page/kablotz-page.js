@@ -154,10 +154,12 @@ class Audio {
         break
       case 3:  // stop
         this.playing = this.pending = false
+        this.rows = []
         port.postMessage({ cmd: 'stop' })
         break
       case 5:  // free
         this.playing = this.pending = false
+        this.rows = []
         port.postMessage({ cmd: 'free' })
         break
       case 4:  // volume, 64 = the module's level
@@ -246,7 +248,12 @@ function fitCanvas() {
 window.addEventListener('resize', fitCanvas)
 const keys = []
 
-const namedKeys = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9, ' ': 32 }
+// The codes the desktop console gives these keys (128 + the low 7 bits of SDL's key code). F11
+// and F12 stay the browser's (full screen, its tools).
+const namedKeys = {
+  Escape: 27, Enter: 13, Backspace: 8, Tab: 9, ' ': 32, Home: 202, PageUp: 203, End: 205,
+  PageDown: 206, ArrowRight: 207, ArrowLeft: 208, ArrowDown: 209, ArrowUp: 210,
+}
 window.addEventListener('keydown', (e) => {
   if (state.phase !== 'running') return
   let code = namedKeys[e.key]
@@ -414,6 +421,7 @@ async function launch(args) {
 async function run(args) {
   state.phase = 'running'
   state.frames = 0
+  state.firstMusicFrame = null
   await launch(args)
 }
 
