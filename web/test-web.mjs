@@ -317,7 +317,7 @@ try {
     }
     await page.setViewportSize({ width: 1280, height: 720 })
     // (Once the show started behind the panel waits for the click and draws no more.)
-    await page.waitForSelector('#play:not([disabled])', { timeout: 30000 })
+    await page.waitForFunction(() => window.kablotz.audio.pending, null, { timeout: 30000 })
     // Every fourth row lit: each lit row must come out equally tall (3.6 px at 720 px) and
     // sharp (whole pixels inside, at most one blended pixel at each edge).
     await page.evaluate(() => {

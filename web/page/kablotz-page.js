@@ -65,6 +65,7 @@ class Audio {
     this.rows = []  // [context time the row starts, order * 256 + row], oldest first
     this.serial = 0
     this.playing = false  // the show has started the song
+    this.started = false  // the show has started a song once
     this.released = false  // the Play click came: the song may sound
     this.pending = false  // the song waits for the click
     this.muted = false
@@ -142,12 +143,9 @@ class Audio {
     switch (command) {
       case 1:  // play from the start
         this.rows = []
-        this.playing = true
+        this.playing = this.started = true
         if (this.released) this.play()
-        else {
-          this.pending = true
-          if (this.onPending) this.onPending()
-        }
+        else this.pending = true
         break
       case 2:  // jump to an order
         port.postMessage({ cmd: 'order', value })
@@ -263,14 +261,15 @@ window.addEventListener('keydown', (e) => {
   e.preventDefault()
 })
 
-// The show's clock. Before the Play click the show loads and fades its loading picture out of
-// sight: that runs five times as fast, so the show is soon waiting for the click with its song.
+// The show's clock. A show started behind the start panel loads and fades its loading picture
+// out of sight: that runs five times as fast up to its song, so the show soon waits for the
+// click with it (or, clicked earlier, soon sounds).
 const clock = {
   ahead: 0,
   last: 0,
   now() {
     const t = performance.now()
-    if (prestarted && state.phase === 'ready' && this.last) this.ahead += (t - this.last) * 4
+    if (prestarted && audio && !audio.started && this.last) this.ahead += (t - this.last) * 4
     this.last = t
     return t + this.ahead
   },
@@ -313,6 +312,8 @@ const page = {
     if (audio && audio.waiting()) return
     const heard = audio ? audio.heard() : -1
     draw(pixels, width, height)
+    // Out of sight until the click; a show started behind the panel until its music.
+    if (state.phase === 'running' && (!prestarted || !audio || audio.started)) canvas.classList.remove('idle')
     ++state.frames
     if (heard >= 0 && !state.firstMusicFrame) state.firstMusicFrame = { at: performance.now() }
     if (audio && audio.playing) logSync(heard)
@@ -497,7 +498,6 @@ async function play(withSound) {
   $('start').classList.add('fading')
   setTimeout(() => $('start').classList.add('hidden'), 600)
   $('fullscreen').classList.remove('hidden')
-  canvas.classList.remove('idle')
   state.sound = withSound
   if (prestarted) {
     // The show started behind the panel: let its song (muted without sound) and clock go.
@@ -555,8 +555,7 @@ async function main() {
     showError(`The show could not be loaded: ${e.message}.`)
     return
   }
-  const loaded = `${(showData.length / 1048576).toFixed(1)} MiB loaded.`
-  $('progress-text').textContent = loaded
+  $('progress-text').textContent = `${(showData.length / 1048576).toFixed(1)} MiB loaded.`
   state.phase = 'ready'
   if (query.has('bench')) {
     $('start').classList.add('hidden')
@@ -567,20 +566,9 @@ async function main() {
     setTimeout(() => run(argsFromQuery(false)).catch((e) => showError(String(e.message || e))), 50)
     return
   }
+  $('play').disabled = !audio
   $('play-silent').disabled = false
-  // Play comes when the show started behind the panel waits for it, ready to sound at once
-  // (or after 4 s whatever it does).
-  if (audio) {
-    $('progress-text').textContent += ' Preparing the sound\u2026'
-    const playable = () => {
-      if (!audio || state.phase !== 'ready') return
-      $('play').disabled = false
-      $('progress-text').textContent = loaded
-    }
-    audio.ready.then(() => prestart()).catch(() => {})
-    audio.onPending = playable
-    setTimeout(playable, 4000)
-  }
+  if (audio) audio.ready.then(() => prestart()).catch(() => {})
   $('play').onclick = () => play(true).catch((e) => showError(String(e.message || e)))
   $('play-silent').onclick = () => play(false).catch((e) => showError(String(e.message || e)))
 }
