@@ -90,10 +90,20 @@ class Audio {
     this.node.connect(this.gain).connect(this.context.destination)
     await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error('its player did not start within 10 s')), 10000)
+      let started = false
       this.node.port.onmessage = (e) => {
         const m = e.data
-        if (m.cmd === 'ready') { clearTimeout(timer); resolve() }
-        if (m.cmd === 'error') { clearTimeout(timer); reject(new Error(m.message)); if (state.phase === 'running') showError(`The music could not be played: ${m.message}`) }
+        if (m.cmd === 'ready') {
+          clearTimeout(timer)
+          started = true
+          resolve()
+        }
+        if (m.cmd === 'error') {
+          // Before it started the page offers the show without sound; after, the show stops.
+          clearTimeout(timer)
+          if (started) showError(`The music could not be played: ${m.message}.`)
+          else reject(new Error(m.message))
+        }
         if (m.cmd === 'row' && m.serial === this.serial && this.playing) {
           this.rows.push([m.frame / this.context.sampleRate, m.position])
           if (this.rows.length > 4096) this.rows.splice(0, 2048)
