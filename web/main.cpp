@@ -27,6 +27,10 @@
 #include "show/log.h"
 #include "show/player.h"
 
+// The page's clock in milliseconds: performance.now(), run ahead by the page while the show
+// prepares out of sight before its Play click.
+EM_JS(double, KablotzNow, (), { return Module.kablotzNow ? Module.kablotzNow() : performance.now(); });
+
 // Tells the page the show has ended, with its exit code.
 EM_JS(void, KablotzEnded, (int code), {
     if (Module.kablotzEnded) Module.kablotzEnded(code);
@@ -43,11 +47,23 @@ struct WebShow {
     DataSource data;  // after the log: its report writes to the log
     std::unique_ptr<Display> display;
     std::unique_ptr<Player> player;
+    double lastFrame = -1.0;  // when the show last made a frame (seconds)
+    double held = 0.0;        // how long its clock has stood still
 };
 
 void Frame(void* arg) {
     WebShow& web = *static_cast<WebShow*>(arg);
-    if (StepDemo(*web.player, web.console, emscripten_get_now() / 1000.0)) return;
+    const double now = KablotzNow() / 1000.0;
+    // A song is started but not heard yet (the page's player needs a moment, or the page holds
+    // the song until its Play click): the show's clock stands still and no frame is made, so the
+    // pictures begin with the music.
+    if (web.lastFrame >= 0.0 && web.music.WaitingToBeHeard()) {
+        web.held += now - web.lastFrame;
+        web.lastFrame = now;
+        return;
+    }
+    web.lastFrame = now;
+    if (StepDemo(*web.player, web.console, now - web.held)) return;
     emscripten_cancel_main_loop();
     const int code = FinishDemo(*web.player, web.console, web.music, web.log);
     delete &web;

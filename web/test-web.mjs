@@ -1,9 +1,14 @@
 // The browser build in headless Chromium, served on 127.0.0.1:
 //   - ?bench prints the same frame hash as the native `kablotz --bench` (per-part frames/s of
 //     both are printed side by side);
-//   - Play starts the show: the canvas shows changing pictures, the heard order/row advances
-//     with the audio clock, Escape ends the show on the end screen;
-//   - a missing or damaged data file is reported on the page.
+//   - Play starts the show: the first frame with music soon after the click (also at 4x CPU
+//     throttling), no picture before the music is heard, each new row on screen when it is
+//     heard (by the output's timestamps), changing pictures, Escape ends the show on the end
+//     screen;
+//   - the picture is enlarged sharply (whole pixels, then a linear step) with even rows;
+//   - a missing or damaged data file or program, or a missing music player, is reported on the
+//     page readably (without the player, at once with an offer to play without sound);
+//   - buttons and links are at least 44 px in both directions.
 // Usage: node web/test-web.mjs BUILD_WEB NATIVE_BUILD [--shots DIR]
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
@@ -51,6 +56,45 @@ const sampleCanvas = () => {
     digest = (digest * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) >>> 0
   }
   return { lit, digest }
+}
+
+const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]
+}
+
+// How far each new row on screen is from the moment it is heard (milliseconds, positive = the
+// picture is late), from the page's log: per frame shown, when it appears, the row it shows and
+// the output timestamp of that moment; per row of the song, the context time it starts at.
+// Frames before `from` (performance time) are left out. `onTime` holds the rows whose frame
+// came one frame interval after the one before: a frame the browser had no time to make shows
+// a row late whatever the clock (that is speed, not sync).
+function syncOffsets(sync, from) {
+  const offsets = []
+  offsets.onTime = []
+  const { frames, rows } = sync
+  for (let i = 1; i < frames.length; ++i) {
+    const [shown, position, contextTime, performanceTime] = frames[i]
+    if (shown < from || position < 0 || position === frames[i - 1][1] || performanceTime <= 0) continue
+    // The row's latest start before the moment it is shown (a row repeats when the song loops).
+    const heardContext = contextTime + (shown - performanceTime) / 1000
+    let start = null
+    for (const [t, p] of rows) if (p === position && t <= heardContext + 0.5) start = t
+    if (start === null) continue
+    const offset = shown - (performanceTime + (start - contextTime) * 1000)
+    offsets.push(offset)
+    if (shown - frames[i - 1][0] < 1.5 * sync.interval) offsets.onTime.push(offset)
+  }
+  return offsets
+}
+
+// Clicks Play once the page offers it; returns the milliseconds from the click to the first
+// frame with music.
+async function startShow(page) {
+  await page.waitForSelector('#play:not([disabled])', { timeout: 30000 })
+  await page.click('#play')
+  await page.waitForFunction(() => window.kablotz.firstMusicFrame, null, { timeout: 30000 })
+  return page.evaluate(() => window.kablotz.firstMusicFrame.at - window.kablotz.clickedAt)
 }
 
 // The number of differing pixels of two PNG data URLs and the largest channel difference.
@@ -135,30 +179,53 @@ try {
     await page.close()
   }
 
-  // --- play: pictures, heard position, Escape --------------------------------------------------
+  // --- play: start, sync, pictures, heard position, Escape -------------------------------------
   {
     const page = await browser.newPage({ viewport: { width: 960, height: 600 } })
     const errors = []
     page.on('pageerror', (e) => errors.push(String(e)))
     await page.goto(base + (shotsDir ? '?debug' : ''))
-    await page.waitForFunction(() => window.kablotz.phase === 'ready', null, { timeout: 30000 })
-    await page.click('#play')
-    await page.waitForFunction(() => window.kablotz.heard !== null, null, { timeout: 30000 })
+    const startMs = await startShow(page)
+    check(startMs <= 1000, `start: the first frame with music ${startMs.toFixed(0)} ms after the click (at most 1000)`)
     await page.waitForTimeout(1500)
-    const a = await page.evaluate(() => ({ heard: window.kablotz.heard, frames: window.kablotz.frames, latency: window.kablotz.latency }))
+    const a = await page.evaluate(() => ({ heard: window.kablotz.heard, frames: window.kablotz.frames }))
     const pictureA = await page.evaluate(sampleCanvas)
-    await page.waitForTimeout(2500)
+    await page.waitForTimeout(5000)
     const b = await page.evaluate(() => ({ heard: window.kablotz.heard, frames: window.kablotz.frames }))
     const pictureB = await page.evaluate(sampleCanvas)
+    const sync = await page.evaluate(() => {
+      const k = window.kablotz
+      const c = k.audio.context
+      const stamp = c.getOutputTimestamp()
+      return { ...k.sync, first: k.firstMusicFrame.at, baseLatency: c.baseLatency, outputLatency: c.outputLatency,
+        stampAge: performance.now() - stamp.performanceTime, contextAhead: c.currentTime - stamp.contextTime }
+    })
     const rows = (p) => p.order * 64 + p.row
-    console.log(`heard ${a.heard.order}/${a.heard.row} then ${b.heard.order}/${b.heard.row} 2.5 s later; ` +
-      `${b.frames - a.frames} frames presented; output latency subtracted ${(a.latency * 1000).toFixed(1)} ms`)
+    console.log(`heard ${a.heard.order}/${a.heard.row} then ${b.heard.order}/${b.heard.row} 5 s later; ` +
+      `${b.frames - a.frames} frames presented`)
+    console.log(`audio output: base latency ${(sync.baseLatency * 1000).toFixed(1)} ms, output latency ` +
+      `${(sync.outputLatency * 1000).toFixed(1)} ms; the output timestamp trails the context by ` +
+      `${(sync.contextAhead * 1000).toFixed(1)} ms and is ${sync.stampAge.toFixed(1)} ms old`)
     check(pictureA.lit > 1000 && pictureB.lit > 1000, 'play: the canvas shows the show, not black')
     check(pictureA.digest !== pictureB.digest, 'play: the picture changes')
-    // 2.5 s of a song at 3.84 s per 64-row order is about 42 rows.
+    // 5 s of a song at 3.84 s per 64-row order is about 83 rows.
     const advanced = rows(b.heard) - rows(a.heard)
-    check(advanced >= 30 && advanced <= 55, `play: the heard position advances with the audio clock (${advanced} rows)`)
-    check(b.frames - a.frames > 60, 'play: frames keep coming')
+    check(advanced >= 70 && advanced <= 96, `play: the heard position advances with the audio clock (${advanced} rows)`)
+    check(b.frames - a.frames > 120, 'play: frames keep coming')
+    // Sync, once the show runs (from 1 s after the first frame with music on).
+    const offsets = syncOffsets(sync, sync.first + 1000)
+    const onTime = offsets.onTime
+    const median = quantile(onTime, 0.5)
+    const p95 = quantile(onTime.map(Math.abs), 0.95)
+    if (process.env.KABLOTZ_SYNC_LOG) console.log(JSON.stringify({ offsets: offsets.map((x) => Math.round(x)), frames: sync.frames.map((f) => Math.round(f[0])) }))
+    for (const [what, values] of [['all', offsets], ['on time', onTime]]) {
+      console.log(`sync: ${what}: ${values.length} rows, picture minus sound median ${quantile(values, 0.5).toFixed(1)} ms, ` +
+        `p5 ${quantile(values, 0.05).toFixed(1)}, p95 ${quantile(values, 0.95).toFixed(1)}, ` +
+        `p95 of |offset| ${quantile(values.map(Math.abs), 0.95).toFixed(1)} ms (frames ${sync.interval.toFixed(1)} ms apart)`)
+    }
+    check(onTime.length >= 40 && Math.abs(median) <= 10 && p95 <= 25,
+      'sync: each new row is on screen when it is heard (|median| <= 10 ms, p95 of |offset| <= 25 ms)')
+    check(sync.frames.every(([, position]) => position >= 0), 'sync: no picture of the show before its music is heard')
     if (shotsDir) {
       fs.mkdirSync(shotsDir, { recursive: true })
       // Debug: any key skips to the next part.
@@ -168,31 +235,180 @@ try {
         await page.screenshot({ path: path.join(shotsDir, `${name}.png`) })
       }
     }
+    const full = await page.locator('#fullscreen').boundingBox()
+    check(full.width >= 44 && full.height >= 44, `touch: Full screen is ${full.width.toFixed(0)}x${full.height.toFixed(0)} px`)
     await page.keyboard.press('Escape')
     await page.waitForFunction(() => window.kablotz.phase !== 'running', null, { timeout: 10000 })
     const end = await page.evaluate(() => ({ phase: window.kablotz.phase, code: window.kablotz.exitCode }))
     check(end.phase === 'ended' && end.code === 0 && await page.isVisible('#again'),
       'play: Escape ends the show on the end screen')
+    const again = await page.locator('#again').boundingBox()
+    check(again.width >= 44 && again.height >= 44, `touch: Play again is ${again.width.toFixed(0)}x${again.height.toFixed(0)} px`)
+    // Play again: a new run of the program, with its music from the start.
+    await page.click('#again')
+    await page.waitForFunction(() => window.kablotz.firstMusicFrame && window.kablotz.frames > 60, null, { timeout: 30000 })
+    const replay = await page.evaluate(() => window.kablotz.heard)
+    await page.keyboard.press('Escape')
+    await page.waitForFunction(() => window.kablotz.phase !== 'running', null, { timeout: 10000 })
+    check(replay.order === 0 && await page.evaluate(() => window.kablotz.phase) === 'ended',
+      `play: Play again plays the show from its start with music (heard ${replay.order}/${replay.row})`)
     check(errors.length === 0, `play: no page errors ${errors.join('; ')}`)
+    await page.close()
+  }
+
+  // --- start at 4x CPU throttling --------------------------------------------------------------
+  {
+    const page = await browser.newPage({ viewport: { width: 960, height: 600 } })
+    const cdp = await page.context().newCDPSession(page)
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 })
+    await page.goto(base)
+    const startMs = await startShow(page)
+    check(startMs <= 1500, `start: at 4x CPU throttling the first frame with music ${startMs.toFixed(0)} ms after the click (at most 1500)`)
+    await page.close()
+  }
+
+  // --- Play without sound: the show started behind the panel runs with its music muted -----------
+  {
+    const page = await browser.newPage({ viewport: { width: 960, height: 600 } })
+    await page.goto(base)
+    await page.waitForSelector('#play:not([disabled])', { timeout: 30000 })
+    await page.click('#play-silent')
+    await page.waitForFunction(() => window.kablotz.frames > 60 && window.kablotz.heard, null, { timeout: 30000 })
+    const silent = await page.evaluate(() => ({ gain: window.kablotz.audio.gain.gain.value, heard: window.kablotz.heard }))
+    await page.keyboard.press('Escape')
+    await page.waitForFunction(() => window.kablotz.phase !== 'running', null, { timeout: 10000 })
+    check(silent.gain === 0 && await page.evaluate(() => window.kablotz.phase) === 'ended',
+      `play: without sound the show runs (at ${silent.heard.order}/${silent.heard.row}) with its music silent and ends on Escape`)
+    await page.close()
+  }
+
+  // --- a second visit without a network: the service worker's copy -------------------------------
+  {
+    const context = await browser.newContext()
+    const page = await context.newPage()
+    await page.goto(base)
+    await page.waitForFunction(() => window.kablotz.phase === 'ready', null, { timeout: 30000 })
+    await page.evaluate(() => navigator.serviceWorker.ready)
+    await page.waitForTimeout(500)
+    await context.setOffline(true)
+    await page.reload()
+    const startMs = await startShow(page).catch(() => -1)
+    check(startMs >= 0, `offline: a second visit without a network plays with music (${startMs.toFixed(0)} ms after the click)`)
+    await context.close()
+  }
+
+  // --- the start panel: sizes, touch targets; sharp scaling at 1280x720 -----------------------
+  {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 720 } })
+    await page.goto(base)
+    await page.waitForFunction(() => window.kablotz.phase === 'ready', null, { timeout: 30000 })
+    const size = fs.statSync(path.join(webDir, 'Kablotz.ks')).size
+    const said = await page.textContent('#progress-text')
+    check(said.startsWith(`${(size / 1048576).toFixed(1)} MiB loaded.`), `sizes: the data's size in MiB ("${said}")`)
+    for (const viewport of [{ width: 1280, height: 720 }, { width: 390, height: 844 }]) {
+      await page.setViewportSize(viewport)
+      const boxes = await page.$$eval('#start button, #start a', (els) => els.map((e) => {
+        const r = e.getBoundingClientRect()
+        return { what: e.id || e.textContent, width: r.width, height: r.height }
+      }))
+      const small = boxes.filter((b) => b.width < 44 || b.height < 44)
+      check(boxes.length >= 5 && small.length === 0, `touch: every button and link on the start panel is at least 44x44 px at ` +
+        `${viewport.width}x${viewport.height} ${small.map((b) => `${b.what} ${b.width.toFixed(0)}x${b.height.toFixed(0)}`).join(', ')}`)
+    }
+    await page.setViewportSize({ width: 1280, height: 720 })
+    // (Once the show started behind the panel waits for the click and draws no more.)
+    await page.waitForFunction(() => window.kablotz.audio.pending, null, { timeout: 30000 })
+    // Every fourth row lit: each lit row must come out equally tall (3.6 px at 720 px) and
+    // sharp (whole pixels inside, at most one blended pixel at each edge).
+    await page.evaluate(() => {
+      const pixels = new Uint32Array(320 * 200)
+      for (let y = 0; y < 200; y += 4) pixels.fill(0xffffff, y * 320, (y + 1) * 320)
+      document.getElementById('start').classList.add('hidden')
+      document.getElementById('screen').classList.remove('idle')
+      window.kablotz.draw(pixels, 320, 200)
+    })
+    await page.waitForTimeout(200)
+    const shot = 'data:image/png;base64,' + (await page.screenshot()).toString('base64')
+    const column = await page.evaluate(async (url) => {
+      const im = new Image()
+      im.src = url
+      await im.decode()
+      const c = document.createElement('canvas')
+      c.width = im.width; c.height = im.height
+      const g = c.getContext('2d')
+      g.drawImage(im, 0, 0)
+      const d = g.getImageData(im.width >> 1, 0, 1, im.height).data
+      return Array.from({ length: im.height }, (_, y) => d[y * 4 + 1])
+    }, shot)
+    const lit = []
+    for (let y = 0; y < column.length; ++y) {
+      if (column[y] === 0) continue
+      const run = { cover: 0, blended: 0, full: 0 }
+      for (; y < column.length && column[y] > 0; ++y) {
+        run.cover += column[y] / 255
+        if (column[y] >= 250) ++run.full
+        else ++run.blended
+      }
+      lit.push(run)
+    }
+    const covers = lit.map((r) => r.cover)
+    const spread = Math.max(...covers) - Math.min(...covers)
+    const prescale = await page.evaluate(() => window.kablotz.prescale)
+    console.log(`scaling: ${lit.length} lit rows, ${Math.min(...covers).toFixed(2)} to ${Math.max(...covers).toFixed(2)} px tall, ` +
+      `at most ${Math.max(...lit.map((r) => r.blended))} blended pixels each, enlarged ${prescale}x then scaled`)
+    check(lit.length === 50 && spread <= 0.35 && lit.every((r) => r.blended <= 2 && r.full >= 2),
+      'scaling: every pixel row equally tall and sharp at 1280x720')
     await page.close()
   }
 
   // --- what the page says when the data is missing or damaged ---------------------------------
   const damaged = new Uint8Array(4096).fill(0x5a)
-  for (const [what, query, reply, expected] of [
-    ['missing data file', '', { status: 404, body: 'not found' }, /could not be loaded.*404/],
-    ['damaged archive', '', { status: 200, body: Buffer.from(damaged) }, /Kistel file system/],
-    ['damaged archive in the bench', '?bench', { status: 200, body: Buffer.from(damaged) }, /cannot open the archive/],
+  const missing = { status: 404, body: 'not found' }
+  for (const [what, file, query, reply, expected] of [
+    ['missing data file', 'Kablotz.ks', '', missing, /could not be loaded.*404/],
+    ['damaged archive', 'Kablotz.ks', '', { status: 200, body: Buffer.from(damaged) }, /Kistel file system/],
+    ['damaged archive in the bench', 'Kablotz.ks', '?bench', { status: 200, body: Buffer.from(damaged) }, /cannot open the archive/],
+    ['missing program', 'kablotz.wasm', '', missing, /program \(kablotz\.wasm\) could not be loaded: 404/],
+    ['damaged program', 'kablotz.wasm', '', { status: 200, contentType: 'application/wasm', body: Buffer.from(damaged) },
+      /program \(kablotz\.wasm\) is damaged/],
   ]) {
     const page = await browser.newPage()
-    await page.route('**/Kablotz.ks', (route) => route.fulfill(reply))
+    await page.route(`**/${file}`, (route) => route.fulfill(reply))
     await page.goto(base + query)
     await page.waitForFunction(() => ['ready', 'ended', 'error'].includes(window.kablotz.phase), null, { timeout: 30000 })
-    if (!query && await page.evaluate(() => window.kablotz.phase === 'ready')) await page.click('#play-silent')
+    // (The show started behind the panel may report its failure a moment after the data.)
+    if (!query) await page.evaluate(() => window.kablotz.phase === 'ready' && document.getElementById('play-silent').click())
     await page.waitForFunction(() => ['ended', 'error'].includes(window.kablotz.phase), null, { timeout: 30000 })
     const shown = await page.isVisible('#error') ? await page.textContent('#error-text') : ''
-    check(expected.test(shown), `errors: a ${what} is reported on the page ("${shown}")`)
+    check(expected.test(shown) && !/Aborted|ASSERTIONS/.test(shown), `errors: a ${what} is reported on the page ("${shown}")`)
     await page.close()
+  }
+
+  // --- without the music player: an offer to play without sound, at once ------------------------
+  // (The browser's request interception does not see a worklet's files: a copy of the build
+  // without the file is served instead.)
+  for (const file of ['kablotz-worklet.js', 'chiptune3/libopenmpt.worklet.js']) {
+    const copy = path.join(snapDir, 'without')
+    fs.rmSync(copy, { recursive: true, force: true })
+    fs.cpSync(webDir, copy, { recursive: true })
+    for (const suffix of ['', '.br', '.gz']) fs.rmSync(path.join(copy, file + suffix), { force: true })
+    const partial = await serve(copy, 0)
+    const page = await browser.newPage()
+    await page.goto(`http://127.0.0.1:${partial.address().port}/`)
+    await page.waitForFunction(() => window.kablotz.phase === 'ready', null, { timeout: 30000 })
+    const waited = Date.now()
+    await page.waitForSelector('#sound-text:not(.hidden)', { timeout: 10000 }).catch(() => {})
+    const offered = { after: Date.now() - waited, text: await page.textContent('#sound-text'),
+      silent: await page.isEnabled('#play-silent'), play: await page.isVisible('#play') }
+    check(offered.after < 1000 && /cannot play.*without it/.test(offered.text) && offered.silent && !offered.play,
+      `errors: without ${file} the page offers the show without sound at once ("${offered.text}", ${offered.after} ms after the data)`)
+    await page.click('#play-silent')
+    await page.waitForFunction(() => window.kablotz.frames > 30, null, { timeout: 30000 })
+    await page.keyboard.press('Escape')
+    await page.waitForFunction(() => window.kablotz.phase !== 'running', null, { timeout: 10000 })
+    check(await page.evaluate(() => window.kablotz.phase) === 'ended', `errors: without ${file} the show plays without sound`)
+    await page.close()
+    partial.close()
   }
 } finally {
   await browser.close()

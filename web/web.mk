@@ -37,14 +37,14 @@ LDFLAGS := -O3 -fexceptions -sALLOW_MEMORY_GROWTH=1 \
     -sEXPORTED_RUNTIME_METHODS=callMain,FS
 
 PAGE := $(wildcard web/page/*)
-CHIPTUNE := chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js
+CHIPTUNE := libopenmpt.worklet.js
 
 all: $(OUT)/kablotz.js $(OUT)/Kablotz.ks $(patsubst web/page/%,$(OUT)/%,$(PAGE)) \
     $(patsubst %,$(OUT)/chiptune3/%,$(CHIPTUNE)) $(OUT)/NOTICES.txt $(OUT)/favicon.png \
     $(OUT)/.precompressed
 
 # Brotli and gzip twins of the large text and program files, for servers that send them.
-PACKED := kablotz.js kablotz.wasm Kablotz.ks index.html kablotz-page.js kablotz.css \
+PACKED := kablotz.js kablotz.wasm Kablotz.ks index.html kablotz-page.js kablotz.css kablotz-worklet.js \
     $(patsubst %,chiptune3/%,$(CHIPTUNE))
 $(OUT)/.precompressed: $(patsubst %,$(OUT)/%,$(PACKED)) web/precompress.mjs
 	node web/precompress.mjs $(patsubst %,$(OUT)/%,$(PACKED))
@@ -54,7 +54,8 @@ $(OUT)/favicon.png: $(DATA)/kablotz.png
 	@mkdir -p $(OUT)
 	cp $< $@
 
-# The music player: chiptune3 (MIT) with libopenmpt compiled to WebAssembly (BSD), from npm.
+# The music player's libopenmpt, compiled to WebAssembly (BSD), from chiptune3's package (MIT)
+# on npm; the page's own worklet (web/page/kablotz-worklet.js) drives it.
 web/node_modules/.package-lock.json: web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 web/node_modules/chiptune3/%: web/node_modules/.package-lock.json ;

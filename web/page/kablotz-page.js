@@ -1,9 +1,7 @@
-// The page around the show: loads the data with a progress bar, starts the show on a click
-// (browsers allow sound only after one), draws its frames on the canvas, feeds it keys, plays
-// its module in Web Audio and reports the position heard. window.kablotz holds the state a test
-// or the console may look at.
-import { ChiptuneJsPlayer } from './chiptune3/chiptune3.js'
-
+// The page around the show: loads the data with a progress bar (and meanwhile the program and
+// the music player), starts the show on a click (browsers allow sound only after one), draws its
+// frames on the canvas, feeds it keys, plays its module in Web Audio and reports the position
+// heard. window.kablotz holds the state a test or the console may look at.
 const $ = (id) => document.getElementById(id)
 const query = new URLSearchParams(location.search)
 const state = window.kablotz = {
@@ -54,76 +52,179 @@ function loadScript(src) {
 }
 
 // --- music --------------------------------------------------------------------------------
-// The worklet reports the mixer's order and row once per render quantum. What is heard trails
-// the mixer by the context's base and output latency, so the position handed to the show is the
-// latest report at least that old.
+// The song plays in an audio worklet of the page's own (kablotz-worklet.js, libopenmpt inside),
+// made while the data downloads so that the click only has to start it. The worklet dates every
+// row change by its sample frame; the output's timestamps (getOutputTimestamp) say which sample
+// frame is heard when, so the row handed to the show is the one heard while its frame is on
+// screen.
 class Audio {
   constructor() {
-    this.player = null
-    this.reports = []  // [context time, order * 256 + row], oldest first
-    this.module = null
-    this.playing = false
+    this.context = null
+    this.node = null
+    this.gain = null
+    this.rows = []  // [context time the row starts, order * 256 + row], oldest first
+    this.serial = 0
+    this.playing = false  // the show has started the song
+    this.started = false  // the show has started a song once
+    this.released = false  // the Play click came: the song may sound
+    this.pending = false  // the song waits for the click
+    this.muted = false
+    this.volume = 1
+    this.ready = this.prepare()
+    this.ready.catch(() => {})
   }
-  async start() {
-    // The player swallows a worklet that fails to load and then never reports ready: look for
-    // its files first so a missing one is said at once.
-    for (const file of ['chiptune3/chiptune3.worklet.js', 'chiptune3/libopenmpt.worklet.js']) {
-      const r = await fetch(file, { method: 'HEAD' })
-      if (!r.ok) throw new Error(`${file}: ${r.status} ${r.statusText}`)
-    }
+
+  // Makes the context, the worklet and libopenmpt. Before a click the context is suspended
+  // (browsers start sound only after one); the worklet loads all the same.
+  async prepare() {
     if (typeof AudioContext !== 'function' || !('audioWorklet' in AudioContext.prototype)) {
       throw new Error('this browser has no Web Audio worklets')
     }
-    return new Promise((resolve, reject) => {
-      this.player = new ChiptuneJsPlayer({ repeatCount: -1 })
-      const timer = setTimeout(() => reject(new Error('Web Audio did not start within 5 s')), 5000)
-      this.player.onInitialized(() => { clearTimeout(timer); resolve() })
-      this.player.onProgress((p) => {
-        if (!this.playing) return
-        const now = this.player.context.currentTime
-        this.reports.push([now, p.order * 256 + p.row])
-        if (this.reports.length > 2048) this.reports.splice(0, 1024)
-      })
-      this.player.onError((e) => showError(`The music could not be played (${e.type})`))
+    this.context = new AudioContext({ latencyHint: 'interactive' })
+    await this.context.audioWorklet.addModule('kablotz-worklet.js').catch((e) => {
+      throw new Error(`its player (kablotz-worklet.js, chiptune3/libopenmpt.worklet.js) could not be loaded: ${e.message || e}`)
+    })
+    this.node = new AudioWorkletNode(this.context, 'kablotz-music',
+      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] })
+    this.gain = this.context.createGain()
+    this.node.connect(this.gain).connect(this.context.destination)
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('its player did not start within 10 s')), 10000)
+      let started = false
+      this.node.port.onmessage = (e) => {
+        const m = e.data
+        if (m.cmd === 'ready') {
+          clearTimeout(timer)
+          started = true
+          resolve()
+        }
+        if (m.cmd === 'error') {
+          // Before it started the page offers the show without sound; after, the show stops.
+          clearTimeout(timer)
+          if (started) showError(`The music could not be played: ${m.message}.`)
+          else reject(new Error(m.message))
+        }
+        if (m.cmd === 'row' && m.serial === this.serial && this.playing) {
+          this.rows.push([m.frame / this.context.sampleRate, m.position])
+          if (this.rows.length > 4096) this.rows.splice(0, 2048)
+        }
+      }
     })
   }
+
+  // Called from the click: the context may start now. Fails when the sound cannot play.
+  async start() {
+    const resumed = this.context ? this.context.resume() : null
+    await this.ready
+    await Promise.race([resumed, new Promise((resolve) => setTimeout(resolve, 2000))])
+    if (this.context.state !== 'running') throw new Error('the browser did not let it start')
+  }
+
+  // After the click: a song the show started before it begins now (muted for a show played
+  // without sound).
+  release(muted) {
+    this.muted = muted
+    this.gain.gain.value = muted ? 0 : this.volume
+    this.released = true
+    if (this.pending) this.play()
+  }
+
+  play() {
+    this.pending = false
+    this.playedAt = performance.now()
+    this.node.port.postMessage({ cmd: 'play', serial: ++this.serial })
+  }
+
+  // Stops the sound for good (the show plays without it).
+  close() {
+    if (this.context) this.context.close().catch(() => {})
+    this.context = null
+  }
+
   latency() {
-    const c = this.player.context
+    const c = this.context
     return (c.baseLatency || 0) + (c.outputLatency || 0)
   }
-  load(buffer) { this.module = buffer }
+
+  load(buffer) { this.node.port.postMessage({ cmd: 'load', data: buffer }, [buffer]) }
+
   command(command, value) {
-    const p = this.player
+    const port = this.node.port
     switch (command) {
       case 1:  // play from the start
-        this.reports = []
-        this.playing = true
-        p.play(this.module.slice(0))
+        this.rows = []
+        this.playing = this.started = true
+        if (this.released) this.play()
+        else this.pending = true
         break
       case 2:  // jump to an order
-        p.setOrderRow(value, 0)
+        port.postMessage({ cmd: 'order', value })
         break
       case 3:  // stop
+        this.playing = this.pending = false
+        this.rows = []
+        port.postMessage({ cmd: 'stop' })
+        break
       case 5:  // free
-        this.playing = false
-        p.stop()
+        this.playing = this.pending = false
+        this.rows = []
+        port.postMessage({ cmd: 'free' })
         break
       case 4:  // volume, 64 = the module's level
-        p.setVol(value / 64)
+        this.volume = value / 64
+        if (!this.muted) this.gain.gain.value = this.volume
         break
     }
   }
+
+  // The context time heard at the performance time `at` (milliseconds).
+  heardAt(at) {
+    const c = this.context
+    const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null
+    if (stamp && stamp.performanceTime > 0) return stamp.contextTime + (at - stamp.performanceTime) / 1000
+    return c.currentTime - this.latency() + (at - performance.now()) / 1000
+  }
+
+  // The song's position (order * 256 + row) heard in the middle of the time the frame being
+  // made is on screen, or -1 before the song is heard.
   heard() {
-    state.latency = this.latency()
-    const at = this.player.context.currentTime - state.latency
+    const at = this.heardAt(frameClock.shown() + frameClock.interval / 2)
     let heard = -1
-    for (let i = this.reports.length - 1; i >= 0; --i) {
-      if (this.reports[i][0] <= at) { heard = this.reports[i][1]; break }
+    for (let i = this.rows.length - 1; i >= 0; --i) {
+      if (this.rows[i][0] <= at) { heard = this.rows[i][1]; break }
     }
     state.heard = heard < 0 ? null : { order: heard >> 8, row: heard & 255 }
     return heard
   }
+
+  // Whether the show should wait for its song: started, not heard yet, and either held for the
+  // click or played less than 2 s ago (then the show goes on without it).
+  waiting() {
+    if (!this.playing) return false
+    if (!this.released) return true
+    return this.heard() < 0 && performance.now() - this.playedAt < 2000
+  }
 }
+
+// The browser's animation frames: when the current one began and how far apart they are. A frame
+// drawn in one is shown from the next.
+const frameClock = {
+  start: 0,
+  interval: 1000 / 60,
+  tick(t) {
+    const d = t - this.start
+    if (this.start > 0 && d > 4 && d < 50) this.interval += (d - this.interval) * 0.1
+    this.start = t
+    requestAnimationFrame((t) => this.tick(t))
+  },
+  // When the frame being made appears on screen (performance time, milliseconds).
+  shown() {
+    const now = performance.now()
+    const start = now - this.start < this.interval ? this.start : now
+    return start + this.interval
+  },
+}
+requestAnimationFrame((t) => frameClock.tick(t))
 
 // --- the canvas and keys -------------------------------------------------------------------
 // The show's picture goes into a hidden canvas of its own size; the visible canvas holds it
@@ -155,7 +256,12 @@ function fitCanvas() {
 window.addEventListener('resize', fitCanvas)
 const keys = []
 
-const namedKeys = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9, ' ': 32 }
+// The codes the desktop console gives these keys (128 + the low 7 bits of SDL's key code). F11
+// and F12 stay the browser's (full screen, its tools).
+const namedKeys = {
+  Escape: 27, Enter: 13, Backspace: 8, Tab: 9, ' ': 32, Home: 202, PageUp: 203, End: 205,
+  PageDown: 206, ArrowRight: 207, ArrowLeft: 208, ArrowDown: 209, ArrowUp: 210,
+}
 window.addEventListener('keydown', (e) => {
   if (state.phase !== 'running') return
   let code = namedKeys[e.key]
@@ -164,6 +270,43 @@ window.addEventListener('keydown', (e) => {
   keys.push(code | (e.altKey ? 256 : 0) | (e.shiftKey ? 512 : 0) | (e.ctrlKey ? 1024 : 0))
   e.preventDefault()
 })
+
+// The show's clock. A show started behind the start panel loads and fades its loading picture
+// out of sight: that runs five times as fast up to its song, so the show soon waits for the
+// click with it (or, clicked earlier, soon sounds).
+const clock = {
+  ahead: 0,
+  last: 0,
+  now() {
+    const t = performance.now()
+    if (prestarted && audio && !audio.started && this.last) this.ahead += (t - this.last) * 4
+    this.last = t
+    return t + this.ahead
+  },
+}
+
+// For the browser test: per frame shown, when it appears and the row it shows, with the output's
+// timestamp of that moment; and when each row starts in the song (context time).
+function logSync(heard) {
+  const c = audio.context
+  const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : { contextTime: 0, performanceTime: 0 }
+  const log = state.sync || (state.sync = { frames: [] })
+  log.frames.push([frameClock.shown(), heard, stamp.contextTime, stamp.performanceTime])
+  if (log.frames.length > 1200) log.frames.splice(0, 600)
+  log.rows = audio.rows
+  log.interval = frameClock.interval
+}
+
+// Shows 0x00RRGGBB pixels of the show's size on the canvas.
+function draw(pixels, width, height) {
+  const out = new Uint32Array(image.data.buffer)
+  for (let i = 0; i < width * height; ++i) {
+    const p = pixels[i]
+    out[i] = 0xff000000 | (p & 0xff) << 16 | (p & 0xff00) | (p >> 16) & 0xff
+  }
+  source2d.putImageData(image, 0, 0)
+  context2d.drawImage(source, 0, 0, canvas.width, canvas.height)
+}
 
 const page = {
   open(title, width, height) {
@@ -175,16 +318,15 @@ const page = {
   },
   close() {},
   present(pixels, width, height) {
-    // 0x00RRGGBB words to the canvas's R, G, B, A bytes.
-    const out = new Uint32Array(image.data.buffer)
-    for (let i = 0; i < width * height; ++i) {
-      const p = pixels[i]
-      out[i] = 0xff000000 | (p & 0xff) << 16 | (p & 0xff00) | (p >> 16) & 0xff
-    }
-    source2d.putImageData(image, 0, 0)
-    context2d.drawImage(source, 0, 0, canvas.width, canvas.height)
+    // With sound, no picture before the music is heard: the show holds its clock until then.
+    if (audio && audio.waiting()) return
+    const heard = audio ? audio.heard() : -1
+    draw(pixels, width, height)
+    // Out of sight until the click; a show started behind the panel until its music.
+    if (state.phase === 'running' && (!prestarted || !audio || audio.started)) canvas.classList.remove('idle')
     ++state.frames
-    if (audio) audio.heard()
+    if (heard >= 0 && !state.firstMusicFrame) state.firstMusicFrame = { at: performance.now() }
+    if (audio && audio.playing) logSync(heard)
   },
   // A picture the show hands over (bench snapshots): kept as a PNG data URL under its name.
   picture(name, pixels, width, height) {
@@ -206,10 +348,17 @@ const page = {
     return take ? keys.shift() : keys[0]
   },
 }
+// For tests: a picture on the canvas as the show would present it.
+state.draw = (pixels, width, height) => {
+  page.open(document.title, width, height)
+  draw(pixels, width, height)
+}
 
 // --- running ---------------------------------------------------------------------------------
 let showData = null
-let audio = null
+let audio = null  // the music player, null to play without sound
+let program = null  // the compiled kablotz.wasm
+let nextModule = null  // a program instance made ahead of its run
 
 function print(line) {
   state.output += line + '\n'
@@ -218,32 +367,61 @@ function print(line) {
   console.log(line)
 }
 
-let wasmBinary = null
-
-async function fetchProgram() {
-  const r = await fetch('kablotz.wasm')
-  if (!r.ok) throw new Error(`kablotz.wasm: ${r.status} ${r.statusText}`)
-  return r.arrayBuffer()
+// What the program's runtime says when it stops, without the build hints meant for developers.
+function abortMessage(what) {
+  const text = String(what && what.message || what).replace(/^Aborted\((.*)\)[^)]*$/s, '$1')
+    .replace(/\s*Build with -s ASSERTIONS=1 for more info\.?/, '').trim()
+  return `The show stopped: ${text || 'its program failed'}.`
 }
 
-async function run(args) {
-  if (typeof KablotzModule !== 'function') await loadScript('kablotz.js')
-  if (!wasmBinary) wasmBinary = await fetchProgram()
-  state.phase = 'running'
-  state.frames = 0
-  state.exitCode = null
-  state.errors = []
+async function compileProgram() {
+  let response
+  try {
+    response = await fetch('kablotz.wasm')
+  } catch (e) {
+    throw new Error(`the show's program (kablotz.wasm) could not be loaded: ${e.message || e}`)
+  }
+  if (!response.ok) throw new Error(`the show's program (kablotz.wasm) could not be loaded: ${response.status} ${response.statusText}`)
+  try {
+    // Compiles while it downloads where the server names its type.
+    if (WebAssembly.compileStreaming && /wasm/.test(response.headers.get('Content-Type') || '')) {
+      return await WebAssembly.compileStreaming(response)
+    }
+    return await WebAssembly.compile(await response.arrayBuffer())
+  } catch (e) {
+    throw new Error(`the show's program (kablotz.wasm) is damaged: ${e.message || e}`)
+  }
+}
+
+// A program instance with the data in its file system, ready for callMain.
+async function makeModule() {
   const module = await KablotzModule({
     print,
     printErr: (line) => { state.errors.push(line); console.warn(line) },
     kablotzPage: page,
-    kablotzAudio: audio,
+    kablotzAudio: null,
     kablotzShowError: showError,
     kablotzEnded: (code) => ended(code),
+    kablotzNow: () => clock.now(),
+    onAbort: (what) => showError(abortMessage(what)),
     noInitialRun: true,
-    wasmBinary,
+    instantiateWasm: (imports, done) => {
+      WebAssembly.instantiate(program, imports).then((instance) => done(instance, program),
+        (e) => showError(abortMessage(e)))
+      return {}
+    },
   })
   module.FS.writeFile('/Kablotz.ks', showData)
+  return module
+}
+
+// Starts the program with these arguments.
+async function launch(args) {
+  state.exitCode = null
+  state.errors = []
+  const module = await (nextModule || makeModule())
+  nextModule = null
+  module.kablotzAudio = audio
   try {
     module.callMain(args)
   } catch (e) {
@@ -251,8 +429,27 @@ async function run(args) {
   }
 }
 
+async function run(args) {
+  state.phase = 'running'
+  state.frames = 0
+  state.firstMusicFrame = null
+  await launch(args)
+}
+
+// With sound the show starts as soon as it can, behind the start panel: it loads its parts and
+// fades its loading picture, then holds its song (and so its clock) until the Play click.
+let prestarted = false
+async function prestart() {
+  if (state.phase !== 'ready' || !audio || prestarted) return
+  prestarted = true
+  state.prestarted = true
+  await launch(argsFromQuery(true))
+}
+
 function ended(code) {
   state.exitCode = code
+  // A program instance runs once: make the next one now, for Play again.
+  if (!query.has('bench')) nextModule = makeModule()
   if (state.phase === 'error') return
   if (code !== 0) {
     // The show has already put its own report on the page unless it ran without one (bench).
@@ -260,7 +457,7 @@ function ended(code) {
     return
   }
   state.phase = 'ended'
-  if (audio && audio.player) audio.player.stop()
+  if (audio) audio.command(3, 0)
   $('fullscreen').classList.add('hidden')
   if (!query.has('bench')) $('end').classList.remove('hidden')
 }
@@ -277,25 +474,48 @@ function argsFromQuery(withSound) {
   return args
 }
 
+// The sound cannot play: say why and offer the show without it.
+function offerSilent(reason) {
+  state.soundError = reason
+  if (audio) audio.close()
+  audio = null
+  $('sound-text').textContent = `The sound cannot play (${reason}). The show can play without it.`
+  $('sound-text').classList.remove('hidden')
+  $('play').disabled = true
+  $('play').classList.add('hidden')
+  $('play-silent').disabled = state.phase !== 'ready'
+  if (state.phase === 'ready') $('play-silent').focus()
+}
+
 async function play(withSound) {
+  state.clickedAt = performance.now()
+  state.firstMusicFrame = null
   $('play').disabled = $('play-silent').disabled = true
-  if (withSound && !audio) {
+  if (withSound || prestarted) {
     try {
-      audio = new Audio()
       await audio.start()
     } catch (e) {
+      // A show started behind the panel stays held; a new one plays without sound.
+      prestarted = false
+      if (withSound) { offerSilent(e.message || String(e)); return }
+      audio.close()
       audio = null
-      $('progress-text').textContent = `The sound could not start (${e.message || e}). ` +
-        'The show can play without it.'
-      $('play-silent').disabled = false
-      $('play-silent').focus()
-      return
     }
+  } else if (audio) {
+    audio.close()
+    audio = null
   }
   $('start').classList.add('fading')
   setTimeout(() => $('start').classList.add('hidden'), 600)
   $('fullscreen').classList.remove('hidden')
   state.sound = withSound
+  if (prestarted) {
+    // The show started behind the panel: let its song (muted without sound) and clock go.
+    state.phase = 'running'
+    audio.release(!withSound)
+    return
+  }
+  if (audio) audio.release(false)
   await run(argsFromQuery(withSound))
 }
 
@@ -321,34 +541,44 @@ async function main() {
     // Keeps a copy of the show for visits without a network; the page works without it.
     navigator.serviceWorker.register('sw.js').catch(() => {})
   }
-  // The player's worklet is large: ask for it now so it is cached when Play is clicked.
-  const warmPlayer = Promise.all(['chiptune3/chiptune3.worklet.js', 'chiptune3/libopenmpt.worklet.js']
-    .map((f) => fetch(f).then((r) => r.arrayBuffer()).catch(() => null)))
+  // Everything the click needs comes while the data downloads: the program (compiled), its
+  // script, and the music player with libopenmpt.
+  if (!query.has('bench')) {
+    state.audio = audio = new Audio()
+    audio.ready.catch((e) => { if (state.phase === 'loading' || state.phase === 'ready') offerSilent(e.message || String(e)) })
+  }
   try {
-    const program = fetchProgram()
-    const script = loadScript('kablotz.js')
+    const compiled = compileProgram()
+    const script = loadScript('kablotz.js').catch(() => {
+      throw new Error('the show\'s script (kablotz.js) could not be loaded')
+    })
+    compiled.catch(() => {})
+    script.catch(() => {})
     showData = await fetchWithProgress('Kablotz.ks', (f) => {
       $('progress-bar').style.width = `${Math.round(Math.min(f, 1) * 100)}%`
-    })
+    }).catch((e) => { throw new Error(`its data (${e.message})`) })
     $('progress-bar').style.width = '100%'
+    program = await compiled
     await script
-    wasmBinary = await program
+    if (!query.has('bench')) nextModule = makeModule()
   } catch (e) {
-    showError(`The show could not be loaded: ${e.message}`)
+    showError(`The show could not be loaded: ${e.message}.`)
     return
   }
-  state.warmPlayer = warmPlayer
   $('progress-text').textContent = `${(showData.length / 1048576).toFixed(1)} MiB loaded.`
   state.phase = 'ready'
   if (query.has('bench')) {
     $('start').classList.add('hidden')
+    canvas.classList.remove('idle')
     $('output').classList.remove('hidden')
     print('bench: the whole show on the virtual clock, without sound')
     // Let the page paint before the run takes the thread.
     setTimeout(() => run(argsFromQuery(false)).catch((e) => showError(String(e.message || e))), 50)
     return
   }
-  $('play').disabled = $('play-silent').disabled = false
+  $('play').disabled = !audio
+  $('play-silent').disabled = false
+  if (audio) audio.ready.then(() => prestart()).catch(() => {})
   $('play').onclick = () => play(true).catch((e) => showError(String(e.message || e)))
   $('play-silent').onclick = () => play(false).catch((e) => showError(String(e.message || e)))
 }

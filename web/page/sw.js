@@ -1,10 +1,10 @@
 // Keeps the show's files for visits without a network. Every request goes to the network
 // first (the server answers 304 when the copy is current) and falls back to the kept copy.
-const CACHE = 'kablotz-v1'
+const CACHE = 'kablotz-v2'
 const FILES = [
   './', 'index.html', 'kablotz.css', 'kablotz-page.js', 'kablotz.js', 'kablotz.wasm',
-  'Kablotz.ks', 'favicon.png', 'NOTICES.txt', 'chiptune3/chiptune3.js',
-  'chiptune3/chiptune3.worklet.js', 'chiptune3/libopenmpt.worklet.js',
+  'Kablotz.ks', 'favicon.png', 'NOTICES.txt', 'kablotz-worklet.js',
+  'chiptune3/libopenmpt.worklet.js',
 ]
 
 self.addEventListener('install', (event) => {

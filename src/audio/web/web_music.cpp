@@ -84,3 +84,7 @@ std::optional<MusicPlayer::Position> WebMusic::GetPosition() const {
     if (heard < 0) return std::nullopt;
     return Position{heard >> 8, heard & 255};
 }
+
+bool WebMusic::WaitingToBeHeard() const {
+    return orders_ > 0 && songPlayed_ && mode_ == Mode::kPlayer && WebSoundWaiting();
+}

@@ -26,6 +26,10 @@ class WebMusic final : public MusicPlayer {
     void StopSong() override;
     std::optional<Position> GetPosition() const override;
 
+    // Whether the song has been started on the page's player but is not heard yet: the show's
+    // clock should stand still until it is.
+    bool WaitingToBeHeard() const;
+
   private:
     enum class Mode { kClosed, kNoSound, kPlayer };
 

@@ -12,6 +12,7 @@ EM_JS(void, KablotzAudioLoad, (const uint8_t* data, int size),
 EM_JS(void, KablotzAudioCommand, (int command, int value),
       { Module.kablotzAudio.command(command, value); });
 EM_JS(int, KablotzAudioHeard, (), { return Module.kablotzAudio.heard(); });
+EM_JS(int, KablotzAudioWaiting, (), { return Module.kablotzAudio.waiting() ? 1 : 0; });
 
 bool WebSoundReady() {
     return KablotzAudioReady() != 0;
@@ -27,6 +28,10 @@ void WebSoundSend(WebSoundCommand command, int value) {
 
 int WebSoundHeard() {
     return KablotzAudioHeard();
+}
+
+bool WebSoundWaiting() {
+    return KablotzAudioWaiting() != 0;
 }
 
 std::string AudioDriverDisplayName(const std::string& driver) {

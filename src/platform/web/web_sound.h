@@ -1,6 +1,6 @@
-// The browser's sound: the page's player (chiptune3 in an AudioWorklet) plays the module itself
-// and reports the order and row the listener hears: the mixer's position delayed by the audio
-// context's base and output latency.
+// The browser's sound: the page's player (libopenmpt in an AudioWorklet) plays the module itself
+// and reports the order and row the listener hears while the frame being made is on screen,
+// from the rows' sample frames and the audio output's timestamps.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,6 @@ void WebSoundLoad(const uint8_t* data, int size);
 void WebSoundSend(WebSoundCommand command, int value);
 // The heard position as order * 256 + row, or -1 before the song is heard.
 int WebSoundHeard();
+// Whether a started song is not heard yet and the show should wait for it: the page may hold
+// the song until its Play click, and gives up waiting when the sound does not come.
+bool WebSoundWaiting();
