@@ -93,6 +93,9 @@ bool SdlConsole::Option(const std::string& option) {
 }
 
 void SdlConsole::Close() {
+    if (overlayTexture_) SDL_DestroyTexture(overlayTexture_);
+    overlayTexture_ = nullptr;
+    overlay_ = nullptr;
     if (prescaled_) SDL_DestroyTexture(prescaled_);
     prescaled_ = nullptr;
     prescale_ = 0;
@@ -143,6 +146,8 @@ void SdlConsole::Update() {
     SDL_RenderClear(renderer_);
     const SDL_FRect dest{fit.x, fit.y, fit.width, fit.height};
     SDL_RenderCopyF(renderer_, source, nullptr, &dest);
+    windowScale_ = std::max(1, static_cast<int>(fit.width / static_cast<float>(picture_.Width())));
+    if (overlay_ && PrepareOverlay()) SDL_RenderCopyF(renderer_, overlayTexture_, nullptr, &dest);
     SDL_RenderPresent(renderer_);
     // Without vsync nothing else would keep the frame rate down to the display's.
     const double wait = pacer_.AfterPresent(static_cast<double>(SDL_GetPerformanceCounter()) /
@@ -150,6 +155,28 @@ void SdlConsole::Update() {
     if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     NotifyPresent();
     PumpEvents();
+}
+
+void SdlConsole::SetOverlay(const Surface* overlay) {
+    overlay_ = overlay;
+}
+
+bool SdlConsole::PrepareOverlay() {
+    int width = 0;
+    int height = 0;
+    if (overlayTexture_) SDL_QueryTexture(overlayTexture_, nullptr, nullptr, &width, &height);
+    if (!overlayTexture_ || width != overlay_->Width() || height != overlay_->Height()) {
+        if (overlayTexture_) SDL_DestroyTexture(overlayTexture_);
+        overlayTexture_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              overlay_->Width(), overlay_->Height());
+        if (!overlayTexture_) return false;
+        SDL_SetTextureBlendMode(overlayTexture_, SDL_BLENDMODE_BLEND);
+        // Whole multiples of the console's size, smoothed to the picture's place: soft text.
+        SDL_SetTextureScaleMode(overlayTexture_, SDL_ScaleModeLinear);
+    }
+    return SDL_UpdateTexture(overlayTexture_, nullptr, overlay_->Pixels(), overlay_->Width() * 4) ==
+           0;
 }
 
 void SdlConsole::ToggleFullscreen() {

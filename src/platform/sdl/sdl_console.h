@@ -34,6 +34,12 @@ class SdlConsole final : public Console {
     // Keeps the window above others (a window console only).
     void SetTopmost() override;
     void ToggleFullscreen() override;
+    // Shown over the picture's place on the screen after its scaling, by a texture of its own
+    // blended with its alpha; uploaded at every Update while it is set.
+    void SetOverlay(const Surface* overlay) override;
+    // The whole number of screen pixels a console pixel covers in the last presented frame
+    // (at least 1): the size a screenshot of what the window shows is enlarged by.
+    int WindowScale() const { return windowScale_; }
     // Bits per pixel of the desktop the console is shown on.
     int DesktopBits() const override { return desktopBits_; }
 
@@ -43,11 +49,16 @@ class SdlConsole final : public Console {
 
   private:
     void PumpEvents();
+    // The overlay's texture, made at its size and holding its pixels; false when it cannot be.
+    bool PrepareOverlay();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Texture* prescaled_ = nullptr;  // the sharp filter's whole-number enlargement
+    SDL_Texture* overlayTexture_ = nullptr;
+    const Surface* overlay_ = nullptr;
+    int windowScale_ = 1;
     int prescale_ = 0;
     ScreenFilter filter_ = ScreenFilter::kSharp;
     bool widescreen_ = false;
