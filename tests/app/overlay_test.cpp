@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "image/text.h"
 #include "show/timeline.h"
@@ -45,15 +46,24 @@ int BrightPixels(const Surface& s, const Area& a) {
     return count;
 }
 
-// The overlay over a mid-grey frame, written for a look when KABLOTZ_OVERLAY_PNG names a
-// folder.
+// The overlay over a frame, written for a look when KABLOTZ_OVERLAY_PNG names a folder: over
+// the 320x200 PNG that KABLOTZ_OVERLAY_FRAME names (a --bench --snapshot picture), else over a
+// checkerboard.
 void MaybeWrite(const Surface& overlay, const std::string& name) {
     const char* dir = std::getenv("KABLOTZ_OVERLAY_PNG");
     if (!dir) return;
+    Surface frame;
+    if (const char* framePath = std::getenv("KABLOTZ_OVERLAY_FRAME")) {
+        const std::vector<uint8_t> bytes = fixtures::ReadFile(framePath);
+        if (auto decoded = DecodePng(bytes.data(), bytes.size())) frame = std::move(**decoded);
+    }
     Surface out(overlay.Width(), overlay.Height());
     for (int y = 0; y < out.Height(); ++y)
         for (int x = 0; x < out.Width(); ++x) {
             uint32_t p = 0xFF000000u | (((x / 40 + y / 40) % 2) ? 0x4080A0u : 0xC09060u);
+            if (frame.Width() > 0)
+                p = 0xFF000000u |
+                    frame.At(x * frame.Width() / out.Width(), y * frame.Height() / out.Height());
             BlendOver(p, overlay.At(x, y));
             out.At(x, y) = p & 0xFFFFFF;
         }
