@@ -7,8 +7,27 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
+// The usable area of every display (without panels), or its whole bounds where SDL cannot tell.
+std::vector<WindowRect> Displays() {
+    std::vector<WindowRect> displays;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) {
+            if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+        }
+        displays.push_back(WindowRect{r.x, r.y, r.w, r.h});
+    }
+    return displays;
+}
+
+WindowRect FitWindowOnDisplays(const WindowRect& place, const std::vector<WindowRect>& displays) {
+    return FitWindowOnDisplays(place, displays.data(), static_cast<int>(displays.size()));
+}
+
 std::runtime_error SdlFailure(const char* what) {
     return std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
@@ -55,9 +74,13 @@ void SdlConsole::Open(const std::string& title, int width, int height, const For
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width * windowScale, height * windowScale, flags);
+    WindowRect place{static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                     static_cast<int>(SDL_WINDOWPOS_CENTERED), width * windowScale,
+                     height * windowScale};
+    if (place_.width > 0 && place_.height > 0) place = FitWindowOnDisplays(place_, Displays());
+    window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.width, place.height, flags);
     if (!window_) throw SdlFailure("cannot open window");
+    ApplyIcon();
     SDL_DisplayMode mode{};
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
     pacer_ = FramePacer(SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
@@ -93,6 +116,7 @@ bool SdlConsole::Option(const std::string& option) {
 }
 
 void SdlConsole::Close() {
+    if (window_) FollowPlace();
     if (overlayTexture_) SDL_DestroyTexture(overlayTexture_);
     overlayTexture_ = nullptr;
     overlay_ = nullptr;
@@ -179,6 +203,36 @@ bool SdlConsole::PrepareOverlay() {
            0;
 }
 
+void SdlConsole::FollowPlace() {
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                 SDL_WINDOW_MINIMIZED))
+        return;
+    WindowRect now;
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    SDL_GetWindowSize(window_, &now.width, &now.height);
+    if (now.width > 0 && now.height > 0) place_ = now;
+}
+
+void SdlConsole::SetIcon(const Surface& icon) {
+    icon_ = icon;
+    ApplyIcon();
+}
+
+void SdlConsole::ApplyIcon() {
+    if (!window_ || icon_.Width() <= 0) return;
+    // The surface's top byte is not alpha: every pixel opaque.
+    Surface opaque = icon_;
+    for (size_t i = 0; i < static_cast<size_t>(opaque.Width()) * opaque.Height(); ++i)
+        opaque.Pixels()[i] |= 0xFF000000u;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(opaque.Pixels(), opaque.Width(), opaque.Height(), 32,
+                                           opaque.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
 void SdlConsole::ToggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -191,6 +245,9 @@ void SdlConsole::PumpEvents() {
         if (e.type == SDL_QUIT ||
             (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
             keys_.push_back(Key::Quit());
+        } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_MOVED ||
+                                                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            FollowPlace();
         } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
             const SDL_Keycode sym = e.key.keysym.sym;
             if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {

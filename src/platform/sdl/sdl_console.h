@@ -40,6 +40,14 @@ class SdlConsole final : public Console {
     // The whole number of screen pixels a console pixel covers in the last presented frame
     // (at least 1): the size a screenshot of what the window shows is enlarged by.
     int WindowScale() const { return windowScale_; }
+    // Before Open: the window's place in window mode (a width of 0: the default size, centred),
+    // brought onto a display that is there now. Full screen leaves to this place.
+    void PlaceWindow(const WindowRect& place) { place_ = place; }
+    // The window's place the last time it was in window mode, unmaximized (followed while it is
+    // open, kept after Close); the place given when it never was.
+    WindowRect WindowPlace() const { return place_; }
+    // The window's icon (0x00RRGGBB pixels, opaque), before or after Open.
+    void SetIcon(const Surface& icon);
     // Bits per pixel of the desktop the console is shown on.
     int DesktopBits() const override { return desktopBits_; }
 
@@ -49,6 +57,9 @@ class SdlConsole final : public Console {
 
   private:
     void PumpEvents();
+    // Reads the window's place when it is in window mode and not maximized.
+    void FollowPlace();
+    void ApplyIcon();
     // The overlay's texture, made at its size and holding its pixels; false when it cannot be.
     bool PrepareOverlay();
 
@@ -59,6 +70,8 @@ class SdlConsole final : public Console {
     SDL_Texture* overlayTexture_ = nullptr;
     const Surface* overlay_ = nullptr;
     int windowScale_ = 1;
+    WindowRect place_;
+    Surface icon_;
     int prescale_ = 0;
     ScreenFilter filter_ = ScreenFilter::kSharp;
     bool widescreen_ = false;
