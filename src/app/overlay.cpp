@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "image/blend.h"
 #include "image/text.h"
 #include "show/timeline.h"
 
@@ -35,51 +36,6 @@ constexpr uint32_t kPlayed = 0xFFFFB020;     // the bar up to the position, the 
 constexpr uint32_t kShadow = 0xA0000000;     // under text on the scrim
 constexpr uint32_t kPanel = 0xC8101018;      // the keys' panel
 constexpr uint32_t kPauseDisc = 0x8C000000;  // behind the big pause symbol
-
-// Fills the pixels of `box` whose 4x4 sub-samples fall inside the shape (given in overlay
-// pixels, pixel centres at +0.5), blended by the share of samples inside: soft edges.
-template <typename Inside>
-void FillShape(Surface& target, Area box, uint32_t argb, Inside inside) {
-    box.left = std::max(box.left, 0);
-    box.top = std::max(box.top, 0);
-    box.right = std::min(box.right, target.Width());
-    box.bottom = std::min(box.bottom, target.Height());
-    for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    hits += inside(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0) ? 1 : 0;
-            if (hits > 0) BlendOver(target.At(x, y), argb, hits * 255 / 16);
-        }
-}
-
-void FillRect(Surface& target, Area box, uint32_t argb) {
-    box.left = std::max(box.left, 0);
-    box.top = std::max(box.top, 0);
-    box.right = std::min(box.right, target.Width());
-    box.bottom = std::min(box.bottom, target.Height());
-    for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x) BlendOver(target.At(x, y), argb);
-}
-
-void FillDisc(Surface& target, double cx, double cy, double radius, uint32_t argb) {
-    const Area box{static_cast<int>(cx - radius) - 1, static_cast<int>(cy - radius) - 1,
-                   static_cast<int>(cx + radius) + 2, static_cast<int>(cy + radius) + 2};
-    FillShape(target, box, argb, [&](double x, double y) {
-        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
-    });
-}
-
-// A rectangle with rounded corners of `radius`.
-void FillRounded(Surface& target, Area box, int radius, uint32_t argb) {
-    const double r = radius;
-    FillShape(target, box, argb, [&](double x, double y) {
-        const double nx = std::clamp(x, box.left + r, box.right - r);
-        const double ny = std::clamp(y, box.top + r, box.bottom - r);
-        return (x - nx) * (x - nx) + (y - ny) * (y - ny) <= r * r;
-    });
-}
 
 // Two bars: the pause symbol, `size` high with its top left corner at (x, y).
 void PauseBars(Surface& target, int x, int y, int size, uint32_t argb) {

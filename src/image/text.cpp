@@ -1,6 +1,8 @@
 #include "image/text.h"
 
 #include <ft2build.h>
+
+#include "image/blend.h"
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -54,22 +56,6 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 std::string DejaVuSansPath(bool bold) {
     return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                 : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-}
-
-void BlendOver(uint32_t& pixel, uint32_t argb, int coverage) {
-    const uint32_t sa = ((argb >> 24) * static_cast<uint32_t>(coverage) + 127) / 255;
-    if (sa == 0) return;
-    const uint32_t da = pixel >> 24;
-    const uint32_t keep = da * (255 - sa);  // the destination's weight, scaled by 255
-    const uint32_t outA255 = sa * 255 + keep;
-    uint32_t out = ((outA255 + 127) / 255) << 24;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const uint32_t cs = (argb >> shift) & 0xFF;
-        const uint32_t cd = (pixel >> shift) & 0xFF;
-        const uint32_t c = (cs * sa * 255 + cd * keep + outA255 / 2) / outA255;
-        out |= std::min<uint32_t>(c, 255) << shift;
-    }
-    pixel = out;
 }
 
 struct Font::Glyph {

@@ -50,6 +50,3 @@ class Font {
 
     std::unique_ptr<Impl> impl_;
 };
-
-// Blends `argb` over one straight-alpha ARGB pixel with an extra coverage 0..255.
-void BlendOver(uint32_t& pixel, uint32_t argb, int coverage = 255);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "image/blend.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "image/text.h"
