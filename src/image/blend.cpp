@@ -34,10 +34,20 @@ void FillDisc(Surface& target, double cx, double cy, double radius, uint32_t arg
 }
 
 void FillRounded(Surface& target, const Area& area, int radius, uint32_t argb) {
+    radius = std::clamp(radius, 0, std::min(area.Width(), area.Height()) / 2);
     const double r = radius;
-    FillShape(target, area, argb, [&](double x, double y) {
+    const auto corner = [&](double x, double y) {
         const double nx = std::clamp(x, area.left + r, area.right - r);
         const double ny = std::clamp(y, area.top + r, area.bottom - r);
         return (x - nx) * (x - nx) + (y - ny) * (y - ny) <= r * r;
-    });
+    };
+    // Sub-sampled only where an edge is round: the four corner squares.
+    FillRect(target, Area{area.left + radius, area.top, area.right - radius, area.bottom}, argb);
+    FillRect(target, Area{area.left, area.top + radius, area.left + radius, area.bottom - radius},
+             argb);
+    FillRect(target, Area{area.right - radius, area.top + radius, area.right, area.bottom - radius},
+             argb);
+    for (const int x : {area.left, area.right - radius})
+        for (const int y : {area.top, area.bottom - radius})
+            FillShape(target, Area{x, y, x + radius, y + radius}, argb, corner);
 }

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "image/text.h"
+#include "platform/sdl/error_panel.h"
+#include "platform/sdl/error_report.h"
 
 namespace {
 // The usable area of every display (without panels), or its whole bounds where SDL cannot tell.
@@ -231,6 +236,89 @@ void SdlConsole::ApplyIcon() {
     if (!surface) return;
     SDL_SetWindowIcon(window_, surface);
     SDL_FreeSurface(surface);
+}
+
+bool SdlConsole::ShowError(const std::string& message) {
+    if (!window_ || !renderer_ || !DesktopReports()) return false;
+    PrintErrorLine(message);
+    // Out of full screen first, or the desktop's box could open behind the show.
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    if (!ShowMessageBox(message, window_)) WaitOnError(message);
+    return true;
+}
+
+void SdlConsole::WaitOnError(const std::string& message) {
+    if (!window_ || !renderer_) return;
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_RaiseWindow(window_);
+    std::unique_ptr<Font> font;
+    if (auto opened = Font::Open(DejaVuSansPath())) font = std::move(*opened);
+    SDL_UpdateTexture(texture_, nullptr, picture_.Pixels(), picture_.Width() * 4);
+    Surface layer;
+    SDL_Texture* layerTexture = nullptr;
+    Area button;
+    bool hover = false;
+    bool redraw = true;
+    for (bool open = true; open;) {
+        int outWidth = 0;
+        int outHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+        if (outWidth <= 0 || outHeight <= 0) outWidth = outHeight = 1;
+        if (layer.Width() != outWidth || layer.Height() != outHeight) {
+            layer = Surface(outWidth, outHeight);
+            if (layerTexture) SDL_DestroyTexture(layerTexture);
+            layerTexture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, outWidth, outHeight);
+            if (layerTexture) SDL_SetTextureBlendMode(layerTexture, SDL_BLENDMODE_BLEND);
+            redraw = true;
+        }
+        if (redraw && layerTexture) {
+            button = DrawErrorPanel(layer, font.get(), message, hover);
+            SDL_UpdateTexture(layerTexture, nullptr, layer.Pixels(), layer.Width() * 4);
+            redraw = false;
+        }
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        const ScreenFit fit = FitScreen(picture_.Width(), picture_.Height(), outWidth, outHeight,
+                                        full, widescreen_, ScreenFilter::kNearest);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const SDL_FRect dest{fit.x, fit.y, fit.width, fit.height};
+        SDL_RenderCopyF(renderer_, texture_, nullptr, &dest);
+        if (layerTexture) SDL_RenderCopy(renderer_, layerTexture, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, 250)) continue;
+        do {
+            // Mouse positions are in window units; the layer is in output pixels.
+            int windowWidth = 1;
+            int windowHeight = 1;
+            SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+            const auto onButton = [&](int x, int y) {
+                const int px = x * outWidth / std::max(windowWidth, 1);
+                const int py = y * outHeight / std::max(windowHeight, 1);
+                return px >= button.left && px < button.right && py >= button.top &&
+                       py < button.bottom;
+            };
+            if (e.type == SDL_QUIT ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                open = false;
+            } else if (e.type == SDL_KEYDOWN) {
+                const SDL_Keycode sym = e.key.keysym.sym;
+                if (sym == SDLK_ESCAPE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER) open = false;
+            } else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+                if (onButton(e.button.x, e.button.y)) open = false;
+            } else if (e.type == SDL_MOUSEMOTION) {
+                const bool over = onButton(e.motion.x, e.motion.y);
+                redraw = redraw || over != hover;
+                hover = over;
+            }
+        } while (open && SDL_PollEvent(&e));
+    }
+    if (layerTexture) SDL_DestroyTexture(layerTexture);
 }
 
 void SdlConsole::ToggleFullscreen() {

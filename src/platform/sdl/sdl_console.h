@@ -46,6 +46,10 @@ class SdlConsole final : public Console {
     // The window's place the last time it was in window mode, unmaximized (followed while it is
     // open, kept after Close); the place given when it never was.
     WindowRect WindowPlace() const { return place_; }
+    bool ShowError(const std::string& message) override;
+    // Draws the error over the picture in the open window with a Quit button and waits until
+    // the user closes it: a click on Quit, Enter, Escape or closing the window.
+    void WaitOnError(const std::string& message);
     // The window's icon (0x00RRGGBB pixels, opaque), before or after Open.
     void SetIcon(const Surface& icon);
     // Bits per pixel of the desktop the console is shown on.
