@@ -83,6 +83,9 @@ class Console {
     virtual void SetTopmost() {}
     // Full screen on or off; nothing for consoles without a window.
     virtual void ToggleFullscreen() {}
+    // The whole number of screen pixels a console pixel covers as the window shows it now, at
+    // least 1 (1 for consoles without a window): the enlargement of a screenshot.
+    virtual int WindowScale() const { return 1; }
     // A picture shown over the presented frames, alpha-blended (ARGB), at any multiple of the
     // console's size; never part of Picture(), so no observer sees it. nullptr removes it.
     // Consoles without a window ignore it.

@@ -39,7 +39,7 @@ class SdlConsole final : public Console {
     void SetOverlay(const Surface* overlay) override;
     // The whole number of screen pixels a console pixel covers in the last presented frame
     // (at least 1): the size a screenshot of what the window shows is enlarged by.
-    int WindowScale() const { return windowScale_; }
+    int WindowScale() const override { return windowScale_; }
     // Before Open: the window's place in window mode (a width of 0: the default size, centred),
     // brought onto a display that is there now. Full screen leaves to this place.
     void PlaceWindow(const WindowRect& place) { place_ = place; }
