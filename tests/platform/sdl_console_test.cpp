@@ -65,6 +65,15 @@ TEST_F(SdlConsoleTest, OverlayIsBlendedOverTheScreenButNeverIntoThePicture) {
     const uint32_t blended = Screen(280 * s, 100 * s);
     EXPECT_NEAR(static_cast<int>(blended >> 16), 0x80, 3);
     EXPECT_NEAR(static_cast<int>(blended & 0xFF), 0xFF, 3);
+    // A band along the bottom alone: over the picture there, the picture above it.
+    Surface band(640, 400);
+    for (int y = 300; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) band.At(x, y) = 0xFFFF0000;
+    console_.SetOverlay(&band);
+    console_.Update();
+    EXPECT_EQ(Screen(100 * s, 190 * s), 0xFF0000u);
+    EXPECT_EQ(Screen(100 * s, 140 * s), 0x0000FFu);
+    EXPECT_EQ(Screen(100 * s, 10 * s), 0x0000FFu);
     // Removed: the picture alone again.
     console_.SetOverlay(nullptr);
     console_.Update();

@@ -176,7 +176,13 @@ void SdlConsole::Update() {
     const SDL_FRect dest{fit.x, fit.y, fit.width, fit.height};
     SDL_RenderCopyF(renderer_, source, nullptr, &dest);
     windowScale_ = std::max(1, static_cast<int>(fit.width / static_cast<float>(picture_.Width())));
-    if (overlay_ && PrepareOverlay()) SDL_RenderCopyF(renderer_, overlayTexture_, nullptr, &dest);
+    if (overlay_ && PrepareOverlay() && overlayRows_ > 0) {
+        // Only the rows that hold anything are blended (a band along the bottom is a quarter).
+        const SDL_Rect rows{0, overlayTop_, overlay_->Width(), overlayRows_};
+        const float scale = fit.height / static_cast<float>(overlay_->Height());
+        const SDL_FRect place{fit.x, fit.y + overlayTop_ * scale, fit.width, overlayRows_ * scale};
+        SDL_RenderCopyF(renderer_, overlayTexture_, &rows, &place);
+    }
     SDL_RenderPresent(renderer_);
     // Without vsync nothing else would keep the frame rate down to the display's.
     const double wait = pacer_.AfterPresent(static_cast<double>(SDL_GetPerformanceCounter()) /
@@ -204,8 +210,21 @@ bool SdlConsole::PrepareOverlay() {
         // Whole multiples of the console's size, smoothed to the picture's place: soft text.
         SDL_SetTextureScaleMode(overlayTexture_, SDL_ScaleModeLinear);
     }
-    return SDL_UpdateTexture(overlayTexture_, nullptr, overlay_->Pixels(), overlay_->Width() * 4) ==
-           0;
+    width = overlay_->Width();
+    const auto drawn = [&](int y) {
+        const uint32_t* row = overlay_->Pixels() + static_cast<size_t>(y) * width;
+        return std::any_of(row, row + width, [](uint32_t p) { return (p >> 24) != 0; });
+    };
+    int top = 0;
+    while (top < overlay_->Height() && !drawn(top)) ++top;
+    int bottom = overlay_->Height();
+    while (bottom > top && !drawn(bottom - 1)) --bottom;
+    overlayTop_ = top;
+    overlayRows_ = bottom - top;
+    if (bottom == top) return true;
+    const SDL_Rect rows{0, top, width, bottom - top};
+    return SDL_UpdateTexture(overlayTexture_, &rows,
+                             overlay_->Pixels() + static_cast<size_t>(top) * width, width * 4) == 0;
 }
 
 void SdlConsole::FollowPlace() {

@@ -35,7 +35,7 @@ class SdlConsole final : public Console {
     void SetTopmost() override;
     void ToggleFullscreen() override;
     // Shown over the picture's place on the screen after its scaling, by a texture of its own
-    // blended with its alpha; uploaded at every Update while it is set.
+    // blended with its alpha; read at every Update while it is set (its rows with anything drawn).
     void SetOverlay(const Surface* overlay) override;
     // The whole number of screen pixels a console pixel covers in the last presented frame
     // (at least 1): the size a screenshot of what the window shows is enlarged by.
@@ -73,6 +73,8 @@ class SdlConsole final : public Console {
     SDL_Texture* prescaled_ = nullptr;  // the sharp filter's whole-number enlargement
     SDL_Texture* overlayTexture_ = nullptr;
     const Surface* overlay_ = nullptr;
+    int overlayTop_ = 0;  // the overlay's rows that hold anything, uploaded and blended
+    int overlayRows_ = 0;
     int windowScale_ = 1;
     WindowRect place_;
     Surface icon_;
