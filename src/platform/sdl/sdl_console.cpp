@@ -271,6 +271,10 @@ bool SdlConsole::ShowError(const std::string& message) {
 
 void SdlConsole::WaitOnError(const std::string& message) {
     if (!window_ || !renderer_) return;
+    // SDL falls back to a display nobody sees when the desktop's cannot be reached: no waiting
+    // on a window there.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver.empty() || driver == "offscreen" || driver == "dummy") return;
     SDL_ShowCursor(SDL_ENABLE);
     SDL_RaiseWindow(window_);
     std::unique_ptr<Font> font;
