@@ -28,7 +28,7 @@ for program in kablotz kistel anmtool; do
     fi
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libopenmpt libpng zlib1g; do
+for lib in libsdl2 libopenmpt libpng zlib1g libfreetype fonts-dejavu-core; do
     [[ "$depends" == *"$lib"* ]] || { echo "FAIL: Depends lacks $lib: $depends"; status=1; }
 done
 mkdir "$work/elsewhere"

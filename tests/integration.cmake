@@ -26,3 +26,7 @@ add_test(NAME man_options
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/man_options.py ${CMAKE_BINARY_DIR})
 # anmtool encodes and decodes clips, and warns about frames of another size than the show's.
 add_test(NAME anmtool COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/anmtool.sh $<TARGET_FILE:anmtool>)
+# The show's window on Xvfb: title, icon, its place remembered, errors shown in the window.
+add_test(NAME window_xvfb
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
+set_tests_properties(window_xvfb PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/run.h"
 #include "app/settings_file.h"
+#include "app/show_icon.h"
 #include "archive/data_source.h"
 #include "audio/music.h"
 #include "config_ui/config_screen.h"
@@ -189,8 +191,21 @@ int DemoMain(int argc, char** argv) {
                     .count());
         });
     }
+    // The window where it was last time, with the show's icon.
+    const WindowPlace place = LoadWindowPlace(settingsPath);
+    console.PlaceWindow(WindowRect{place.x, place.y, place.width, place.height});
+    if (const std::optional<Surface> icon = LoadShowIcon(FindDataDir(cl.options.dataDir)))
+        console.SetIcon(*icon);
     SteadyClock clock;
     const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music, clock, log);
+    const WindowRect now = console.WindowPlace();
+    if (now.width > 0 && !settingsPath.empty()) {
+        if (const Result<void> kept =
+                SaveWindowPlace(settingsPath, WindowPlace{now.x, now.y, now.width, now.height});
+            !kept)
+            std::fprintf(stderr, "kablotz: the window's place is not saved: %s\n",
+                         kept.error().c_str());
+    }
     if (cl.options.verbose) PrintFramePacing(presents);
     return exitCode;
 }

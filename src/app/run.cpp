@@ -145,14 +145,14 @@ bool StepDemo(Player& player, Console& console, double now) {
 
 int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& log) {
     // Every end: the last run's, the quit key, a failure of the show or of the platform below
-    // it (display, memory). The display is closed before a failure is reported.
-    int exitCode = 0;
+    // it (display, memory).
+    const bool failed = !player.Failure().empty();
+    if (failed) log.SetTerminalMirror(false);  // the report must not land on the alternate screen
+    // In the show's window while it is still open where the console can; else after closing it.
+    const bool reported = failed && console.ShowError(player.Failure());
     console.Close();
-    if (!player.Failure().empty()) {
-        log.SetTerminalMirror(false);  // the report must not land on the alternate screen
-        ShowErrorBox(player.Failure());
-        exitCode = 1;
-    }
+    if (failed && !reported) ShowErrorBox(player.Failure());
+    const int exitCode = failed ? 1 : 0;
     music.Close();
     log.Line("End of demo, I hope you enjoyed it :)");
     log.SetTerminalMirror(false);

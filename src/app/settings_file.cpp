@@ -44,6 +44,18 @@ bool ParseInt(const std::string& value, std::span<const int> allowed, int& out) 
     return false;
 }
 
+// A whole number from `least` to `most`, in decimal digits with an optional minus sign.
+bool ParseRange(const std::string& value, int least, int most, int& out) {
+    const size_t digits = value.find_first_not_of('-') == 1 ? 1 : 0;
+    if (value.size() <= digits || value.size() > digits + 6 ||
+        value.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
+    const int number = std::stoi(value);
+    if (number < least || number > most) return false;
+    out = number;
+    return true;
+}
+
 // A name that fits on one line of the file.
 bool PlainName(const std::string& value) {
     for (const char c : value) {
@@ -74,7 +86,11 @@ std::string SettingsFilePath() {
     return {};
 }
 
-Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound) {
+namespace {
+
+// The file's choices into settings and sound, its window place into `window`, all or nothing.
+Result<bool> ReadSettings(const std::string& path, DemoSettings& settings, SoundChoice& sound,
+                          WindowPlace& window) {
     if (path.empty()) return false;
     auto text = ReadSettingsText(path);
     if (!text) return text.failure();
@@ -82,6 +98,7 @@ Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, S
     std::istringstream in(**text);
     DemoSettings s = settings;
     SoundChoice c = sound;
+    WindowPlace place;
     std::string section, line;
     int number = 0;
     auto bad = [&](const std::string& why) {
@@ -110,6 +127,11 @@ Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, S
         } else if (section == "show") {
             if (key == "debug") ok = ParseBool(value, s.debug);
             if (key == "loop") ok = ParseBool(value, s.loopDemo);
+        } else if (section == "window") {
+            if (key == "x") ok = ParseRange(value, -32768, 32767, place.x);
+            if (key == "y") ok = ParseRange(value, -32768, 32767, place.y);
+            if (key == "width") ok = ParseRange(value, 1, 32767, place.width);
+            if (key == "height") ok = ParseRange(value, 1, 32767, place.height);
         } else if (section == "sound") {
             if (key == "output") {
                 s.noSound = value == "none";
@@ -122,13 +144,33 @@ Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, S
         }
         if (!ok) return bad("bad value for " + key + ": " + value);
     }
+    // A window place is whole or not there.
+    window = place.width > 0 && place.height > 0 ? place : WindowPlace{};
     settings = s;
     sound = c;
     return true;
 }
 
-Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& settings,
-                              const SoundChoice& sound) {
+}  // namespace
+
+Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound) {
+    WindowPlace place;
+    return ReadSettings(path, settings, sound, place);
+}
+
+WindowPlace LoadWindowPlace(const std::string& path) {
+    DemoSettings settings;
+    SoundChoice sound;
+    WindowPlace place;
+    if (const Result<bool> loaded = ReadSettings(path, settings, sound, place); !loaded) return {};
+    return place;
+}
+
+namespace {
+
+// Writes the file: the choices and the window's place.
+Result<void> WriteSettings(const std::string& path, const DemoSettings& settings,
+                           const SoundChoice& sound, const WindowPlace& place) {
     if (path.empty())
         return Fail("no place for the settings (neither XDG_CONFIG_HOME nor HOME is set)");
     std::error_code code;
@@ -148,5 +190,30 @@ Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& setti
     text << "device = " << (PlainName(sound.device) ? sound.device : std::string()) << "\n";
     text << "interpolation = " << sound.interpolation << "\n"
          << "rate = " << settings.mixRate << "\n";
+    if (place.width > 0 && place.height > 0) {
+        text << "[window]\n"
+             << "x = " << place.x << "\n"
+             << "y = " << place.y << "\n"
+             << "width = " << place.width << "\n"
+             << "height = " << place.height << "\n";
+    }
     return ReplaceFile(path, text.str());
+}
+
+}  // namespace
+
+Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& settings,
+                              const SoundChoice& sound) {
+    return WriteSettings(path, settings, sound, LoadWindowPlace(path));
+}
+
+Result<void> SaveWindowPlace(const std::string& path, const WindowPlace& place) {
+    DemoSettings settings;
+    settings.mixRate = kDefaultMixRate;
+    SoundChoice sound;
+    WindowPlace kept;
+    if (const Result<bool> loaded = ReadSettings(path, settings, sound, kept); !loaded)
+        return loaded.failure();
+    if (kept == place) return {};
+    return WriteSettings(path, settings, sound, place);
 }

@@ -5,6 +5,8 @@
 //   [show]    debug, loop                            (true / false)
 //   [sound]   output (an SDL audio driver name, or "none" for No sound), device,
 //             interpolation (0, 1, 2, 4, 8), rate (one of kMixRates)
+//   [window]  x, y, width, height: the window's place in window mode, kept when the show ends
+//             (sizes 1..32767, positions -32768..32767; all four or none)
 //
 // Keys that are missing keep the value given; unknown sections and keys are skipped. A file
 // that cannot be read, is not a regular file (a FIFO, a device: refused without reading), is
@@ -26,9 +28,28 @@ std::string SettingsFilePath();
 // (nothing is changed then).
 Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, SoundChoice& sound);
 
-// Writes the file, creating its directory: into a new temporary beside it (created
-// exclusively, never through an existing file or link), then renamed over it. When the file is
-// a link, the file it points to is replaced and the link stays. A failure saying why when that
-// fails (also for a link to a missing file, or a file that is not a regular one).
+// Writes the file (and the window's place that it holds already), creating its directory: into a
+// new temporary beside it (created exclusively, never through an existing file or link), then
+// renamed over it. When the file is a link, the file it points to is replaced and the link stays. A
+// failure saying why when that fails (also for a link to a missing file, or a file that is not a
+// regular one).
 Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& settings,
                               const SoundChoice& sound);
+
+// Where the window was in window mode: its top left corner and size on the desktop, in
+// pixels; a width of 0 when not known.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowPlace&) const = default;
+};
+
+// The window's place kept in the file; none when there is no good file or no place in it.
+WindowPlace LoadWindowPlace(const std::string& path);
+
+// Keeps the window's place in the file and leaves the rest of it as it is (a missing file is
+// made with the default choices). A file that is ignored for a fault is not written over: the
+// failure says why.
+Result<void> SaveWindowPlace(const std::string& path, const WindowPlace& place);

@@ -83,10 +83,22 @@ class Console {
     virtual void SetTopmost() {}
     // Full screen on or off; nothing for consoles without a window.
     virtual void ToggleFullscreen() {}
+    // The whole number of screen pixels a console pixel covers as the window shows it now, at
+    // least 1 (1 for consoles without a window): the enlargement of a screenshot.
+    virtual int WindowScale() const { return 1; }
     // A picture shown over the presented frames, alpha-blended (ARGB), at any multiple of the
     // console's size; never part of Picture(), so no observer sees it. nullptr removes it.
     // Consoles without a window ignore it.
     virtual void SetOverlay(const Surface* overlay) { (void)overlay; }
+    // Reports an error in the console's own window while it is open: its line on stderr, then
+    // the desktop's message box over the window, or where that cannot be shown the message
+    // drawn in the window with a Quit button; waits until the user closes it. False, with
+    // nothing reported, for a console without a window or with reports to the desktop off:
+    // the caller uses ShowErrorBox then.
+    virtual bool ShowError(const std::string& message) {
+        (void)message;
+        return false;
+    }
 
     // Shows the picture.
     virtual void Update() = 0;

@@ -20,3 +20,30 @@ ScreenFit FitScreen(int width, int height, int outWidth, int outHeight, bool ful
         fit.prescale = static_cast<int>(std::ceil(scale));
     return fit;
 }
+
+WindowRect FitWindowOnDisplays(const WindowRect& want, const WindowRect* displays, int count) {
+    if (want.width <= 0 || want.height <= 0 || count <= 0) return want;
+    int best = -1;
+    long long bestArea = 0;
+    for (int i = 0; i < count; ++i) {
+        const WindowRect& d = displays[i];
+        const long long w = std::min(want.x + want.width, d.x + d.width) - std::max(want.x, d.x);
+        const long long h = std::min(want.y + want.height, d.y + d.height) - std::max(want.y, d.y);
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            best = i;
+            bestArea = w * h;
+        }
+    }
+    const WindowRect& d = displays[std::max(best, 0)];
+    WindowRect fit = want;
+    fit.width = std::clamp(want.width, 1, std::max(d.width, 1));
+    fit.height = std::clamp(want.height, 1, std::max(d.height, 1));
+    if (best < 0) {
+        fit.x = d.x + (d.width - fit.width) / 2;
+        fit.y = d.y + (d.height - fit.height) / 2;
+    } else {
+        fit.x = std::clamp(want.x, d.x, d.x + d.width - fit.width);
+        fit.y = std::clamp(want.y, d.y, d.y + d.height - fit.height);
+    }
+    return fit;
+}

@@ -17,3 +17,15 @@ struct ScreenFit {
 // scale that is not a whole number, prescale is the next whole multiple above it.
 ScreenFit FitScreen(int width, int height, int outWidth, int outHeight, bool fullscreen,
                     bool widescreen, ScreenFilter filter);
+
+// A window's place on the desktop: its top left corner and size in desktop pixels (the
+// displays' bounds are given the same way). A width of 0: no place.
+struct WindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+
+// A remembered window place made visible on the displays there are now: on the display it
+// overlaps most (centred on the first when it overlaps none), no larger than that display and
+// wholly inside it. A place without a size, or no displays, is returned as it is.
+WindowRect FitWindowOnDisplays(const WindowRect& want, const WindowRect* displays, int count);

@@ -39,3 +39,27 @@ TEST(ScreenFit, PlacesAndScalesTheConsoleOnTheScreen) {
         EXPECT_EQ(fit.prescale, c.fit.prescale);
     }
 }
+
+TEST(ScreenFit, RememberedWindowPlaceStaysOnAVisibleDisplay) {
+    // Two displays side by side: 1920x1080 and, right of it, 1280x1024.
+    const WindowRect displays[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        WindowRect want, fit;
+    };
+    const Case cases[] = {
+        {{100, 80, 960, 600}, {100, 80, 960, 600}},      // inside: kept
+        {{2000, 100, 640, 400}, {2000, 100, 640, 400}},  // on the second display
+        {{1800, 50, 640, 400}, {1920, 50, 640, 400}},    // mostly on the second: moved onto it
+        {{1500, 900, 640, 400}, {1280, 680, 640, 400}},  // over the bottom right: pulled in
+        {{5000, 3000, 640, 400}, {640, 340, 640, 400}},  // a display gone: centred on the first
+        {{-50, -20, 4000, 3000}, {0, 0, 1920, 1080}},    // larger than the display: shrunk
+        {{300, 200, 0, 0}, {300, 200, 0, 0}},            // no size: nothing remembered
+    };
+    for (const Case& c : cases) {
+        const WindowRect fit = FitWindowOnDisplays(c.want, displays, 2);
+        EXPECT_EQ(fit, c.fit) << c.want.x << "," << c.want.y << " " << c.want.width << "x"
+                              << c.want.height << " -> " << fit.x << "," << fit.y << " "
+                              << fit.width << "x" << fit.height;
+    }
+    EXPECT_EQ(FitWindowOnDisplays({10, 10, 640, 400}, displays, 0), (WindowRect{10, 10, 640, 400}));
+}

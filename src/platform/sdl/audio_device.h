@@ -22,7 +22,6 @@
 
 class AudioDevice final : public SoundOutput {
   public:
-
     static constexpr size_t kSliceFrames = 64;    // 1.5 ms at 44.1 kHz
     static constexpr size_t kFifoFrames = 16384;  // a whole number of slices
 
