@@ -107,6 +107,7 @@ Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, S
             if (key == "fullscreen") ok = ParseBool(value, s.fullscreen);
             if (key == "double_pixels") ok = ParseBool(value, s.doublePixels);
             if (key == "widescreen") ok = ParseBool(value, s.widescreen);
+            if (key == "soft_flashes") ok = ParseBool(value, s.softFlashes);
         } else if (section == "show") {
             if (key == "debug") ok = ParseBool(value, s.debug);
             if (key == "loop") ok = ParseBool(value, s.loopDemo);
@@ -140,6 +141,7 @@ Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& setti
          << "fullscreen = " << Bool(settings.fullscreen) << "\n"
          << "double_pixels = " << Bool(settings.doublePixels) << "\n"
          << "widescreen = " << Bool(settings.widescreen) << "\n"
+         << "soft_flashes = " << Bool(settings.softFlashes) << "\n"
          << "[show]\n"
          << "debug = " << Bool(settings.debug) << "\n"
          << "loop = " << Bool(settings.loopDemo) << "\n"
