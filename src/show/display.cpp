@@ -32,6 +32,7 @@ void Display::Setup(const DemoSettings& settings) {
     layout_ = ChooseDisplayLayout(settings);
     softFlashes_ = settings.softFlashes;
     softener_.Reset();
+    if (softFlashes_) softened_ = Surface(320, 200);
     if (settings.fullscreen) {
         log_.Linef("Opening fullscreen console in %ix%i 32 bit", layout_.width, layout_.height);
     } else {

@@ -49,5 +49,5 @@ class Display {
     DisplayLayout layout_;
     bool softFlashes_ = false;
     FlashSoftener softener_;
-    Surface softened_;  // made on the first frame that needs softening
+    Surface softened_;  // a softened frame; made by Setup when softening is chosen
 };
