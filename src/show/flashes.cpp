@@ -15,31 +15,36 @@ ChannelSums SumChannelsReference(const uint32_t* pixels, size_t count) {
 }
 
 ChannelSums SumChannels(const uint32_t* pixels, size_t count) {
-    // One channel of four pixels masked out and summed by _mm_sad_epu8 against zero: each
-    // 64-bit half receives the sum of its eight bytes, i.e. of that channel of two pixels.
+    // The channels of pixels widened to 16-bit lanes (blue, green, red, top byte, twice) and
+    // added up lane by lane, the first two pixels of each four into one accumulator and the last
+    // two into another (two chains of additions run side by side): after at most 256 groups of
+    // four a lane holds at most 256 * 255 and is emptied into the totals.
+    constexpr size_t kGroupsPerBlock = 256;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i redMask = _mm_set1_epi32(0xFF0000);
-    const __m128i greenMask = _mm_set1_epi32(0xFF00);
-    const __m128i blueMask = _mm_set1_epi32(0xFF);
-    __m128i red = zero;
-    __m128i green = zero;
-    __m128i blue = zero;
+    ChannelSums sums;
     size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-        red = _mm_add_epi64(red, _mm_sad_epu8(_mm_and_si128(p, redMask), zero));
-        green = _mm_add_epi64(green, _mm_sad_epu8(_mm_and_si128(p, greenMask), zero));
-        blue = _mm_add_epi64(blue, _mm_sad_epu8(_mm_and_si128(p, blueMask), zero));
+    while (i + 4 <= count) {
+        const size_t end = std::min(count - (count - i) % 4, i + 4 * kGroupsPerBlock);
+        __m128i first = zero;
+        __m128i second = zero;
+        for (; i < end; i += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+            first = _mm_add_epi16(first, _mm_unpacklo_epi8(p, zero));
+            second = _mm_add_epi16(second, _mm_unpackhi_epi8(p, zero));
+        }
+        alignas(16) uint16_t lane[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane + 8), second);
+        for (int k = 0; k < 16; k += 4) {
+            sums.blue += lane[k];
+            sums.green += lane[k + 1];
+            sums.red += lane[k + 2];
+        }
     }
-    auto total = [](__m128i v) {
-        alignas(16) uint64_t halves[2];
-        _mm_store_si128(reinterpret_cast<__m128i*>(halves), v);
-        return halves[0] + halves[1];
-    };
-    ChannelSums sums = SumChannelsReference(pixels + i, count - i);
-    sums.red += total(red);
-    sums.green += total(green);
-    sums.blue += total(blue);
+    const ChannelSums rest = SumChannelsReference(pixels + i, count - i);
+    sums.red += rest.red;
+    sums.green += rest.green;
+    sums.blue += rest.blue;
     return sums;
 }
 
