@@ -13,6 +13,7 @@
 #include "effects/tunnel.h"
 #include "image/scale_table.h"
 #include "image/surface.h"
+#include "show/flashes.h"
 
 namespace {
 
@@ -224,3 +225,32 @@ static void BM_FastPolygonise(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FastPolygonise)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The softener's passes over a presented frame: the channel sums behind every frame's
+// brightness, and the darkening of a frame that would flash.
+static void BM_FastFlashSums(benchmark::State& state) {
+    const auto frame = Noise<uint32_t>(kFrame, 9);
+    for (auto _ : state) {
+        const ChannelSums sums = state.range(0) ? SumChannels(frame.data(), kFrame)
+                                                : SumChannelsReference(frame.data(), kFrame);
+        benchmark::DoNotOptimize(sums);
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastFlashSums)->Arg(0)->Arg(1);
+
+static void BM_FastFlashScale(benchmark::State& state) {
+    const auto frame = Noise<uint32_t>(kFrame, 10);
+    std::vector<uint32_t> target(kFrame);
+    int factor = 0;
+    for (auto _ : state) {
+        if (state.range(0))
+            ScaleChannels(frame.data(), target.data(), kFrame, factor);
+        else
+            ScaleChannelsReference(frame.data(), target.data(), kFrame, factor);
+        factor = (factor + 1) % 256;
+        benchmark::DoNotOptimize(target.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastFlashScale)->Arg(0)->Arg(1);

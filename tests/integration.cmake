@@ -21,6 +21,11 @@ add_test(NAME capture_range
                  ${CMAKE_BINARY_DIR})
 set_tests_properties(golden_frames capture_png_and_wav snapshot_unwritable part_start install
                      capture_video capture_safety capture_range PROPERTIES TIMEOUT 600)
+# "Soften flashes" leaves no full-screen flash in the whole show at 60 frames/s.
+add_test(NAME soft_flashes
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/soft_flashes.sh $<TARGET_FILE:kablotz>
+                 ${CMAKE_BINARY_DIR})
+set_tests_properties(soft_flashes PROPERTIES TIMEOUT 300)
 # The man pages' option sections, written from the programs' own definitions, agree with --help.
 add_test(NAME man_options
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/man_options.py ${CMAKE_BINARY_DIR})

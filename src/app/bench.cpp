@@ -12,6 +12,7 @@
 #include "audio/music_player.h"
 #include "capture/capture.h"
 #include "platform/platform.h"
+#include "show/flashes.h"
 #include "show/stage.h"
 #include "show/timeline.h"
 
@@ -94,6 +95,7 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, Musi
         wanted = wanted > 0 ? std::min(wanted, before) : before;
     }
     int64_t partFrames = 0;  // frames since the first part started
+    FlashCounter flashes;
     hooks.onFrame = [&](const Surface& picture) {
         bool goOn = true;
         const auto asideStart = WallClock::now();
@@ -117,8 +119,10 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, Musi
         result.hash = HashFrame(result.hash, picture.Pixels(),
                                 static_cast<size_t>(picture.Width()) * picture.Height());
         const auto hashEnd = WallClock::now();
+        flashes.AddFrame(picture);
+        const auto measureEnd = WallClock::now();
         result.hashSeconds += std::chrono::duration<double>(hashEnd - hashStart).count();
-        part.asideSeconds += std::chrono::duration<double>(hashEnd - asideStart).count();
+        part.asideSeconds += std::chrono::duration<double>(measureEnd - asideStart).count();
         ++part.frames;
         ++result.frames;
         if (wanted > 0 && result.parts.size() > 1 && ++partFrames == wanted) goOn = false;
@@ -127,6 +131,7 @@ BenchResult RunBench(const DemoSettings& chosen, const RunOptions& options, Musi
 
     result.exitCode = RunOffline(OfflineSettings(chosen, true), options, music, log, hooks);
     if (snapshotFailed) result.exitCode = 1;
+    result.flashes = flashes.Count();
     const auto end = WallClock::now();
     closePart(end);
     result.seconds = std::chrono::duration<double>(end - start).count();
@@ -148,5 +153,7 @@ void PrintBench(const BenchResult& r, int fps) {
         "parts' figures)\n",
         show, show > 0 ? r.frames / show : 0.0, r.hashSeconds,
         r.frames > 0 ? r.hashSeconds * 1e6 / r.frames : 0.0);
+    std::printf("flashes: %d (the mean brightness rising more than 60/255 within 3 frames)\n",
+                r.flashes);
     std::printf("hash: %016llx\n", static_cast<unsigned long long>(r.hash));
 }

@@ -1,8 +1,9 @@
 // --bench: the whole show rendered headless on a virtual clock (1/fps per presented frame) with
 // the no-sound music clock, as fast as the machine allows. Prints each part's frames and
-// wall-clock frame rate, the totals and a 64-bit hash of every presented frame. A part's
-// rate is the show's own: the time spent hashing the frames and writing snapshots is kept
-// apart and printed on its own line.
+// wall-clock frame rate, the totals, the count of full-screen flashes in the presented frames
+// (show/flashes.h) and a 64-bit hash of every presented frame. A part's rate is the show's own:
+// the time spent hashing and measuring the frames and writing snapshots is kept apart and
+// printed on its own line.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ struct BenchPart {
     std::string name;  // the part's log name ("Quorvex presents-part"), or "loading"
     int frames = 0;
     double seconds = 0.0;       // wall clock of the show alone
-    double asideSeconds = 0.0;  // wall clock hashing its frames and writing its snapshot
+    double asideSeconds = 0.0;  // wall clock hashing and measuring its frames, writing its snapshot
 };
 
 struct BenchResult {
@@ -29,6 +30,7 @@ struct BenchResult {
     double seconds = 0.0;      // wall clock of the whole run, hashing included
     double hashSeconds = 0.0;  // of that, hashing the frames
     uint64_t hash = 0;
+    int flashes = 0;  // full-screen flashes in the presented frames
 };
 
 // The file name of a part's snapshot: its number and its log name, "08-tunnel-blobs.png".

@@ -185,6 +185,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
                  "Debug: log screen on the terminal; any key skips to the next part");
     app.add_flag("-l,--loop", s.loopDemo, "Loop demo");
     app.add_flag("-n,--no-sound", s.noSound, "Output \"No sound\": the music clock is a timer");
+    app.add_flag("--soft-flashes", s.softFlashes,
+                 "Soften flashes: limit how fast the picture's brightness may rise, so that the "
+                 "show has no full-screen flashes");
     app.add_option("--rate", s.mixRate, "Frequency: the mixing rate in Hz")
         ->option_text("HZ")
         ->default_str(std::to_string(kDefaultMixRate))

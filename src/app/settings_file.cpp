@@ -124,6 +124,7 @@ Result<bool> ReadSettings(const std::string& path, DemoSettings& settings, Sound
             if (key == "fullscreen") ok = ParseBool(value, s.fullscreen);
             if (key == "double_pixels") ok = ParseBool(value, s.doublePixels);
             if (key == "widescreen") ok = ParseBool(value, s.widescreen);
+            if (key == "soft_flashes") ok = ParseBool(value, s.softFlashes);
         } else if (section == "show") {
             if (key == "debug") ok = ParseBool(value, s.debug);
             if (key == "loop") ok = ParseBool(value, s.loopDemo);
@@ -182,6 +183,7 @@ Result<void> WriteSettings(const std::string& path, const DemoSettings& settings
          << "fullscreen = " << Bool(settings.fullscreen) << "\n"
          << "double_pixels = " << Bool(settings.doublePixels) << "\n"
          << "widescreen = " << Bool(settings.widescreen) << "\n"
+         << "soft_flashes = " << Bool(settings.softFlashes) << "\n"
          << "[show]\n"
          << "debug = " << Bool(settings.debug) << "\n"
          << "loop = " << Bool(settings.loopDemo) << "\n"

@@ -1,7 +1,7 @@
 // The Configuration screen's choices kept between starts: an INI-style file, by default
 // $XDG_CONFIG_HOME/kablotz/settings.ini (~/.config/kablotz/ when XDG_CONFIG_HOME is unset).
 //
-//   [video]   fullscreen, double_pixels, widescreen  (true / false)
+//   [video]   fullscreen, double_pixels, widescreen, soft_flashes  (true / false)
 //   [show]    debug, loop                            (true / false)
 //   [sound]   output (an SDL audio driver name, or "none" for No sound), device,
 //             interpolation (0, 1, 2, 4, 8), rate (one of kMixRates)

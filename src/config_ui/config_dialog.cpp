@@ -49,6 +49,10 @@ constexpr ControlText kControlHelp[] = {
      "How the music's samples are interpolated: Autodetect is the player's default, windowed "
      "sinc the smoothest (--interpolation)."},
     {"Frequency", "The music's mixing rate; lower rates sound duller (--rate)."},
+    {"Soften flashes",
+     "Let the picture brighten only gradually, so that nothing flashes: a flash becomes a short, "
+     "dim rise, and after a cut to a brighter picture it shows darker for a few frames "
+     "(--soft-flashes)."},
     {"Quit", "Leave without starting the show (Escape)."},
     {"About", "The show's credits, version and licence."},
     {"Run", "Start the show with these choices and remember them for the next start (Enter)."},
@@ -121,7 +125,8 @@ ConfigDialog::ConfigDialog(DemoSettings& settings, SoundChoice& sound,
       doublePixels_(settings.doublePixels),
       widescreen_(settings.widescreen),
       debug_(settings.debug),
-      loopDemo_(settings.loopDemo) {
+      loopDemo_(settings.loopDemo),
+      softFlashes_(settings.softFlashes) {
     // The lists start on the choices given (command line, remembered settings), else on the
     // first output that can play and the first entries of the others.
     const int count = static_cast<int>(drivers_.size());
@@ -216,10 +221,19 @@ namespace {
 
 // The controls in the order the keyboard focus visits them.
 constexpr const char* kFocusOrder[] = {
-    "Fullscreen",   "Double pixels", "Widescreen monitor (Brix-mode)",
-    "Debug",        "Loop demo",     "Output driver",
-    "Sound device", "Mixing driver", "Frequency",
-    "Quit",         "About",         "Run",
+    "Fullscreen",
+    "Double pixels",
+    "Widescreen monitor (Brix-mode)",
+    "Debug",
+    "Loop demo",
+    "Output driver",
+    "Sound device",
+    "Mixing driver",
+    "Frequency",
+    "Soften flashes",
+    "Quit",
+    "About",
+    "Run",
 };
 constexpr int kFocusCount = static_cast<int>(std::size(kFocusOrder));
 
@@ -257,6 +271,8 @@ const char* ConfigDialog::HandleKeyboard() {
     bool* const checks[] = {&fullscreen_, &doublePixels_, &widescreen_, &debug_, &loopDemo_};
     if (focus_ < 5) {
         *checks[focus_] = !*checks[focus_];
+    } else if (name == "Soften flashes") {
+        softFlashes_ = !softFlashes_;
     } else if (name == "Output driver") {
         output_ = (output_ + 1) % static_cast<int>(drivers_.size() + 1);
         if (lister_ && output_ < static_cast<int>(drivers_.size())) {
@@ -351,12 +367,20 @@ void ConfigDialog::DrawConfiguration() {
     Label("Frequency", ImVec2(13, 185));
     List("Frequency", ImVec2(63, 185), 122, entries, &frequency_);
 
+    GroupBox("Flashing images", ImVec2(7, 210), ImVec2(184, 37));
+    ImGui::SetCursorScreenPos(ToScreen(ImVec2(13, 220)));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_CheckMark]);
+    ImGui::TextUnformatted(kFlashNotice);
+    ImGui::PopStyleColor();
+    Remember("Flash notice");
+    CheckBox("Soften flashes", ImVec2(13, 231), &softFlashes_);
+
     const auto byKey = [&](const char* name) {
         return keyButton != nullptr && std::string(keyButton) == name;
     };
-    bool quit = Button("Quit", ImVec2(7, 210), ImVec2(50, 14), false) || byKey("Quit");
-    const bool about = Button("About", ImVec2(74, 210), ImVec2(50, 14), false) || byKey("About");
-    bool run = Button("Run", ImVec2(141, 210), ImVec2(50, 14), true) || byKey("Run");
+    bool quit = Button("Quit", ImVec2(7, 251), ImVec2(50, 14), false) || byKey("Quit");
+    const bool about = Button("About", ImVec2(74, 251), ImVec2(50, 14), false) || byKey("About");
+    bool run = Button("Run", ImVec2(141, 251), ImVec2(50, 14), true) || byKey("Run");
     DrawFocus();
     DrawTooltip();
     // An open list keeps Enter and Escape for itself; otherwise Enter presses the default
@@ -407,6 +431,7 @@ void ConfigDialog::ApplyRun() {
     settings_.widescreen = widescreen_;
     settings_.debug = debug_;
     settings_.loopDemo = loopDemo_;
+    settings_.softFlashes = softFlashes_;
 
     if (output_ >= 0 && output_ < static_cast<int>(drivers_.size())) {
         settings_.noSound = false;

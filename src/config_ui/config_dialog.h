@@ -5,7 +5,8 @@
 // SoundChoice given to the constructor; Quit leaves both untouched.
 //
 // The layout follows the dialog's design in dialog units (kUnit pixels each): the window is
-// 198 x 231 units, the About screen's content 198 x 221 units centred in the same window. The
+// 198 x 272 units, the About screen's content 198 x 221 units centred in the same window. Under
+// the sound options the screen warns that the show flashes, beside the "Soften flashes" box. The
 // About screen shows the about picture (which carries the show's title, so the logo banner is
 // not repeated above it), the version and the licence; OK, Enter and Escape close it.
 #pragma once
@@ -44,6 +45,9 @@ inline constexpr std::array<DialogChoice, 5> kMixingChoices{{
 
 // "Frequency" lists kMixRates, each shown as "44100 Hz".
 
+// The warning above the buttons, beside the "Soften flashes" check box.
+inline constexpr const char* kFlashNotice = "This show contains flashing images.";
+
 // The last "Output driver" entry; choosing it sets noSound.
 inline constexpr const char* kNoSoundEntry = "No sound";
 
@@ -66,7 +70,7 @@ class ConfigDialog {
     using DeviceLister = std::function<std::vector<std::string>(const std::string& driver)>;
 
     static constexpr float kUnit = 2.0f;  // pixels per dialog unit
-    static ImVec2 WindowSize() { return ImVec2(198 * kUnit, 231 * kUnit); }
+    static ImVec2 WindowSize() { return ImVec2(198 * kUnit, 272 * kUnit); }
     // Sets the look the layout was made for (spacing, rounding, colours).
     static void ApplyStyle(ImGuiStyle& style);
     // Adds the screen's fonts to the atlas (DejaVu Sans where installed, else ImGui's own) and
@@ -97,8 +101,9 @@ class ConfigDialog {
     const char* Title() const;
 
     // Screen rectangle of a control drawn in the last frame: buttons and check boxes by their
-    // text, lists by their label ("Output driver"), and the entries of an open list as
-    // "<label>/<entry text>". Lets automation and tests find the controls.
+    // text, lists by their label ("Output driver"), the entries of an open list as
+    // "<label>/<entry text>", and the flash warning as "Flash notice". Lets automation and tests
+    // find the controls.
     struct ItemBox {
         ImVec2 min, max;
         ImVec2 Center() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
@@ -160,6 +165,7 @@ class ConfigDialog {
     bool widescreen_;
     bool debug_;
     bool loopDemo_;
+    bool softFlashes_;
     int output_ = 0;
     int device_ = 0;
     int mixing_ = 0;

@@ -30,6 +30,9 @@ void Display::Setup(const DemoSettings& settings) {
     const Format format = Format::Rgb32();
     console_.Option(settings.fullscreen ? "fullscreen output" : "windowed output");
     layout_ = ChooseDisplayLayout(settings);
+    softFlashes_ = settings.softFlashes;
+    softener_.Reset();
+    if (softFlashes_) softened_ = Surface(320, 200);
     if (settings.fullscreen) {
         log_.Linef("Opening fullscreen console in %ix%i 32 bit", layout_.width, layout_.height);
     } else {
@@ -46,9 +49,13 @@ void Display::Setup(const DemoSettings& settings) {
     }
 }
 
+const Surface& Display::Softened(const Surface& picture) {
+    return softFlashes_ ? softener_.Soften(picture, softened_) : picture;
+}
+
 void Display::PresentFrame(Surface& frame) {
     const Area source{0, 0, 320, 200};
-    frame.CopyTo(console_.Picture(), source, layout_.destArea);
+    Softened(frame).CopyTo(console_.Picture(), source, layout_.destArea);
     if (layout_.letterbox) {
         const Color black{0.0f, 0.0f, 0.0f, 1.0f};
         console_.Clear(layout_.topBar, black);
@@ -58,6 +65,6 @@ void Display::PresentFrame(Surface& frame) {
 }
 
 void Display::ShowPicture(Surface& picture) {
-    picture.CopyTo(console_.Picture(), Area{0, 0, 320, 200}, layout_.destArea);
+    Softened(picture).CopyTo(console_.Picture(), Area{0, 0, 320, 200}, layout_.destArea);
     console_.Update();
 }

@@ -9,4 +9,7 @@ struct DemoSettings {
     bool loopDemo = false;
     bool noSound = false;
     int mixRate = 0;  // Hz; 0 until chosen
+    // "Soften flashes": the presented frames' brightness may only rise so fast that nothing
+    // flashes (show/flashes.h).
+    bool softFlashes = false;
 };

@@ -118,7 +118,7 @@ class ConfigScreenTest : public ::testing::Test {
 bool SameSettings(const DemoSettings& a, const DemoSettings& b) {
     return a.fullscreen == b.fullscreen && a.doublePixels == b.doublePixels &&
            a.widescreen == b.widescreen && a.debug == b.debug && a.loopDemo == b.loopDemo &&
-           a.noSound == b.noSound && a.mixRate == b.mixRate;
+           a.noSound == b.noSound && a.mixRate == b.mixRate && a.softFlashes == b.softFlashes;
 }
 
 TEST_F(ConfigScreenTest, RunUntouchedGivesTheDefaults) {
@@ -139,6 +139,7 @@ TEST_F(ConfigScreenTest, RunUntouchedGivesTheDefaults) {
         EXPECT_FALSE(settings_.widescreen);
         EXPECT_FALSE(settings_.debug);
         EXPECT_FALSE(settings_.loopDemo);
+        EXPECT_FALSE(settings_.softFlashes);
         EXPECT_FALSE(settings_.noSound);
         EXPECT_EQ(settings_.mixRate, 44100);
         EXPECT_EQ(sound_.driver, "pulseaudio");
@@ -336,6 +337,10 @@ TEST_F(ConfigScreenTest, EveryControlCanBeReachedByKeyboard) {
          {kUpKey, kUpKey, kUpKey, kSpaceKey},
          ConfigDialog::Result::Quit,
          "Quit"},
+        {"Up past the buttons to Soften flashes, Space, Enter",
+         {kUpKey, kUpKey, kUpKey, kUpKey, kSpaceKey, kEnterKey},
+         ConfigDialog::Result::Run,
+         "Soften flashes"},
         {"Output driver steps to ALSA",
          {kTabKey, kTabKey, kTabKey, kTabKey, kTabKey, kTabKey, kSpaceKey, kEnterKey},
          ConfigDialog::Result::Run,
@@ -354,6 +359,7 @@ TEST_F(ConfigScreenTest, EveryControlCanBeReachedByKeyboard) {
             EXPECT_TRUE(settings_.doublePixels);
             EXPECT_TRUE(settings_.fullscreen);
         }
+        EXPECT_EQ(settings_.softFlashes, c.focused == "Soften flashes");
         if (c.focused == "Output driver") {
             EXPECT_EQ(sound_.driver, "alsa");
         }
@@ -434,9 +440,10 @@ TEST_F(ConfigScreenTest, AboutShowsVersionAndLicenceAndClosesThroughOkEnterOrEsc
 TEST_F(ConfigScreenTest, EveryControlHasATooltip) {
     Open();
     ImGuiIO& io = ImGui::GetIO();
-    for (const char* name : {"Fullscreen", "Double pixels", "Widescreen monitor (Brix-mode)",
-                             "Debug", "Loop demo", "Hardware 3D", "Output driver", "Sound device",
-                             "Mixing driver", "Frequency", "Quit", "About", "Run"}) {
+    for (const char* name :
+         {"Fullscreen", "Double pixels", "Widescreen monitor (Brix-mode)", "Debug", "Loop demo",
+          "Hardware 3D", "Output driver", "Sound device", "Mixing driver", "Frequency",
+          "Soften flashes", "Quit", "About", "Run"}) {
         ASSERT_NE(ControlHelp(name), nullptr) << name;
         const auto box = Dialog().FindItem(name);
         ASSERT_TRUE(box) << name;
@@ -463,6 +470,7 @@ TEST_F(ConfigScreenTest, CommandLinePresetsTheControls) {
     settings_.loopDemo = true;
     settings_.noSound = true;
     settings_.mixRate = 11025;
+    settings_.softFlashes = true;
     const DemoSettings preset = settings_;
     Open();
     Click("Run");
@@ -472,19 +480,12 @@ TEST_F(ConfigScreenTest, CommandLinePresetsTheControls) {
 
 TEST_F(ConfigScreenTest, ControlsSitInsideTheWindowWithoutOverlapping) {
     Open();
-    const std::vector<std::string> names = {"Fullscreen",
-                                            "Double pixels",
-                                            "Widescreen monitor (Brix-mode)",
-                                            "Debug",
-                                            "Loop demo",
-                                            "Hardware 3D",
-                                            "Output driver",
-                                            "Sound device",
-                                            "Mixing driver",
-                                            "Frequency",
-                                            "Quit",
-                                            "About",
-                                            "Run"};
+    const std::vector<std::string> names = {
+        "Fullscreen",    "Double pixels", "Widescreen monitor (Brix-mode)",
+        "Debug",         "Loop demo",     "Hardware 3D",
+        "Output driver", "Sound device",  "Mixing driver",
+        "Frequency",     "Flash notice",  "Soften flashes",
+        "Quit",          "About",         "Run"};
     const ImVec2 window = ConfigDialog::WindowSize();
     std::vector<ConfigDialog::ItemBox> boxes;
     for (const auto& name : names) {
@@ -556,3 +557,26 @@ TEST(ConfigScreenSdl, WithoutDisplayOrOpenGlTheScreenFailsAndChangesNothing) {
 }
 
 }  // namespace
+
+// Before anything starts, the screen says that the show flashes, beside the box that softens
+// the flashes; the box is off until ticked and Run passes it on.
+TEST_F(ConfigScreenTest, WarnsOfFlashesBesideTheBoxThatSoftensThem) {
+    Open();
+    const auto notice = Dialog().FindItem("Flash notice");
+    const auto box = Dialog().FindItem("Soften flashes");
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(box);
+    EXPECT_LT(notice->max.y, box->min.y + 1);  // the warning first, the box right under it
+    EXPECT_LT(box->min.y - notice->max.y, 20.0f);
+    EXPECT_LT(box->max.y, Dialog().FindItem("Run")->min.y);
+    EXPECT_GT(ImGui::CalcTextSize(kFlashNotice).x, 0.0f);
+    Click("Soften flashes");
+    Click("Run");
+    ASSERT_EQ(Dialog().GetResult(), ConfigDialog::Result::Run);
+    EXPECT_TRUE(settings_.softFlashes);
+    // Remembered as ticked, it comes back ticked; unticked, Run stores it off.
+    Open();
+    Click("Soften flashes");
+    Click("Run");
+    EXPECT_FALSE(settings_.softFlashes);
+}
