@@ -28,13 +28,24 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Reads exactly `frames` frames, starting again at order 0 whenever the song ends (below).
+void ReadWrapped(openmpt::module& module, int rate, int16_t* out, size_t frames);
+
 // Puts the module at `frame` frames of the mix rate from its start: libopenmpt seeks to the
 // row the time falls in, the frames from there are mixed and dropped. No allocation: the
 // dropped frames go through a buffer on the stack.
 void SeekModule(openmpt::module& module, int rate, uint64_t frame) {
     const double target = static_cast<double>(frame) / rate;
-    const double reached = module.set_position_seconds(target);
-    if (!(reached < target)) return;
+    // libopenmpt lands on a row's start, the one after the time when the time falls inside a
+    // row: aim earlier until the row holding the time is reached.
+    double aim = target;
+    double reached = module.set_position_seconds(aim);
+    const double margin = 0.5 / rate;  // within half a frame is on the time
+    for (int k = 0; k < 8 && reached > target + margin && aim > 0.0; ++k) {
+        aim = std::max(aim - (reached - target) - 0.001 * (1 << k), 0.0);
+        reached = module.set_position_seconds(aim);
+    }
+    if (!(reached < target - margin)) return;
     auto rest = static_cast<uint64_t>(std::llround((target - reached) * rate));
     int16_t scratch[2 * 512];
     while (rest > 0) {
@@ -231,7 +242,10 @@ void Music::ApplyCommands(Song* song) {
     }
     if (seek != 0 && static_cast<uint32_t>(seek >> 32) == serial) {
         SeekModule(module, mixRate_, (seek & 0xFFFFFFFF) - 1);
-        song->carryValid = false;
+        // The frame mixed ahead, as at any other place in the song: the position reported is
+        // that of the frame at the time sought.
+        ReadWrapped(module, mixRate_, song->carry, 1);
+        song->carryValid = true;
         song->lastOrder = -1;
     }
     int volume = volume_.load();
