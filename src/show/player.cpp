@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/music_player.h"
+#include "platform/timer.h"
 #include "show/display.h"
 #include "show/dynamic_error.h"
 #include "show/log.h"
@@ -89,7 +90,7 @@ bool Player::Step(const FrameInput& input) {
             frame.keys = {};
             frame.now = showNow_;
             if (seekTo_) {
-                Seek();
+                return Seek(frame);
             } else if (frameSteps_ > 0) {
                 frameSteps_ = 0;
                 showNow_ += GridStep();
@@ -108,7 +109,7 @@ bool Player::Step(const FrameInput& input) {
         }
         showNow_ = input.now - shift_;
         frame.now = showNow_;
-        if (seekTo_) Seek();
+        if (seekTo_) return Seek(frame);
         return StepShow(frame);
     } catch (const std::exception& e) {
         // A failure of the show, or of the platform below it (display, memory).
@@ -146,17 +147,24 @@ bool Player::StepShow(FrameInput frame) {
     }
 }
 
-void Player::Seek() {
+bool Player::Seek(const FrameInput& frame) {
     const double to = *seekTo_;
     seekTo_.reset();
     frameSteps_ = 0;
     if (to >= Duration()) {
         log_.Line("Seeking to the end");
         show_->Finish();
-        return;
+        return StepShow(frame);
     }
     log_.Linef("Seeking to %.3f seconds", to);
+    // How long the seek takes, on the steady clock whatever clock the frames run on.
+    SteadyClock steady;
+    Timer seekTimer(steady);
+    seekTimer.Start();
     NewShow(0, to, true);
+    const bool going = StepShow(frame);
+    if (going) log_.Linef("Seek done in %.3f seconds", seekTimer.Time());
+    return going;
 }
 
 void Player::SetPaused(bool paused) {

@@ -102,8 +102,9 @@ class Player {
     void NewShow(int firstPart, double startSeconds, bool seek);
     // Steps the show at the show's own time; false once the runs are over.
     bool StepShow(FrameInput frame);
-    // The pending seek: a new run from its time, or the end of the run past the show's end.
-    void Seek();
+    // The pending seek: a new run from its time, or the end of the run past the show's end,
+    // and its first frame.
+    bool Seek(const FrameInput& frame);
     int MasterVolume() const;
     // The frame grid of seeks and frame steps: the offline frame period, or the real-time grid.
     double GridStep() const;

@@ -128,7 +128,11 @@ void Show::Load() {
     Timer loadTimer(steady);
     loadTimer.Start();
     log_.Line("Initializing tables and parts");
-    LoadPartObjects(data_, stage_.parts, log_);
+    // What the parts from the first one shown on draw with; the parts before are skipped.
+    uint64_t needed = 0;
+    for (size_t k = static_cast<size_t>(firstPart_); k < kTimeline.size(); ++k)
+        needed |= kTimeline[k].uses;
+    LoadPartObjects(data_, stage_.parts, log_, needed);
 
     log_.Linef("Loading time: %0.1f seconds", loadTimer.Time());
 }
