@@ -23,3 +23,8 @@ add_test(NAME man_options
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/man_options.py ${CMAKE_BINARY_DIR})
 # anmtool encodes and decodes clips, and warns about frames of another size than the show's.
 add_test(NAME anmtool COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/anmtool.sh $<TARGET_FILE:anmtool>)
+# The viewer's keys in the real-time window under Xvfb and xdotool (skipped without them).
+add_test(NAME player_controls
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/player_controls.sh $<TARGET_FILE:kablotz>
+                 ${CMAKE_BINARY_DIR})
+set_tests_properties(player_controls PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
