@@ -31,7 +31,17 @@ HelpTable ShowKeys() {
             {{"Escape",
               "quits the show; Quit on the Configuration screen, back on the About "
               "screen"},
-             {"Alt+Enter", "full screen on or off"},
+             {"Alt+Enter, F11", "full screen on or off"},
+             {"Space", "the show: pause and play on (pictures and music)"},
+             {"Left, Right", "the show: 5 s back, 5 s on"},
+             {"Page Up, Page Down, [ ]",
+              "the show: the previous part (its start, when more "
+              "than a second in), the next part"},
+             {"Home", "the show: from the start"},
+             {"comma, period", "the show, paused: one frame back, one frame on"},
+             {"M, + (=), -", "the show: mute, volume up and down (10 % a step, remembered)"},
+             {"H, ?", "the show: the list of keys on the overlay"},
+             {"F12", "the show: a screenshot"},
              {"any other key",
               "ends the show in the credits; with --debug skips to the next "
               "part"},
