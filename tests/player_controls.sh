@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The viewer's keys in the real-time window, under a virtual X server driven by xdotool: Space
 # pauses (two screenshots a second apart are identical, the music time is held), Space again
-# plays on (the pictures change), Right seeks 5 s on; --from starts the window at a time and
-# --to ends it there as a normal end. Skipped (exit 77) without Xvfb, xdotool or xwd.
+# plays on (the pictures change), Right seeks 5 s on, minus lowers the volume, which the
+# settings file keeps; --from starts the window at a time and --to ends it there as a normal
+# end. Skipped (exit 77) without Xvfb, xdotool or xwd.
 set -euo pipefail
 kablotz=$1
 data=$2
@@ -96,9 +97,14 @@ awk -v a="$resumed" -v b="$sought" 'BEGIN { exit !(b - a >= 5.0 && b - a < 5.0 +
     fail "Right from about $resumed s went to $sought s"
 echo "Seek: $(grep -E '^Seek done' "$work/show.log" | tail -1)"
 
+# One step down, remembered in the settings file when the show ends.
+key minus
+sleep 0.3
 key Escape
 wait "$show" || fail "Escape: exit code $?"
 show=""
+grep -qx 'volume = 90' "$XDG_CONFIG_HOME/kablotz/settings.ini" ||
+    fail "the volume is not remembered: $(cat "$XDG_CONFIG_HOME/kablotz/settings.ini" 2>&1)"
 
 # --from and --to: the window plays the second and ends by itself.
 start=$(date +%s.%N)
