@@ -35,3 +35,8 @@ add_test(NAME anmtool COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/anmtool.sh $<TARGET_FI
 add_test(NAME window_xvfb
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
 set_tests_properties(window_xvfb PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+# The viewer's keys in the real-time window under Xvfb and xdotool (skipped without them).
+add_test(NAME player_controls
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/player_controls.sh $<TARGET_FILE:kablotz>
+                 ${CMAKE_BINARY_DIR})
+set_tests_properties(player_controls PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)

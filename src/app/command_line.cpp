@@ -31,7 +31,17 @@ HelpTable ShowKeys() {
             {{"Escape",
               "quits the show; Quit on the Configuration screen, back on the About "
               "screen"},
-             {"Alt+Enter", "full screen on or off"},
+             {"Alt+Enter, F11", "full screen on or off"},
+             {"Space", "the show: pause and play on (pictures and music)"},
+             {"Left, Right", "the show: 5 s back, 5 s on"},
+             {"Page Up, Page Down, [ ]",
+              "the show: the previous part (its start, when more "
+              "than a second in), the next part"},
+             {"Home", "the show: from the start"},
+             {"comma, period", "the show, paused: one frame back, one frame on"},
+             {"M, + (=), -", "the show: mute, volume up and down (10 % a step, remembered)"},
+             {"H, ?", "the show: the list of keys on the overlay"},
+             {"F12", "the show: a screenshot"},
              {"any other key",
               "ends the show in the credits; with --debug skips to the next "
               "part"},
@@ -261,12 +271,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
     app.add_option("--from", from,
                    "Start the show at TIME: seconds of music (83.5, 83.5s), minutes:seconds "
                    "(1:23.5), or a part's number (1-19) or name, e.g. \"greetings\"; the "
-                   "parts before are set up without being shown (a time needs --bench or "
-                   "--capture)")
+                   "parts before are set up without being shown")
         ->option_text("TIME");
     app.add_option("--to", to,
-                   "With --bench or --capture: end after the last frame before TIME (forms as "
-                   "--from; a part means its end)")
+                   "End the show after the last frame before TIME (forms as --from; a part "
+                   "means its end)")
         ->option_text("TIME");
     app.add_option("--part", part, "The same as --from N")->option_text("N");
     app.add_option("--frames", o.frames,
@@ -356,14 +365,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
             cl.exitCode = 2;
             return cl;
         }
-        if (start->part < 0 && start->seconds > 0.0 && !o.bench && o.capturePath.empty()) {
-            std::fprintf(stderr,
-                         "kablotz: %s %s: a time needs --bench or --capture; a part's number or "
-                         "name starts the show anywhere\n",
-                         fromOption, from.c_str());
-            cl.exitCode = 2;
-            return cl;
-        }
         if (start->part >= 0)
             o.firstPart = start->part;
         else
@@ -390,11 +391,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
         if (o.endSeconds <= startSeconds) {
             std::fprintf(stderr, "kablotz: --to %s: not after the start (%.2f s of music)\n",
                          to.c_str(), startSeconds);
-            cl.exitCode = 2;
-            return cl;
-        }
-        if (!o.bench && o.capturePath.empty()) {
-            std::fprintf(stderr, "kablotz: --to needs --bench or --capture\n");
             cl.exitCode = 2;
             return cl;
         }

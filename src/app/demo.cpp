@@ -13,6 +13,7 @@
 #include "app/capture_run.h"
 #include "app/command_line.h"
 #include "app/run.h"
+#include "app/screenshot.h"
 #include "app/settings_file.h"
 #include "app/show_icon.h"
 #include "archive/data_source.h"
@@ -114,6 +115,18 @@ bool CheckSoundChoice(const SoundChoice& sound) {
     return true;
 }
 
+// The volume the viewer chose goes into the settings file beside the choices kept there (not
+// those of this command line); the other settings stay as the file has them.
+void RememberVolume(const std::string& path, int volume) {
+    DemoSettings settings;
+    settings.mixRate = kDefaultMixRate;
+    SoundChoice sound;
+    if (!LoadSettingsFile(path, settings, sound)) return;  // a damaged file stays as it is
+    settings.volume = volume;
+    if (const Result<void> kept = SaveSettingsFile(path, settings, sound); !kept)
+        std::fprintf(stderr, "kablotz: the volume is not saved: %s\n", kept.error().c_str());
+}
+
 }  // namespace
 
 int DemoMain(int argc, char** argv) {
@@ -197,7 +210,21 @@ int DemoMain(int argc, char** argv) {
     if (const std::optional<Surface> icon = LoadShowIcon(FindDataDir(cl.options.dataDir)))
         console.SetIcon(*icon);
     SteadyClock clock;
-    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music, clock, log);
+    RunHooks hooks;
+    int volume = cl.settings.volume;
+    hooks.onVolume = [&](int percent, bool) { volume = percent; };
+    // F12: the picture on screen at the window's scale; a line says where it went.
+    hooks.saveScreenshot = [&] {
+        const Result<std::string> saved = SaveScreenshot(console.Picture(), console.WindowScale());
+        if (saved)
+            std::printf("kablotz: screenshot saved to %s\n", saved->c_str());
+        else
+            std::fprintf(stderr, "kablotz: the screenshot is not saved: %s\n",
+                         saved.error().c_str());
+        std::fflush(stdout);
+    };
+    const int exitCode =
+        RunDemo(cl.settings, cl.options, cl.sound, console, music, clock, log, hooks);
     const WindowRect now = console.WindowPlace();
     if (now.width > 0 && !settingsPath.empty()) {
         if (const Result<void> kept =
@@ -207,5 +234,6 @@ int DemoMain(int argc, char** argv) {
                          kept.error().c_str());
     }
     if (cl.options.verbose) PrintFramePacing(presents);
+    if (volume != cl.settings.volume) RememberVolume(settingsPath, volume);
     return exitCode;
 }

@@ -142,6 +142,7 @@ Result<bool> ReadSettings(const std::string& path, DemoSettings& settings, Sound
             if (key == "interpolation")
                 ok = ParseInt(value, std::array{0, 1, 2, 4, 8}, c.interpolation);
             if (key == "rate") ok = ParseInt(value, kMixRates, s.mixRate);
+            if (key == "volume") ok = ParseRange(value, 0, 100, s.volume);
         }
         if (!ok) return bad("bad value for " + key + ": " + value);
     }
@@ -191,7 +192,8 @@ Result<void> WriteSettings(const std::string& path, const DemoSettings& settings
          << "output = " << (settings.noSound ? std::string("none") : sound.driver) << "\n";
     text << "device = " << (PlainName(sound.device) ? sound.device : std::string()) << "\n";
     text << "interpolation = " << sound.interpolation << "\n"
-         << "rate = " << settings.mixRate << "\n";
+         << "rate = " << settings.mixRate << "\n"
+         << "volume = " << settings.volume << "\n";
     if (place.width > 0 && place.height > 0) {
         text << "[window]\n"
              << "x = " << place.x << "\n"

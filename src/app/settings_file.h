@@ -4,7 +4,8 @@
 //   [video]   fullscreen, double_pixels, widescreen, soft_flashes  (true / false)
 //   [show]    debug, loop                            (true / false)
 //   [sound]   output (an SDL audio driver name, or "none" for No sound), device,
-//             interpolation (0, 1, 2, 4, 8), rate (one of kMixRates)
+//             interpolation (0, 1, 2, 4, 8), rate (one of kMixRates),
+//             volume (0 to 100: % of the module's level, the player's + and - keys)
 //   [window]  x, y, width, height: the window's place in window mode, kept when the show ends
 //             (sizes 1..32767, positions -32768..32767; all four or none)
 //

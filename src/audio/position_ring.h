@@ -11,6 +11,8 @@
 struct MusicPosition {
     int order = 0;
     int row = 0;
+
+    bool operator==(const MusicPosition&) const = default;
 };
 
 class PositionRing {

@@ -62,50 +62,69 @@ std::unique_ptr<CAnim> Clip(DataSource& data, const char* name) {
 
 }  // namespace
 
-void LoadPartObjects(DataSource& data, PartObjects& p, Log& log) {
+void LoadPartObjects(DataSource& data, PartObjects& p, Log& log, uint64_t which) {
     InitScaleTable();
     InitPolarTables();
-    p.blobs = std::make_unique<CBlobs>();
+    auto wanted = [which](uint64_t bit) { return (which & bit) != 0; };
+    if (wanted(kUsesBlobs)) p.blobs = std::make_unique<CBlobs>();
     p.greets = std::make_unique<CGreets>();
     Require(p.greets->Init(data, *p.random), "error initializing greets");
-    p.tunnel = std::make_unique<CTunnel>();
-    if (!p.tunnel->Init(320, 200)) throw DynamicError("error initializing tunnel");
-    p.wobtex3 = Wobbler(data, "wobtex3.tga", "wobtex3b.tga", "wob1.tga", "wob3.tga",
-                        "woblight3.tga", "error initializing texwob");
-    p.wobtex8 = Wobbler(data, "wobtex8.tga", "wobtex8b.tga", "wob1.tga", "wob3.tga",
-                        "woblight3.tga", "error initializing texwob4");
-    p.wobtex6 = Wobbler(data, "wobtex6.tga", nullptr, "wob1.tga", "wob3.tga", nullptr,
-                        "error initializing texwob2");
-    p.clouds = Wobbler(data, "clouds.tga", nullptr, "wob3.tga", "wob3.tga", nullptr,
-                       "error initializing texwob3");
-    p.polarDisc = std::make_unique<CPolarDisc>();
-    p.intro = std::make_unique<CIntro>(data);
-    Require(p.intro->IsReady(), "error initializing intro");
-    p.credits = std::make_unique<CCredits>();
-    Require(p.credits->Init(data), "error initializing credits");
+    if (wanted(kUsesTunnel)) {
+        p.tunnel = std::make_unique<CTunnel>();
+        if (!p.tunnel->Init(320, 200)) throw DynamicError("error initializing tunnel");
+    }
+    if (wanted(kUsesWobtex3))
+        p.wobtex3 = Wobbler(data, "wobtex3.tga", "wobtex3b.tga", "wob1.tga", "wob3.tga",
+                            "woblight3.tga", "error initializing texwob");
+    if (wanted(kUsesWobtex8))
+        p.wobtex8 = Wobbler(data, "wobtex8.tga", "wobtex8b.tga", "wob1.tga", "wob3.tga",
+                            "woblight3.tga", "error initializing texwob4");
+    if (wanted(kUsesWobtex6))
+        p.wobtex6 = Wobbler(data, "wobtex6.tga", nullptr, "wob1.tga", "wob3.tga", nullptr,
+                            "error initializing texwob2");
+    if (wanted(kUsesClouds))
+        p.clouds = Wobbler(data, "clouds.tga", nullptr, "wob3.tga", "wob3.tga", nullptr,
+                           "error initializing texwob3");
+    if (wanted(kUsesPolarDisc)) p.polarDisc = std::make_unique<CPolarDisc>();
+    if (wanted(kUsesIntro)) {
+        p.intro = std::make_unique<CIntro>(data);
+        Require(p.intro->IsReady(), "error initializing intro");
+    }
+    if (wanted(kUsesCredits)) {
+        p.credits = std::make_unique<CCredits>();
+        Require(p.credits->Init(data), "error initializing credits");
+    }
 
     log.Line("Loading targa images");
-    p.image.mctex2 = Image(data, "mctex2.tga", 256, 256);  // the blob's texture
+    auto image = [&](uint64_t bit, std::unique_ptr<Surface>& into, const char* name, int width,
+                     int height, bool atLeast = false) {
+        if (wanted(bit)) into = Image(data, name, width, height, atLeast);
+    };
+    image(kUsesMctex2Image, p.image.mctex2, "mctex2.tga", 256, 256);  // the blob's texture
     // Radii by angles of the polar disc.
-    p.image.snurr2 = Image(data, "snurr2.tga", 128, 256, true);
-    p.image.kbzlogo = Image(data, "kbzlogo.tga", 320, 200);  // added over the whole title frame
-    p.image.wobtex3 = Image(data, "wobtex3.tga", 256, 256);  // the tunnels' textures
-    p.image.clouds = Image(data, "clouds.tga", 256, 256);
-    p.image.vindrelle = Image(data, "vindrelle.tga", 320, 200);
+    image(kUsesSnurr2Image, p.image.snurr2, "snurr2.tga", 128, 256, true);
+    // Added over the whole title frame.
+    image(kUsesKbzlogoImage, p.image.kbzlogo, "kbzlogo.tga", 320, 200);
+    image(kUsesWobtex3Image, p.image.wobtex3, "wobtex3.tga", 256, 256);  // the tunnels' textures
+    image(kUsesCloudsImage, p.image.clouds, "clouds.tga", 256, 256);
+    image(kUsesVindrelleImage, p.image.vindrelle, "vindrelle.tga", 320, 200);
 
     log.Line("Loading animations");
-    p.clip.burn = Clip(data, "burn.anm");
-    p.clip.carflip = Clip(data, "carflip.anm");
-    p.clip.saab = Clip(data, "saab.anm");
-    p.clip.bluecrsh = Clip(data, "bluecrsh.anm");
-    p.clip.mig1 = Clip(data, "mig1.anm");
-    p.clip.mig2 = Clip(data, "mig2.anm");
-    p.clip.zump = Clip(data, "zump.anm");
-    p.clip.boatflip = Clip(data, "boatflip.anm");
-    p.clip.boatflip2 = Clip(data, "boatflip2.anm");
-    p.clip.ravv2 = Clip(data, "ravv2.anm");
-    p.clip.v850 = Clip(data, "v850.anm");
-    p.clip.nascar = Clip(data, "nascar.anm");
+    auto clip = [&](uint64_t bit, std::unique_ptr<CAnim>& into, const char* name) {
+        if (wanted(bit)) into = Clip(data, name);
+    };
+    clip(kUsesBurnClip, p.clip.burn, "burn.anm");
+    clip(kUsesCarflipClip, p.clip.carflip, "carflip.anm");
+    clip(kUsesSaabClip, p.clip.saab, "saab.anm");
+    clip(kUsesBluecrshClip, p.clip.bluecrsh, "bluecrsh.anm");
+    clip(kUsesMig1Clip, p.clip.mig1, "mig1.anm");
+    clip(kUsesMig2Clip, p.clip.mig2, "mig2.anm");
+    clip(kUsesZumpClip, p.clip.zump, "zump.anm");
+    clip(kUsesBoatflipClip, p.clip.boatflip, "boatflip.anm");
+    clip(kUsesBoatflip2Clip, p.clip.boatflip2, "boatflip2.anm");
+    clip(kUsesRavv2Clip, p.clip.ravv2, "ravv2.anm");
+    clip(kUsesV850Clip, p.clip.v850, "v850.anm");
+    clip(kUsesNascarClip, p.clip.nascar, "nascar.anm");
 }
 
 void ReleasePartObjects(PartObjects& p, uint64_t which) {

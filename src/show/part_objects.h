@@ -80,7 +80,9 @@ enum PartResource : uint64_t {
 // Releases the objects of the resource bits in `which`.
 void ReleasePartObjects(PartObjects& parts, uint64_t which);
 
-// Builds the process-wide tables and creates every object the parts use (throws DynamicError
-// naming what failed) with the files from `data`, logging its two steps. Each part releases
-// what it no longer needs.
-void LoadPartObjects(DataSource& data, PartObjects& parts, Log& log);
+// Builds the process-wide tables and creates the objects of the resource bits in `which`
+// (throws DynamicError naming what failed) with the files from `data`, logging its two steps.
+// The greetings are always created: their layout draws from the run's random generator, before
+// the Carflip tints. Each part releases what it no longer needs.
+void LoadPartObjects(DataSource& data, PartObjects& parts, Log& log,
+                     uint64_t which = kUsesEverything);

@@ -1,7 +1,10 @@
 // The script, part by part. A part's frame reads the music row and order, draws with a few
 // effect calls and presents; its leave step holds the releases and timer resets that follow its
 // last frame. t is the part timer and e the effect timer, in seconds; o and r the music order
-// and row.
+// and row. Frames made unseen (Stage::Silent: on the way to a start time) keep every state that
+// carries to the next frame (timers, remembered order and row, random draws, the clips' decoded
+// frames, the blob's field) and leave out the drawing that carries nothing: it is drawn again
+// in full for the first frame shown.
 #include "show/timeline.h"
 
 #include <algorithm>
@@ -34,6 +37,7 @@ void QuorvexPresentsFrame(Stage& s, const TimelinePart&) {
         s.partTimer.Set(0.0);
         s.lastOrder = s.order;
     }
+    if (s.Silent()) return;
     s.frame.Clear();
     p.polarDisc->Draw(s.frame, *p.image.snurr2, static_cast<float>(s.EffectTime() * 33.0));
     p.intro->Draw(s.frame, s.order, static_cast<float>(s.PartTime() / kOrder));
@@ -68,6 +72,7 @@ void SaabcrashTiledLeave(Stage& s, const TimelinePart& part) {
 // 3: the title picture under a moving light, the logo added on top.
 void KablotzTitleFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
+    if (s.Silent()) return;
     p.image.vindrelle->CopyTo(s.frame);
     p.wobtex6->Draw(s.work, static_cast<float>(s.PartTime()));
     Modulate(s.work, s.frame);
@@ -85,6 +90,7 @@ void BluecrashFrame(Stage& s, const TimelinePart&) {
     const uint32_t b = static_cast<uint32_t>((std::cos(t * 1.4517) + 1.0) * 2000.0);
     const uint32_t tint = ((a << 6 | b) << 20) | FRAME_INVERT_LUMA | FRAME_TINT;
     DrawAnim(s.frame, *p.clip.bluecrsh, s.order, s.row, 0, tint, 8, progress, 4, false);
+    if (s.Silent()) return;
     const double e = s.EffectTime();
     p.tunnel->Draw(s.frame, *p.image.clouds, static_cast<float>(e), static_cast<float>(e * 0.8));
     s.Present(s.frame);
@@ -97,6 +103,7 @@ void JetFrame(Stage& s, const TimelinePart&) {
     s.ReadMusic();
     const float progress = HoldProgress(s.PartTime() / kOrder, 2.0f, 1.99f);
     DrawAnim(s.frame, *(p.clip.*Clip), s.order, s.row, 0, OddFlags, 8, progress, 4, false);
+    if (s.Silent()) return;
     p.clouds->Draw(s.work, static_cast<float>(s.PartTime()));
     AddSurface(s.frame, s.work, 1);
     s.Present(s.frame);
@@ -119,6 +126,7 @@ void Boatflip2Leave(Stage& s, const TimelinePart&) {
 void TunnelAndBlobsFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
     const double e = s.EffectTime();
+    // Drawn unseen too: the frame shown keeps something of what the frames before left in it.
     p.tunnel->DrawWarped(s.frame, *p.image.wobtex3, static_cast<float>(std::sin(e)),
                          static_cast<float>(e), static_cast<float>(e));
     p.blobs->Draw(s.frame, *p.image.mctex2, static_cast<float>(e));
@@ -195,6 +203,7 @@ void RestartPartTimer(Stage& s, const TimelinePart&) {
 // 12: the greetings over the lit wobbler.
 void GreetingsFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
+    if (s.Silent()) return;
     p.wobtex3->DrawLit(s.frame, static_cast<float>(s.PartTime()));
     p.greets->Draw(s.frame, static_cast<float>(s.PartTime()));
     s.Present(s.frame);
@@ -206,6 +215,7 @@ void GreetingsLeave(Stage& s, const TimelinePart&) {
 
 // 13: the wobbler fades to black within 8 rows.
 void GreetingsFadeoutFrame(Stage& s, const TimelinePart&) {
+    if (s.Silent()) return;
     s.parts.wobtex3->DrawLit(s.work, static_cast<float>(s.PartTime()));
     FadeCopy(s.frame, s.work, static_cast<float>(1.0 - s.EffectTime() * 8.0 / kOrder));
     s.Present(s.frame);
@@ -231,6 +241,7 @@ void FourVideosFrame(Stage& s, const TimelinePart&) {
         DrawAnim(s.quarter, *quad[k], s.order, s.row, even, odd, 8, progress, 4, false);
         s.quarter.CopyTo(s.frame, Area{0, 0, 160, 100}, kQuadrant[(g + k) % 4]);
     }
+    if (s.Silent()) return;
     p.wobtex6->Draw(s.work, static_cast<float>(s.PartTime()));
     Modulate(s.work, s.frame);
     s.Present(s.work);
@@ -260,6 +271,7 @@ bool CreditsRunning(Stage& s, const TimelinePart&) {
 
 void CreditsFrame(Stage& s, const TimelinePart&) {
     PartObjects& p = s.parts;
+    if (s.Silent()) return;
     p.wobtex8->DrawLit(s.work, static_cast<float>(s.PartTime()));
     p.credits->Draw(s.frame, static_cast<float>(s.PartTime()));
     AddSurface(s.frame, s.work, 0);

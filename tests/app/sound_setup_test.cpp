@@ -50,9 +50,9 @@ TEST(SettingsFile, WhatRunSavesComesBack) {
         SoundChoice sound;
     };
     const Case cases[] = {
-        {{false, true, true, true, true, false, 22050}, {"pulseaudio", "Null Output", 4}},
-        {{true, false, false, false, false, true, 8000}, {"", "", 0}},
-        {{true, false, false, false, false, false, 44100}, {"alsa", "", 8}},
+        {{false, true, true, true, true, false, 22050, 100}, {"pulseaudio", "Null Output", 4}},
+        {{true, false, false, false, false, true, 8000, 0}, {"", "", 0}},
+        {{true, false, false, false, false, false, 44100, 70}, {"alsa", "", 8}},
     };
     for (const Case& c : cases) {
         const Result<void> saved = SaveSettingsFile(path, c.settings, c.sound);
@@ -69,6 +69,7 @@ TEST(SettingsFile, WhatRunSavesComesBack) {
         EXPECT_EQ(settings.loopDemo, c.settings.loopDemo);
         EXPECT_EQ(settings.noSound, c.settings.noSound);
         EXPECT_EQ(settings.mixRate, c.settings.mixRate);
+        EXPECT_EQ(settings.volume, c.settings.volume);
         EXPECT_EQ(sound.driver, c.sound.driver);
         EXPECT_EQ(sound.device, c.sound.device);
         EXPECT_EQ(sound.interpolation, c.sound.interpolation);
@@ -85,10 +86,12 @@ TEST(SettingsFile, ADamagedFileIsIgnoredWholeWithOneLineSayingWhy) {
         20);
     const std::string damaged[] = {
         "[video]\nfullscreen = false\n[sound]\nrate = 12345\n",  // out of range
-        "[video]\nfullscreen = maybe\n",                         // not a boolean
-        "[video\nfullscreen = false\n",                          // broken section
-        "[video]\nfullscreen false\n",                           // no '='
-        binary,                                                  // not text at all
+        "[sound]\nvolume = 101\n",                               // above 100 %
+        "[sound]\nvolume = -5\n",
+        "[video]\nfullscreen = maybe\n",  // not a boolean
+        "[video\nfullscreen = false\n",   // broken section
+        "[video]\nfullscreen false\n",    // no '='
+        binary,                           // not text at all
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);

@@ -185,7 +185,7 @@ TEST(Timeline, EscapeInAnyPartQuitsAndAKeyInTheCreditsEndsTheRun) {
         int creditsKeys = 0;
         rec.onFrame = [&](const std::string& part, int, const Surface&) {
             if (part == "Starting Credits-part" && creditsKeys == 0) {
-                show.console.PushKey(Key{' '});
+                show.console.PushKey(Key{'x'});  // Space would pause: a player key
                 ++creditsKeys;
             }
             if (show.log.Count("Loading demo") == 2 && creditsKeys == 1) {

@@ -117,6 +117,77 @@ TEST(MusicOffline, SetOrderJumpsAndPlaybackContinuesThere) {
     EXPECT_EQ(music.GetRow(), 3);
 }
 
+// A seek lands where playing from the start gets to, to the row, and the song plays on from
+// there as it would have.
+TEST(MusicOffline, SeekLandsWherePlayingFromTheStartGets) {
+    const std::vector<uint8_t> song = BuildXm({});
+    // Frames of 44100 Hz: a row is 2646 frames, an order 169344.
+    const size_t targets[] = {0,
+                              1,
+                              2645,
+                              2646,
+                              2647,
+                              100000,
+                              169344,
+                              169344 + 2646 * 17 + 5,
+                              2 * 169344 + 77,
+                              3 * 169344 - 1};
+    for (const size_t target : targets) {
+        SCOPED_TRACE(testing::Message() << "to frame " << target);
+        Music played, sought;
+        for (Music* music : {&played, &sought}) {
+            ASSERT_TRUE(music->InitOffline(44100));
+            ASSERT_TRUE(music->LoadSong(song));
+            music->PlaySong();
+        }
+        RenderFrames(played, target);
+        RenderFrames(sought, 5000);  // somewhere else first
+        ASSERT_TRUE(sought.SeekSeconds(static_cast<double>(target) / 44100.0));
+        EXPECT_EQ(sought.GetPosition(), played.GetPosition());
+        for (int k = 0; k < 4; ++k) {
+            RenderFrames(played, 1999);
+            RenderFrames(sought, 1999);
+            EXPECT_EQ(sought.GetPosition(), played.GetPosition()) << "after " << k + 1;
+        }
+    }
+    Music none;
+    ASSERT_TRUE(none.InitOffline(44100));
+    EXPECT_FALSE(none.SeekSeconds(1.0));  // no song
+    ASSERT_TRUE(none.LoadSong(song));
+    EXPECT_FALSE(none.SeekSeconds(-1.0));
+}
+
+// Paused, the song gives silence and keeps its place; played on, it gives what it would have
+// given without the pause.
+TEST(MusicOffline, PauseHoldsThePlaceAndPlaysOnWhereItWas) {
+    const std::vector<uint8_t> song = BuildXm({});
+    Music straight, paused;
+    for (Music* music : {&straight, &paused}) {
+        ASSERT_TRUE(music->InitOffline(44100));
+        ASSERT_TRUE(music->LoadSong(song));
+        music->PlaySong();
+        RenderFrames(*music, 30000);
+    }
+    paused.SetPaused(true);
+    const auto held = paused.GetPosition();
+    std::vector<int16_t> silence;
+    RenderFrames(paused, 20000, &silence);
+    EXPECT_EQ(Peak(silence), 0);
+    EXPECT_EQ(paused.GetPosition(), held);
+    paused.SetPaused(false);
+    std::vector<int16_t> a, b;
+    RenderFrames(straight, 40000, &a);
+    RenderFrames(paused, 40000, &b);
+    EXPECT_GT(Peak(a), 0);
+    // libopenmpt dithers its 16-bit output from a generator of each module's own: the two
+    // differ in the lowest bits only.
+    ASSERT_EQ(a.size(), b.size());
+    int most = 0;
+    for (size_t k = 0; k < a.size(); ++k) most = std::max(most, std::abs(a[k] - b[k]));
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(paused.GetPosition(), straight.GetPosition());
+}
+
 TEST(MusicOffline, SilentUntilPlayedAndAfterStop) {
     Music music;
     ASSERT_TRUE(music.InitOffline(44100));
@@ -320,6 +391,26 @@ TEST_F(MusicDevice, SetOrderJumpsAndTheLastOrderWrapsToZero) {
     ASSERT_GE(wrapFrame, 0);
     EXPECT_NEAR(wrapFrame - jumpFrame, 64 * 441, 3 * 441);
     music.Close();
+}
+
+// From the main thread while the device's thread mixes: a seek is heard, a pause holds the
+// heard position.
+TEST_F(MusicDevice, SeekAndPauseWhilePlaying) {
+    Music music;
+    ASSERT_TRUE(music.Init(44100, SoundChoice{}, false));
+    ASSERT_TRUE(music.LoadSong(BuildXm({})));
+    music.PlaySong();
+    ASSERT_TRUE(WaitUntil([&] { return music.GetPosition().has_value(); }));
+    ASSERT_TRUE(music.SeekSeconds(2 * 3.84 + 1.0));
+    ASSERT_TRUE(WaitUntil([&] { return music.GetOrder() == 2; }));
+    EXPECT_GE(music.GetRow(), 16);
+    music.SetPaused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the queued sound plays out
+    const auto held = music.GetPosition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(music.GetPosition(), held);
+    music.SetPaused(false);
+    ASSERT_TRUE(WaitUntil([&] { return music.GetPosition() != held; }));
 }
 
 TEST_F(MusicDevice, ReloadStartsAgainFromOrderZero) {

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The viewer's keys in the real-time window, under a virtual X server driven by xdotool: Space
+# pauses (two screenshots a second apart are identical, the music time is held), Space again
+# plays on (the pictures change), Right seeks 5 s on, minus lowers the volume, which the
+# settings file keeps; --from starts the window at a time and --to ends it there as a normal
+# end. Skipped (exit 77) without Xvfb, xdotool or xwd.
+set -euo pipefail
+kablotz=$1
+data=$2
+for tool in Xvfb xdotool xwd; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "SKIP: $tool is missing (scripts/install-deps installs xvfb, xdotool and x11-apps)"
+        exit 77
+    fi
+done
+work=$(mktemp -d)
+xvfb=""
+show=""
+cleanup() {
+    if [ -n "$show" ]; then kill "$show" 2> /dev/null || true; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2> /dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of its own: Xvfb picks a free number and writes it to the descriptor given.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+xvfb=$!
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" SDL_AUDIODRIVER=dummy
+mkdir -p "$HOME"
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- the show's output:"
+    cat "$work/show.log"
+    exit 1
+}
+# Waits up to $2 seconds (default 10) for a line matching $1 in the show's output.
+wait_for() {
+    local tries=$((${2:-10} * 20))
+    for _ in $(seq "$tries"); do
+        grep -Eq "$1" "$work/show.log" && return 0
+        sleep 0.05
+    done
+    fail "no line matching \"$1\""
+}
+# The music time of the last line matching $1 ("... at 23.450 seconds ...").
+seconds_of() {
+    grep -E "$1" "$work/show.log" | tail -1 | sed -E 's/.* ([0-9]+\.[0-9]+) seconds.*/\1/'
+}
+shot() {
+    xwd -root -silent > "$work/$1.xwd"
+}
+key() {
+    xdotool key --window "$window" "$1"
+}
+
+"$kablotz" --windowed --run --no-sound --verbose --data-dir "$data" --from 20 \
+    > "$work/show.log" 2>&1 &
+show=$!
+wait_for '^Starting Saabcrash tiled-part' 20
+window=$(xdotool search --sync --name '^Kablotz' | head -1)
+sleep 0.5
+
+key space
+wait_for '^Paused at'
+paused=$(seconds_of '^Paused at')
+sleep 0.2
+shot held1
+sleep 1
+shot held2
+cmp -s "$work/held1.xwd" "$work/held2.xwd" || fail "the picture changed while paused"
+
+key space
+wait_for '^Playing on at'
+resumed=$(seconds_of '^Playing on at')
+[ "$paused" = "$resumed" ] || fail "paused at $paused s, played on at $resumed s"
+sleep 0.3
+shot playing1
+sleep 0.5
+shot playing2
+if cmp -s "$work/playing1.xwd" "$work/playing2.xwd"; then
+    fail "the picture stands still after Space"
+fi
+
+key Right
+wait_for '^Seek done'
+sought=$(seconds_of '^Seeking to')
+# Played on for a second or so since $resumed; Right adds 5 s to the time on screen.
+awk -v a="$resumed" -v b="$sought" 'BEGIN { exit !(b - a >= 5.0 && b - a < 5.0 + 4.0) }' ||
+    fail "Right from about $resumed s went to $sought s"
+echo "Seek: $(grep -E '^Seek done' "$work/show.log" | tail -1)"
+
+# One step down, remembered in the settings file when the show ends.
+key minus
+sleep 0.3
+key Escape
+wait "$show" || fail "Escape: exit code $?"
+show=""
+grep -qx 'volume = 90' "$XDG_CONFIG_HOME/kablotz/settings.ini" ||
+    fail "the volume is not remembered: $(cat "$XDG_CONFIG_HOME/kablotz/settings.ini" 2>&1)"
+
+# --from and --to: the window plays the second and ends by itself.
+start=$(date +%s.%N)
+"$kablotz" --windowed --run --no-sound --verbose --data-dir "$data" --from 1:10 --to 71 \
+    > "$work/show.log" 2>&1 || fail "--from 1:10 --to 71: exit code $?"
+grep -q '^An exception occurred' "$work/show.log" && fail "--to did not end as a normal end"
+grep -q '^Starting Tunnel & Blobs-part' "$work/show.log" || fail "--from 1:10 is not in Tunnel & Blobs"
+awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { exit !(b - a < 10) }' ||
+    fail "--from 1:10 --to 71 took more than 10 s"
+echo "PASS"
