@@ -258,10 +258,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
     app.add_option("--from", from,
                    "Start the show at TIME: seconds of music (83.5, 83.5s), minutes:seconds "
                    "(1:23.5), or a part's number (1-19) or name, e.g. \"greetings\"; the "
-                   "parts before are set up without being shown (a time needs --bench)")
+                   "parts before are set up without being shown")
         ->option_text("TIME");
     app.add_option("--to", to,
-                   "With --bench: end after the last frame before TIME (forms as --from; a part "
+                   "End the show after the last frame before TIME (forms as --from; a part "
                    "means its end)")
         ->option_text("TIME");
     app.add_option("--part", part, "The same as --from N")->option_text("N");
@@ -352,10 +352,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
             cl.exitCode = 2;
             return cl;
         }
-        if (start->part < 0 && start->seconds > 0.0 && !o.bench) {
+        if (start->part < 0 && start->seconds > 0.0 && !o.capturePath.empty()) {
             std::fprintf(stderr,
-                         "kablotz: %s %s: a time needs --bench; a part's number or name "
-                         "starts the show anywhere\n",
+                         "kablotz: %s %s: --capture takes a part's number or name, not a "
+                         "time\n",
                          fromOption, from.c_str());
             cl.exitCode = 2;
             return cl;
@@ -389,8 +389,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandLin
             cl.exitCode = 2;
             return cl;
         }
-        if (!o.bench) {
-            std::fprintf(stderr, "kablotz: --to needs --bench\n");
+        if (!o.capturePath.empty()) {
+            std::fprintf(stderr, "kablotz: --to does not go with --capture\n");
             cl.exitCode = 2;
             return cl;
         }

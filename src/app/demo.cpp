@@ -112,6 +112,18 @@ bool CheckSoundChoice(const SoundChoice& sound) {
     return true;
 }
 
+// The volume the viewer chose goes into the settings file beside the choices kept there (not
+// those of this command line); the other settings stay as the file has them.
+void RememberVolume(const std::string& path, int volume) {
+    DemoSettings settings;
+    settings.mixRate = kDefaultMixRate;
+    SoundChoice sound;
+    if (!LoadSettingsFile(path, settings, sound)) return;  // a damaged file stays as it is
+    settings.volume = volume;
+    if (const Result<void> kept = SaveSettingsFile(path, settings, sound); !kept)
+        std::fprintf(stderr, "kablotz: the volume is not saved: %s\n", kept.error().c_str());
+}
+
 }  // namespace
 
 int DemoMain(int argc, char** argv) {
@@ -190,7 +202,12 @@ int DemoMain(int argc, char** argv) {
         });
     }
     SteadyClock clock;
-    const int exitCode = RunDemo(cl.settings, cl.options, cl.sound, console, music, clock, log);
+    RunHooks hooks;
+    int volume = cl.settings.volume;
+    hooks.onVolume = [&](int percent, bool) { volume = percent; };
+    const int exitCode =
+        RunDemo(cl.settings, cl.options, cl.sound, console, music, clock, log, hooks);
     if (cl.options.verbose) PrintFramePacing(presents);
+    if (volume != cl.settings.volume) RememberVolume(settingsPath, volume);
     return exitCode;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "app/player_controls.h"
 #include "app/run_options.h"
 #include "archive/data_source.h"
 #include "audio/music_player.h"
@@ -134,13 +135,19 @@ std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& opt
     return std::nullopt;
 }
 
-bool StepDemo(Player& player, Console& console, double now) {
+bool StepDemo(Player& player, Console& console, double now, PlayerControls* controls) {
     // The keys of one frame, without allocating: more than a frame's worth wait in the
     // console for the next one (the show reads one a frame anyway).
     std::array<Key, 16> keys;
     size_t count = 0;
-    while (count < keys.size() && console.KeyPressed()) keys[count++] = console.ReadKey();
-    return player.Step(FrameInput{now, std::span<const Key>(keys.data(), count)});
+    while (count < keys.size() && console.KeyPressed()) {
+        const Key key = console.ReadKey();
+        if (controls && controls->HandleKey(key, now)) continue;
+        keys[count++] = key;
+    }
+    const bool going = player.Step(FrameInput{now, std::span<const Key>(keys.data(), count)});
+    if (controls) controls->UpdateOverlay(now);
+    return going;
 }
 
 int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& log) {
@@ -169,8 +176,17 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
     Player player(settings, display, music, log, data, options.firstPart, options.frameStep,
                   options.startSeconds);
     player.onPart = hooks.onPart;
-    while (StepDemo(player, console, clock.Now())) {
+    // The viewer's controls, on the real-time show only.
+    std::optional<PlayerControls> controls;
+    if (options.frameStep <= 0.0) {
+        player.SetEndSeconds(options.endSeconds);
+        controls.emplace(player, console);
+        controls->saveScreenshot = hooks.saveScreenshot;
+        controls->onVolume = hooks.onVolume;
+    }
+    while (StepDemo(player, console, clock.Now(), controls ? &*controls : nullptr)) {
         if (hooks.keepGoing && !hooks.keepGoing()) player.Quit();
     }
+    controls.reset();
     return FinishDemo(player, console, music, log);
 }

@@ -17,28 +17,35 @@ class DataSource;
 class Log;
 class MusicPlayer;
 class Player;
+class PlayerControls;
 
 struct RunHooks {
     // A part starts, with its index in kTimeline.
     std::function<void(int part)> onPart;
     // Asked after every frame; false ends the run as the quit key does.
     std::function<bool()> keepGoing;
+    // The real-time show's controls (PlayerControls): F12, and a changed volume or mute.
+    std::function<void()> saveScreenshot;
+    std::function<void(int volumePercent, bool muted)> onVolume;
 };
 
 // The pieces of RunDemo, for a host that runs the frames itself (the browser, on its animation
 // frames). The caller makes the Log that the pieces share and the DataSource the show reads.
 // StartDemo: the log, the data (opened into `data`) and the sound; nullopt when all are ready,
 // otherwise the exit code (the cause reported). StepDemo: one frame at `now` with the keys the
-// console has read; false once the show is over. FinishDemo: closes the display, reports a
-// failure, closes the sound and returns the exit code.
+// console has read, the control keys handed to `controls` when there are controls (the
+// real-time show) and every other key to the show; false once the show is over. FinishDemo: closes
+// the display, reports a failure, closes the sound and returns the exit code.
 std::optional<int> StartDemo(const DemoSettings& settings, const RunOptions& options,
                              const SoundChoice& sound, MusicPlayer& music, Log& log,
                              DataSource& data);
-bool StepDemo(Player& player, Console& console, double now);
+bool StepDemo(Player& player, Console& console, double now, PlayerControls* controls = nullptr);
 int FinishDemo(const Player& player, Console& console, MusicPlayer& music, Log& log);
 
 // The show on a console and sound system given by the caller, one frame after another as fast
-// as the console presents them, each at the clock's time, with the keys the console read.
+// as the console presents them, each at the clock's time, with the keys the console read. The
+// real-time show (no options.frameStep) has the viewer's controls and ends at
+// options.endSeconds.
 // Returns the exit code: 0 on a normal end and on the quit key, 1 on any error.
 int RunDemo(const DemoSettings& settings, const RunOptions& options, const SoundChoice& sound,
             Console& console, MusicPlayer& music, const Clock& clock, Log& log,

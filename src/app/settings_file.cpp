@@ -44,6 +44,18 @@ bool ParseInt(const std::string& value, std::span<const int> allowed, int& out) 
     return false;
 }
 
+// A whole number from 0 to 100.
+bool ParsePercent(const std::string& value, int& out) {
+    if (value.empty() || value.size() > 3) return false;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return false;
+    }
+    const int number = std::stoi(value);
+    if (number > 100) return false;
+    out = number;
+    return true;
+}
+
 // A name that fits on one line of the file.
 bool PlainName(const std::string& value) {
     for (const char c : value) {
@@ -119,6 +131,7 @@ Result<bool> LoadSettingsFile(const std::string& path, DemoSettings& settings, S
             if (key == "interpolation")
                 ok = ParseInt(value, std::array{0, 1, 2, 4, 8}, c.interpolation);
             if (key == "rate") ok = ParseInt(value, kMixRates, s.mixRate);
+            if (key == "volume") ok = ParsePercent(value, s.volume);
         }
         if (!ok) return bad("bad value for " + key + ": " + value);
     }
@@ -147,6 +160,7 @@ Result<void> SaveSettingsFile(const std::string& path, const DemoSettings& setti
          << "output = " << (settings.noSound ? std::string("none") : sound.driver) << "\n";
     text << "device = " << (PlainName(sound.device) ? sound.device : std::string()) << "\n";
     text << "interpolation = " << sound.interpolation << "\n"
-         << "rate = " << settings.mixRate << "\n";
+         << "rate = " << settings.mixRate << "\n"
+         << "volume = " << settings.volume << "\n";
     return ReplaceFile(path, text.str());
 }

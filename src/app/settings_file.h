@@ -4,7 +4,8 @@
 //   [video]   fullscreen, double_pixels, widescreen  (true / false)
 //   [show]    debug, loop                            (true / false)
 //   [sound]   output (an SDL audio driver name, or "none" for No sound), device,
-//             interpolation (0, 1, 2, 4, 8), rate (one of kMixRates)
+//             interpolation (0, 1, 2, 4, 8), rate (one of kMixRates),
+//             volume (0 to 100: % of the module's level, the player's + and - keys)
 //
 // Keys that are missing keep the value given; unknown sections and keys are skipped. A file
 // that cannot be read, is not a regular file (a FIFO, a device: refused without reading), is

@@ -28,6 +28,23 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Puts the module at `frame` frames of the mix rate from its start: libopenmpt seeks to the
+// row the time falls in, the frames from there are mixed and dropped. No allocation: the
+// dropped frames go through a buffer on the stack.
+void SeekModule(openmpt::module& module, int rate, uint64_t frame) {
+    const double target = static_cast<double>(frame) / rate;
+    const double reached = module.set_position_seconds(target);
+    if (!(reached < target)) return;
+    auto rest = static_cast<uint64_t>(std::llround((target - reached) * rate));
+    int16_t scratch[2 * 512];
+    while (rest > 0) {
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(rest, 512));
+        const size_t got = module.read_interleaved_stereo(rate, chunk, scratch);
+        if (got == 0) break;
+        rest -= got;
+    }
+}
+
 }  // namespace
 
 struct Music::Song {
@@ -85,6 +102,8 @@ void Music::Close() {
     ring_.Clear();
     wantPlaying_.store(false);
     pendingOrder_.store(0);
+    pendingSeek_.store(0);
+    paused_.store(false);
     playSerial_.store(0);
     songPlayed_ = false;
 }
@@ -118,6 +137,7 @@ Result<std::vector<std::string>> Music::LoadSong(std::vector<uint8_t> moduleData
     song->appliedSerial = playSerial_.load();
     wantPlaying_.store(false);
     pendingOrder_.store(0);
+    pendingSeek_.store(0);
     songPlayed_ = false;
     moduleData_ = std::move(moduleData);
     song_ = std::move(song);
@@ -169,6 +189,20 @@ void Music::SetOrder(int order) {
     if (mode_ == Mode::kOffline && song_) ApplyCommands(song_.get());
 }
 
+bool Music::SeekSeconds(double seconds) {
+    if (!song_ || !(seconds >= 0.0) || mixRate_ <= 0) return false;
+    const double frames = std::floor(seconds * mixRate_ + 0.5);
+    if (frames >= static_cast<double>(UINT32_MAX - 1)) return false;
+    // Tagged with the PlaySong it belongs to, as a jump is.
+    pendingSeek_.store(uint64_t{playSerial_.load()} << 32 | (static_cast<uint64_t>(frames) + 1));
+    if (mode_ == Mode::kOffline) ApplyCommands(song_.get());
+    return true;
+}
+
+void Music::SetPaused(bool paused) {
+    paused_.store(paused);
+}
+
 void Music::StopSong() {
     wantPlaying_.store(false);
     if (mode_ == Mode::kOffline && song_) ApplyCommands(song_.get());
@@ -178,6 +212,7 @@ void Music::StopSong() {
 void Music::ApplyCommands(Song* song) {
     openmpt::module& module = *song->module;
     const uint64_t jump = pendingOrder_.exchange(0);  // before the serial: see SetOrder
+    const uint64_t seek = pendingSeek_.exchange(0);
     const uint32_t serial = playSerial_.load();
     if (serial != song->appliedSerial) {
         song->appliedSerial = serial;
@@ -191,6 +226,11 @@ void Music::ApplyCommands(Song* song) {
     if (!wantPlaying_.load()) song->playing = false;
     if (jump != 0 && static_cast<uint32_t>(jump >> 32) == serial) {
         module.set_position_order_row(static_cast<int32_t>(jump & 0xFFFFFFFF) - 1, 0);
+        song->carryValid = false;
+        song->lastOrder = -1;
+    }
+    if (seek != 0 && static_cast<uint32_t>(seek >> 32) == serial) {
+        SeekModule(module, mixRate_, (seek & 0xFFFFFFFF) - 1);
         song->carryValid = false;
         song->lastOrder = -1;
     }
@@ -233,7 +273,7 @@ void ReadWrapped(openmpt::module& module, int rate, int16_t* out, size_t frames)
 }  // namespace
 
 void Music::Mix(Song* song, int16_t* out, size_t frames) {
-    if (!song || !song->playing) {
+    if (!song || !song->playing || paused_.load(std::memory_order_relaxed)) {
         std::fill(out, out + frames * 2, int16_t{0});
         mixed_ += frames;
         return;

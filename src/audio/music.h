@@ -73,6 +73,13 @@ class Music final : public MusicPlayer {
     void PlaySong() override;                   // from order 0, row 0
     void SetOrder(int order) override;  // jump to row 0 of that order; playback continues there
     void StopSong() override;           // silence; the position stays where it was heard
+    // Moves the playing song to `seconds` from order 0 (to the sample: libopenmpt finds the row,
+    // the rest is mixed and dropped). Applied by the mixer before its next slice, like a jump;
+    // false without a song or for a negative time.
+    bool SeekSeconds(double seconds) override;
+    // Paused: the mixer hands out silence and the song stays where it is; the position heard
+    // stays at the last row played.
+    void SetPaused(bool paused) override;
     void FreeSong() override;
 
     // The order and row heard now (see above), both from one lookup so that they cannot
@@ -130,6 +137,9 @@ class Music final : public MusicPlayer {
     std::atomic<uint32_t> playSerial_{0};
     std::atomic<uint64_t> pendingOrder_{0};  // play serial << 32 | order + 1; 0 = none
     std::atomic<int> volume_{64};
+    // A seek: play serial << 32 | (the target in frames of the mix rate) + 1; 0 = none.
+    std::atomic<uint64_t> pendingSeek_{0};
+    std::atomic<bool> paused_{false};
 
     // The mixer (the device's mixing thread, or Render's caller offline).
     uint64_t mixed_ = 0;                  // frames mixed so far

@@ -8,5 +8,6 @@ struct DemoSettings {
     bool debug = false;
     bool loopDemo = false;
     bool noSound = false;
-    int mixRate = 0;  // Hz; 0 until chosen
+    int mixRate = 0;   // Hz; 0 until chosen
+    int volume = 100;  // % of the module's own level: the player's volume, remembered
 };

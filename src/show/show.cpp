@@ -22,9 +22,6 @@ namespace {
 // counts the song's own rows, the show its 3.84 s orders.
 constexpr double kModuleSlackSeconds = 0.06;
 
-// The grid the unseen frames of a start time run on when the host gives no frame period.
-constexpr double kRealTimeFrameStep = 1.0 / 60.0;
-
 // The part a full run shows at frame `frame` of the grid: the last one whose first frame is at or
 // before it.
 int PartAtFrame(int64_t frame, double step) {
@@ -63,7 +60,12 @@ StepResult Show::Step(const FrameInput& input) {
         case Phase::kLoad:
             Load();  // presents the loading picture
             phase_ = Phase::kFade;
-            return StepResult::kFrame;
+            if (!skipLoadingPicture_) return StepResult::kFrame;
+            StartFade();
+            loadingPicture_.reset();
+            if (const StepResult started = StartParts(input.now); started != StepResult::kFrame)
+                return started;
+            break;
         case Phase::kFade:
             if (!fadeStarted_) StartFade();
             // The last 0.2 s of the 1.2 s are black: FadeCopy clamps the level at 0.
@@ -88,6 +90,11 @@ StepResult Show::Step(const FrameInput& input) {
 StepResult Show::NextFrame() {
     for (;;) {
         const TimelinePart& part = kTimeline[static_cast<size_t>(part_)];
+        if (endSeconds_ > 0.0 && !stage_.Silent() && stage_.MusicSeconds() >= endSeconds_) {
+            stage_.EndPart();
+            Finish();
+            return StepResult::kFinished;
+        }
         if (PartHasFrame(stage_, part)) {
             part.frame(stage_, part);
             return StepResult::kFrame;
@@ -110,11 +117,11 @@ void Show::Load() {
     if (!picture) throw DynamicError("error loading loading.tga: " + picture.error());
     if ((*picture)->Width() != 320 || (*picture)->Height() != 200)
         throw DynamicError(PictureSizeError("loading.tga", **picture, "320x200"));
-    display_.ShowPicture(**picture);
+    if (!skipLoadingPicture_) display_.ShowPicture(**picture);
     loadingPicture_ = std::move(*picture);
 
     LoadModule();
-    music_.SetMasterVolume(64);
+    music_.SetMasterVolume(masterVolume_);
 
     // How long the loading took, on the steady clock whatever clock the frames run on.
     SteadyClock steady;
@@ -202,6 +209,8 @@ StepResult Show::StartParts(double now) {
     stage_.SetFrameTime(now);
     if (unseen > 0) {
         stage_.SetSilent(false);
+        // The song goes on from the music time of the first frame shown.
+        music_.SeekSeconds(stage_.MusicSeconds());
         if (onPart) onPart(part_);
     }
     return StepResult::kFrame;
@@ -221,6 +230,20 @@ void Show::EnterPart(int index) {
     stage_.BeginPart(part.log);
     if (part.enter) part.enter(stage_, part);
     if (onPart && !stage_.Silent()) onPart(index);
+}
+
+void Show::Finish() {
+    if (phase_ == Phase::kDone) return;
+    if (phase_ == Phase::kParts) {
+        LeavePart(kTimeline[static_cast<size_t>(part_)]);
+        EndOfRun();
+    } else if (music_.HasSong()) {
+        log_.Line("Stopping music");
+        music_.StopAllSongs();
+        log_.Line("Freeing module");
+        music_.FreeSong();
+    }
+    phase_ = Phase::kDone;
 }
 
 void Show::EndOfRun() {

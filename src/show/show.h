@@ -22,6 +22,10 @@ class MusicPlayer;
 class Rand15;
 struct TimelinePart;
 
+// The frame grid a start time is reached on when the host gives no frame period (the real-time
+// display).
+constexpr double kRealTimeFrameStep = 1.0 / 60.0;
+
 // What the host hands the show with every frame.
 struct FrameInput {
     double now = 0.0;             // seconds on the host's monotonic clock
@@ -48,14 +52,27 @@ class Show {
          double startSeconds = 0.0);
     ~Show();
 
+    // Before the first Step: a seek in a running show. The loading picture and its fade are left
+    // out; the first Step loads and shows the first frame.
+    void SkipLoadingPicture() { skipLoadingPicture_ = true; }
+    // Before the first Step: the run ends normally before the first frame whose music time is at
+    // or after endSeconds (> 0).
+    void SetEndSeconds(double endSeconds) { endSeconds_ = endSeconds; }
+    // Before the first Step: the song's master volume (0..256, 64 = the module's own level).
+    void SetMasterVolume(int volume) { masterVolume_ = volume; }
+
     // Makes and presents one frame. Throws DynamicError for a fatal condition.
     StepResult Step(const FrameInput& input);
+    // Ends the run as the credits' end does: the next Step returns kFinished.
+    void Finish();
 
     // The part on screen: its index in kTimeline, or -1 while loading and fading.
     int CurrentPart() const { return phase_ == Phase::kParts ? part_ : -1; }
     // The music order and row the parts read on the latest frame.
     int MusicOrder() const { return stage_.GetMusicOrder(); }
     int MusicRow() const { return stage_.GetMusicRow(); }
+    // The music clock's seconds from order 0 at the latest frame; 0 before the music starts.
+    double MusicSeconds() const { return stage_.MusicSeconds(); }
     // Called when a part is first shown (not for skipped ones), with its index in kTimeline.
     std::function<void(int part)> onPart;
 
@@ -93,5 +110,8 @@ class Show {
     Phase phase_ = Phase::kLoad;
     int part_ = 0;
     bool fadeStarted_ = false;
+    bool skipLoadingPicture_ = false;
+    double endSeconds_ = 0.0;
+    int masterVolume_ = 64;
     std::unique_ptr<Surface> loadingPicture_;
 };

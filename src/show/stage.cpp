@@ -18,8 +18,8 @@ std::optional<int> Stage::MusicOrder() const {
     if (skipOrder_ >= 0) return skipOrder_;
     if (!settings_.noSound && !silent_) {
         const std::optional<MusicPlayer::Position> position = music_.GetPosition();
-        if (!position) return std::nullopt;
-        return position->order;
+        if (position) return position->order;
+        if (!musicTimer_) return std::nullopt;
     }
     const double t = musicTimer_ ? musicTimer_->Time() : 0.0;
     return static_cast<int>(t / static_cast<double>(ORDER_SECONDS));
@@ -27,7 +27,11 @@ std::optional<int> Stage::MusicOrder() const {
 
 int Stage::GetMusicRow() const {
     if (skipOrder_ >= 0) return 0;
-    if (!settings_.noSound && !silent_) return music_.GetRow();
+    if (!settings_.noSound && !silent_) {
+        const std::optional<MusicPlayer::Position> position = music_.GetPosition();
+        if (position) return position->row;
+        if (!musicTimer_) return 0;
+    }
     const double t = musicTimer_ ? musicTimer_->Time() : 0.0;
     const double order = static_cast<double>(ORDER_SECONDS);
     return static_cast<int>(std::fmod(t, order) * 64.0 / order);

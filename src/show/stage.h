@@ -52,8 +52,9 @@ class Stage {
   public:
     Stage(const DemoSettings& settings, Display& display, MusicPlayer& music, Log& log);
 
-    // The music order heard now: the module's, or with "No sound" musicTimer's. Unknown while
-    // the sound output has not yet played the song's first frame; the music timer always knows.
+    // The music order heard now: the module's, or with "No sound" musicTimer's. While the sound
+    // output has not yet played the song's first frame (just after the start or a seek) the
+    // music timer stands in; unknown only before the music starts.
     std::optional<int> MusicOrder() const;
     // The music position the parts read, an unknown order read as 0 (the song's start).
     int GetMusicOrder() const { return MusicOrder().value_or(0); }
@@ -79,6 +80,8 @@ class Stage {
     void StopMusic();
     // Ends the run's music clock.
     void EndMusic() { musicTimer_.reset(); }
+    // The music clock: seconds of music from order 0 at the frame's time; 0 before the music.
+    double MusicSeconds() const { return musicTimer_ ? musicTimer_->Time() : 0.0; }
 
     // Before every frame: the quit key ends the part and asks the show to quit (QuitRequested);
     // with Debug any other key jumps both clocks to the end order. True while the music order

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -177,15 +178,177 @@ TEST(CommandLine, FromAndToTakeSecondsMinutesAndSecondsOrAPart) {
         {{"--bench", "--to", "9999"}, "--to 9999: past the end of the show"},
         {{"--bench", "--from", "70", "--to", "60"}, "--to 60: not after the start"},
         {{"--bench", "--from", "greetings", "--to", "11"}, "--to 11: not after the start"},
-        {{"--from", "83.5", "--run"}, "--from 83.5: a time needs --bench"},
-        {{"--to", "60", "--run"}, "--to needs --bench"},
+        {{"--from", "83.5", "--capture", "x.mp4"}, "--from 83.5: --capture takes a part"},
+        {{"--to", "60", "--capture", "x.mp4"}, "--to does not go with --capture"},
     };
     for (const auto& c : bad) {
         const auto [cl, said] = ParseQuietly(c.args);
         EXPECT_EQ(cl.exitCode, 2) << c.says;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
-    // --part by name or number still starts the window at a part.
+    // --part by name or number still starts the window at a part; the window takes times too.
     const char* window[] = {"kablotz", "--part", "greetings"};
     EXPECT_EQ(ParseCommandLine(3, window).options.firstPart, 11);
+    const char* range[] = {"kablotz", "--run", "--from", "1:00", "--to", "70"};
+    const CommandLine ranged = ParseCommandLine(6, range);
+    EXPECT_EQ(ranged.exitCode, -1);
+    EXPECT_DOUBLE_EQ(ranged.options.startSeconds, 60.0);
+    EXPECT_DOUBLE_EQ(ranged.options.endSeconds, 70.0);
+}
+
+namespace {
+
+// The whole show, run once for the tests of the controls.
+const Frames& FullRun() {
+    static const Frames full = RunFrom(0.0, 0);
+    return full;
+}
+
+// A running show driven through the player's controls, frame by frame: each presented frame's
+// hash and the music position read after it.
+class ControlledShow {
+  public:
+    ControlledShow() : player_(Make()) {
+        show_.console.SetPresentObserver([&](const Surface& picture) {
+            last_ = HashFrame(kHashStart, picture.Pixels(),
+                              static_cast<size_t>(picture.Width()) * picture.Height());
+            show_.clock.Advance(kStep);
+        });
+        // Up to the first frame of the parts.
+        while (!player_->Playing()) EXPECT_TRUE(Next());
+    }
+    ~ControlledShow() {
+        player_->Quit();
+        EXPECT_EQ(FinishDemo(*player_, show_.console, show_.music, show_.runLog), 0);
+    }
+
+    bool Next() { return StepDemo(*player_, show_.console, show_.clock.Now()); }
+    Player& player() { return *player_; }
+    uint64_t LastFrame() const { return last_; }
+    std::pair<int, int> Music() const { return {player_->MusicOrder(), player_->MusicRow()}; }
+
+  private:
+    std::unique_ptr<Player> Make() {
+        show_.settings.fullscreen = false;
+        show_.options.frameStep = kStep;
+        EXPECT_FALSE(
+            StartDemo(show_.settings, show_.options, show_.sound, show_.music, show_.runLog, data_)
+                .has_value());
+        display_ = std::make_unique<Display>(show_.console, show_.runLog);
+        return std::make_unique<Player>(show_.settings, *display_, show_.music, show_.runLog, data_,
+                                        0, kStep, 0.0);
+    }
+
+    HeadlessShow show_{kFps};
+    DataSource data_;
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<Player> player_;
+    uint64_t last_ = 0;
+};
+
+}  // namespace
+
+// Seeks in a running show, forwards and back, land on the full run's frame and music position
+// at the time sought, and the show goes on as the full run from there.
+TEST(Seek, SeeksInARunningShowLandOnTheFullRunsFrames) {
+    const Frames& full = FullRun();
+    ASSERT_NE(full.first, kNone);
+    const double end = kTimeline.back().endOrder * static_cast<double>(ORDER_SECONDS);
+    auto expectFullRunAt = [&](ControlledShow& show, size_t frame) {
+        const size_t at = full.first + frame;
+        ASSERT_LT(at, full.hashes.size());
+        EXPECT_EQ(show.LastFrame(), full.hashes[at]);
+        EXPECT_EQ(show.Music(), full.music[at]);
+    };
+
+    ControlledShow show;
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> anywhere(0.0, end - 2.0);
+    std::uniform_int_distribution<int> framesBetween(0, 4);
+    std::vector<double> times;
+    for (int k = 0; k < 25; ++k) times.push_back(anywhere(random));
+    // A part's start (the next-part key's target), the frame before it, the very start.
+    times.push_back(FirstOrder(13) * static_cast<double>(ORDER_SECONDS));
+    times.push_back(FirstOrder(13) * static_cast<double>(ORDER_SECONDS) - kStep);
+    times.push_back(0.0);
+    for (double t : times) {
+        SCOPED_TRACE(testing::Message() << "seek to " << t << " s");
+        show.player().SeekTo(t);
+        ASSERT_TRUE(show.Next());
+        expectFullRunAt(show, FrameAt(t));
+        // Played on: the full run's next frames.
+        const int more = framesBetween(random);
+        for (int k = 1; k <= more; ++k) {
+            ASSERT_TRUE(show.Next());
+            expectFullRunAt(show, FrameAt(t) + static_cast<size_t>(k));
+        }
+    }
+    // Relative seeks and the parts' keys.
+    show.player().SeekTo(100.0);
+    ASSERT_TRUE(show.Next());
+    show.player().SeekBy(-5.0);
+    ASSERT_TRUE(show.Next());
+    expectFullRunAt(show, FrameAt(95.0));
+    const int part = show.player().CurrentPart();
+    show.player().NextPart();
+    ASSERT_TRUE(show.Next());
+    EXPECT_EQ(show.player().CurrentPart(), part + 1);
+    expectFullRunAt(show, FrameAt(FirstOrder(part + 1) * static_cast<double>(ORDER_SECONDS)));
+    show.player().PreviousPart();  // at the part's start: the part before
+    ASSERT_TRUE(show.Next());
+    expectFullRunAt(show, FrameAt(FirstOrder(part) * static_cast<double>(ORDER_SECONDS)));
+}
+
+// Pause holds the frame and the music position while the host's clock runs on; frame steps
+// move one frame of the grid either way; resume goes on with the full run's next frame.
+TEST(Seek, PauseHoldsTheFrameAndFrameStepsMoveOnTheGrid) {
+    const Frames& full = FullRun();
+    ASSERT_NE(full.first, kNone);
+    ControlledShow show;
+    const double t = 57.3;
+    const size_t at = FrameAt(t);
+    auto expectFrame = [&](size_t frame) {
+        EXPECT_EQ(show.LastFrame(), full.hashes[full.first + frame]) << "frame " << frame;
+        EXPECT_EQ(show.Music(), full.music[full.first + frame]) << "frame " << frame;
+    };
+    show.player().SeekTo(t);
+    ASSERT_TRUE(show.Next());
+    expectFrame(at);
+
+    show.player().SetPaused(true);
+    EXPECT_TRUE(show.player().Status().paused);
+    const double heldSeconds = show.player().MusicSeconds();
+    for (int k = 0; k < 30; ++k) {  // three seconds of the host's clock
+        ASSERT_TRUE(show.Next());
+        expectFrame(at);
+    }
+    EXPECT_DOUBLE_EQ(show.player().MusicSeconds(), heldSeconds);
+
+    // Forward twice, back once, each shown at once and then held.
+    show.player().StepFrame(1);
+    ASSERT_TRUE(show.Next());
+    expectFrame(at + 1);
+    show.player().StepFrame(1);
+    ASSERT_TRUE(show.Next());
+    expectFrame(at + 2);
+    ASSERT_TRUE(show.Next());
+    expectFrame(at + 2);
+    show.player().StepFrame(-1);
+    ASSERT_TRUE(show.Next());
+    expectFrame(at + 1);
+    ASSERT_TRUE(show.Next());
+    expectFrame(at + 1);
+    // A seek while paused shows its frame and holds it.
+    show.player().SeekBy(-5.0);
+    ASSERT_TRUE(show.Next());
+    const size_t back = FrameAt(FrameAt(t) * kStep + kStep - 5.0);
+    expectFrame(back);
+    ASSERT_TRUE(show.Next());
+    expectFrame(back);
+
+    show.player().SetPaused(false);
+    for (size_t k = 1; k <= 20; ++k) {
+        ASSERT_TRUE(show.Next());
+        expectFrame(back + k);
+    }
 }
