@@ -69,6 +69,8 @@ class Audio {
     this.pending = false  // the song waits for the click
     this.muted = false
     this.volume = 1
+    this.paused = false  // the show holds its song
+    this.held = []  // messages for the song while it waits for the click, sent after 'play'
     this.ready = this.prepare()
     this.ready.catch(() => {})
   }
@@ -122,7 +124,16 @@ class Audio {
     this.pending = false
     this.playedAt = performance.now()
     this.node.port.postMessage({ cmd: 'play', serial: ++this.serial })
+    for (const m of this.held.splice(0)) this.node.port.postMessage(m)
   }
+
+  // A message for the playing song; one for a song held until the click waits for it.
+  send(message) {
+    if (this.pending) this.held.push(message)
+    else this.node.port.postMessage(message)
+  }
+
+  seek(seconds) { this.send({ cmd: 'seek', value: seconds }) }
 
   // Stops the sound for good (the show plays without it).
   close() {
@@ -142,6 +153,7 @@ class Audio {
     switch (command) {
       case 1:  // play from the start
         this.rows = []
+        this.held = []
         this.playing = true
         if (this.released) this.play()
         else {
@@ -150,19 +162,25 @@ class Audio {
         }
         break
       case 2:  // jump to an order
-        port.postMessage({ cmd: 'order', value })
+        this.send({ cmd: 'order', value })
         break
       case 3:  // stop
         this.playing = this.pending = false
+        this.held = []
         port.postMessage({ cmd: 'stop' })
         break
       case 5:  // free
         this.playing = this.pending = false
+        this.held = []
         port.postMessage({ cmd: 'free' })
         break
       case 4:  // volume, 64 = the module's level
         this.volume = value / 64
         if (!this.muted) this.gain.gain.value = this.volume
+        break
+      case 6:  // pause (1) or play on (0)
+        this.paused = value !== 0
+        port.postMessage({ cmd: 'pause', value: this.paused })
         break
     }
   }
@@ -190,7 +208,7 @@ class Audio {
   // Whether the show should wait for its song: started, not heard yet, and either held for the
   // click or played less than 2 s ago (then the show goes on without it).
   waiting() {
-    if (!this.playing) return false
+    if (!this.playing || this.paused) return false
     if (!this.released) return true
     return this.heard() < 0 && performance.now() - this.playedAt < 2000
   }
