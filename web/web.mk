@@ -45,7 +45,7 @@ all: $(OUT)/kablotz.js $(OUT)/Kablotz.ks $(patsubst web/page/%,$(OUT)/%,$(PAGE))
     $(OUT)/.precompressed
 
 # Brotli and gzip twins of the large text and program files, for servers that send them.
-PACKED := kablotz.js kablotz.wasm Kablotz.ks index.html kablotz-page.js kablotz.css kablotz-worklet.js \
+PACKED := kablotz.js kablotz.wasm Kablotz.ks index.html kablotz-page.js kablotz.css kablotz-worklet.js controls.js \
     $(patsubst %,chiptune3/%,$(CHIPTUNE))
 $(OUT)/.precompressed: $(patsubst %,$(OUT)/%,$(PACKED)) web/precompress.mjs
 	node web/precompress.mjs $(patsubst %,$(OUT)/%,$(PACKED))

@@ -1,7 +1,10 @@
 // The page around the show: loads the data with a progress bar (and meanwhile the program and
 // the music player), starts the show on a click (browsers allow sound only after one), draws its
 // frames on the canvas, feeds it keys, plays its module in Web Audio and reports the position
-// heard. window.kablotz holds the state a test or the console may look at.
+// heard. window.kablotz holds the state a test or the console may look at. The viewer's keys and
+// control bar are controls.js's.
+import { Controls } from './controls.js'
+
 const $ = (id) => document.getElementById(id)
 const query = new URLSearchParams(location.search)
 const state = window.kablotz = {
@@ -263,16 +266,7 @@ function fitCanvas() {
 }
 window.addEventListener('resize', fitCanvas)
 const keys = []
-
-const namedKeys = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9, ' ': 32 }
-window.addEventListener('keydown', (e) => {
-  if (state.phase !== 'running') return
-  let code = namedKeys[e.key]
-  if (code === undefined && e.key.length === 1) code = e.key.charCodeAt(0) & 255
-  if (code === undefined) return
-  keys.push(code | (e.altKey ? 256 : 0) | (e.shiftKey ? 512 : 0) | (e.ctrlKey ? 1024 : 0))
-  e.preventDefault()
-})
+const controls = new Controls({ state, canvas, pushKey: (code) => keys.push(code) })
 
 // The show's clock. Before the Play click the show loads and fades its loading picture out of
 // sight: that runs five times as fast, so the show is soon waiting for the click with its song.
@@ -347,6 +341,7 @@ const page = {
     if (!keys.length) return -1
     return take ? keys.shift() : keys[0]
   },
+  screenshot() { controls.screenshot() },
 }
 // For tests: a picture on the canvas as the show would present it.
 state.draw = (pixels, width, height) => {
@@ -422,11 +417,13 @@ async function launch(args) {
   const module = await (nextModule || makeModule())
   nextModule = null
   module.kablotzAudio = audio
+  state.args = args
   try {
     module.callMain(args)
   } catch (e) {
     if (!(e && e.name === 'ExitStatus')) throw e
   }
+  if (state.exitCode === null) controls.attach(module)
 }
 
 async function run(args) {
@@ -457,7 +454,6 @@ function ended(code) {
   }
   state.phase = 'ended'
   if (audio) audio.command(3, 0)
-  $('fullscreen').classList.add('hidden')
   if (!query.has('bench')) $('end').classList.remove('hidden')
 }
 
@@ -467,7 +463,9 @@ function argsFromQuery(withSound) {
   if (!withSound) args.push('--no-sound')
   if (query.has('debug')) args.push('--debug')
   if (query.has('loop')) args.push('--loop')
-  if (query.get('part')) args.push('--part', query.get('part'))
+  const moment = controls.startArgs(query)
+  if (query.get('part') && !moment.includes('--from')) args.push('--part', query.get('part'))
+  args.push(...moment)
   if (query.get('frames')) args.push('--frames', query.get('frames'))
   if (query.has('snapshots')) args.push('--snapshot', '/snapshots')
   return args
@@ -506,7 +504,6 @@ async function play(withSound) {
   }
   $('start').classList.add('fading')
   setTimeout(() => $('start').classList.add('hidden'), 600)
-  $('fullscreen').classList.remove('hidden')
   canvas.classList.remove('idle')
   state.sound = withSound
   if (prestarted) {
@@ -524,17 +521,8 @@ async function main() {
     showError('This browser does not run WebAssembly, which the show needs.')
     return
   }
-  $('fullscreen').onclick = () => {
-    // Where elements cannot go full screen (iPhone Safari) the canvas already fills the
-    // viewport; the button then only hides itself.
-    const el = document.documentElement
-    const request = el.requestFullscreen || el.webkitRequestFullscreen
-    if (request) Promise.resolve(request.call(el)).catch(() => {})
-    else $('fullscreen').classList.add('hidden')
-  }
   $('again').onclick = () => {
     $('end').classList.add('hidden')
-    $('fullscreen').classList.remove('hidden')
     run(argsFromQuery(state.sound)).catch((e) => showError(String(e.message || e)))
   }
   if ('serviceWorker' in navigator && !query.has('bench')) {
