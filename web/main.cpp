@@ -185,8 +185,8 @@ EMSCRIPTEN_KEEPALIVE int kablotz_find_part(const char* numberOrName) {
 }
 
 // The run as JSON: {"running", "playing" (the parts are on screen: the controls act), "part"
-// (its index, -1 before the parts), "seconds" (the music time on screen), "paused", "muted",
-// "volume" (percent)}. The text lives until the next call.
+// (its index, -1 before the parts), "seconds" (the music time on screen), "duration" (the
+// show's end), "paused", "muted", "volume" (percent)}. The text lives until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kablotz_status() {
     static std::string json;
     const Player* player = ControlledPlayer();
@@ -195,10 +195,10 @@ EMSCRIPTEN_KEEPALIVE const char* kablotz_status() {
     char text[192];
     std::snprintf(text, sizeof text,
                   "{\"running\":true,\"playing\":%s,\"part\":%d,\"seconds\":%.4f,"
-                  "\"paused\":%s,\"muted\":%s,\"volume\":%d}",
+                  "\"duration\":%.4f,\"paused\":%s,\"muted\":%s,\"volume\":%d}",
                   player->Playing() ? "true" : "false", status.part, status.seconds,
-                  status.paused ? "true" : "false", status.muted ? "true" : "false",
-                  status.volumePercent);
+                  status.duration, status.paused ? "true" : "false",
+                  status.muted ? "true" : "false", status.volumePercent);
     json = text;
     return json.c_str();
 }
