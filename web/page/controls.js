@@ -83,7 +83,7 @@ export class Controls {
     this.volumeApplied = false
     this.hovering = false  // a mouse over the bar
     this.addressMoment = null  // the paused moment the address names
-    this.storedSound = ''  // the volume and mute last remembered
+    this.storedVolume = null  // the volume last remembered
     this.wasPhase = state.phase
     this.build()
     this.flashNotice()
@@ -331,28 +331,25 @@ export class Controls {
       if (moment !== this.addressMoment) this.setAddress(moment)
       this.addressMoment = moment
     }
-    const sound = `${status.volume} ${status.muted ? 1 : 0}`
-    if (status.playing && this.volumeApplied && sound !== this.storedSound) {
-      this.storedSound = sound
+    if (status.playing && this.volumeApplied && status.volume !== this.storedVolume) {
+      this.storedVolume = status.volume
       try {
         localStorage.setItem('kablotz.volume', String(status.volume))
-        localStorage.setItem('kablotz.muted', status.muted ? '1' : '0')
       } catch (e) { /* storage may be off */ }
     }
     this.update()
   }
 
-  // The volume and mute of the visitor's last show.
+  // The volume of the visitor's last show (not its mute: a show starts with its sound on).
   applyRemembered() {
     this.volumeApplied = true
     let volume = null
-    let muted = null
     try {
       volume = localStorage.getItem('kablotz.volume')
-      muted = localStorage.getItem('kablotz.muted')
     } catch (e) { return }
-    if (volume !== null && Number.isFinite(Number(volume))) this.call('kablotz_set_volume', ['number'], [Number(volume)])
-    if (muted === '1') this.call('kablotz_set_muted', ['number'], [1])
+    if (volume !== null && volume !== '' && Number.isFinite(Number(volume))) {
+      this.call('kablotz_set_volume', ['number'], [Number(volume)])
+    }
   }
 
   update() {
