@@ -305,6 +305,16 @@ try {
     const e = await status()
     check(e.part === d.status.part + 1 && e.seconds >= chapters[e.part] && e.seconds < chapters[e.part] + 0.3,
       `controls: Page Down goes to the next part's start (part ${e.part + 1} at ${e.seconds.toFixed(3)} s, it starts at ${chapters[e.part].toFixed(3)} s)`)
+    // The seek bar: the parts as chapter marks; a click goes to its time.
+    await page.mouse.move(480, 300)
+    const marks = await page.$$eval('#seek .mark', (els) => els.length)
+    const bar = await page.locator('#seek').boundingBox()
+    const duration = await page.evaluate(() => window.kablotz.status().duration)
+    await page.mouse.click(bar.x + bar.width * 0.6, bar.y + bar.height / 2)
+    await page.waitForFunction((t) => Math.abs(window.kablotz.status().seconds - t) < 1, duration * 0.6, { timeout: 5000 }).catch(() => {})
+    const g = await status()
+    check(marks === chapters.length - 1 && Math.abs(g.seconds - duration * 0.6) < 0.4,
+      `controls: the seek bar has ${marks} chapter marks and a click at 60% goes to ${g.seconds.toFixed(2)} s of ${duration.toFixed(2)}`)
     // An address changed by hand goes to its moment; H lists the keys.
     await page.evaluate(() => { location.hash = '#t=100' })
     await page.waitForFunction(() => window.kablotz.status().seconds >= 100, null, { timeout: 5000 }).catch(() => {})
