@@ -60,6 +60,15 @@ const icons = {
   leave: svg('M8 4h2v6H4V8h4zM14 4h2v4h4v2h-6zM4 14h6v6H8v-4H4zM14 14h6v2h-4v4h-2z'),
 }
 
+// A bar button's icon, label and tooltip (with its key), changed only when its label changes.
+function setButton(id, icon, label, key) {
+  const button = document.getElementById(id)
+  if (button.getAttribute('aria-label') === label) return
+  button.innerHTML = icon
+  button.setAttribute('aria-label', label)
+  button.title = key ? `${label} (${key})` : label
+}
+
 const helpText = [
   ['Space', 'pause / play'], ['\u2190 \u2192', '5 s back / forward'],
   ['Page Up, Page Down, [ ]', 'previous / next part'], ['Home', 'from the start'],
@@ -376,29 +385,11 @@ export class Controls {
     const part = this.chapters.parts[this.dragging !== null ? this.partAt(seconds) : Math.max(0, status.part)]
     if (this.partName.textContent !== part.name) this.partName.textContent = part.name
     if (this.dragging !== null) this.showTip(seconds, { clientX: this.seek.getBoundingClientRect().left + f * this.seek.getBoundingClientRect().width })
-    const pause = document.getElementById('pause')
-    const pauseLabel = status.paused ? 'Play' : 'Pause'
-    if (pause.getAttribute('aria-label') !== pauseLabel) {
-      pause.innerHTML = status.paused ? icons.play : icons.pause
-      pause.setAttribute('aria-label', pauseLabel)
-      pause.title = `${pauseLabel} (Space)`
-    }
-    const mute = document.getElementById('mute')
-    const muteLabel = status.muted ? 'Sound on' : 'Sound off'
-    if (mute.getAttribute('aria-label') !== muteLabel) {
-      mute.innerHTML = status.muted ? icons.muted : icons.sound
-      mute.setAttribute('aria-label', muteLabel)
-      mute.title = `${muteLabel} (M)`
-    }
+    setButton('pause', status.paused ? icons.play : icons.pause, status.paused ? 'Play' : 'Pause', 'Space')
+    setButton('mute', status.muted ? icons.muted : icons.sound, status.muted ? 'Sound on' : 'Sound off', 'M')
     if (document.activeElement !== this.volume) this.volume.value = status.muted ? 0 : status.volume
     const full = this.fullscreenOn()
-    const fullButton = document.getElementById('fullscreen')
-    const fullLabel = full ? 'Leave full screen' : 'Full screen'
-    if (fullButton.getAttribute('aria-label') !== fullLabel) {
-      fullButton.innerHTML = full ? icons.leave : icons.fullscreen
-      fullButton.setAttribute('aria-label', fullLabel)
-      fullButton.title = fullLabel
-    }
+    setButton('fullscreen', full ? icons.leave : icons.fullscreen, full ? 'Leave full screen' : 'Full screen')
   }
 
   // --- links to a moment -------------------------------------------------------------------------
