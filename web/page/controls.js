@@ -15,6 +15,8 @@ const namedKeys = {
 // The keys the player acts on (the bar shows itself after them).
 const controlKeys = new Set([' ', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', '[', ']',
   ',', '.', 'm', 'M', '+', '=', '-', 'h', 'H', '?'])
+// The keys that switch something on and off: held down, they do not repeat.
+const toggleKeys = new Set([' ', 'm', 'M', 'h', 'H', '?', 's', 'S'])
 const kShownMs = 2500  // the bar stays this long after the pointer moved or a control key
 const kTouchShownMs = 4000
 
@@ -315,9 +317,10 @@ export class Controls {
     if (code === undefined && e.key.length === 1) code = e.key.charCodeAt(0) & 255
     // F5, F11, F12 and the other keys without a character stay the browser's.
     if (code === undefined) return
-    this.pushKey(code | (e.shiftKey ? 512 : 0))
     e.preventDefault()
     e.stopPropagation()
+    if (e.repeat && toggleKeys.has(e.key)) return
+    this.pushKey(code | (e.shiftKey ? 512 : 0))
     if (controlKeys.has(e.key)) this.reveal(kShownMs)
     if (e.key === 'h' || e.key === 'H' || e.key === '?') this.help.classList.toggle('hidden')
   }
