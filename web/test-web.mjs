@@ -12,7 +12,8 @@
 //   - the viewer's controls: Space pauses (picture, time and song stand still, the address names
 //     the moment), Right moves 5 s, the bar's play button plays on, Page Down goes to the next
 //     part, the browser's own keys are never taken, S and the bar's button download the picture;
-//   - links to a moment (#t=83.5, #part=greetings) start the show there;
+//   - links to a moment (#t=83.5, #part=greetings) start the show and its song there, also when
+//     Play comes after the show behind the start panel holds its song;
 //   - on a phone (touch) a tap shows the bar and its pause stops the show; without full screen
 //     for elements the picture fills the viewport;
 //   - with reduced motion asked for, the flashes are softened.
@@ -350,9 +351,12 @@ try {
   }
 
   // --- links to a moment ---------------------------------------------------------------------------
+  // Play is clicked once the show behind the start panel holds its song: the song's jump to
+  // the start must wait for the song and come after it, not be undone by it.
   for (const [link, part, seconds] of [['#t=83.5', null, 83.5], ['#part=greetings', 11, null]]) {
     const page = await browser.newPage({ viewport: { width: 640, height: 400 } })
     await page.goto(base + link)
+    await page.waitForFunction(() => window.kablotz.audio && window.kablotz.audio.pending, null, { timeout: 30000 })
     await startShow(page)
     await page.waitForFunction(() => window.kablotz.firstStatus, null, { timeout: 5000 }).catch(() => {})
     const first = await page.evaluate(() => window.kablotz.firstStatus)
@@ -360,6 +364,12 @@ try {
     const expected = seconds ?? chapters[part]
     check(first && Math.abs(first.seconds - expected) < 0.05 && (part === null || first.part === part),
       `links: ${link} starts there (first frame: part ${first && first.part + 1} at ${first && first.seconds.toFixed(3)} s)`)
+    // A second in, the song heard is at the show's time (a row lasts 0.06 s).
+    await page.waitForTimeout(1000)
+    const now = await page.evaluate(() => ({ status: window.kablotz.status(), heard: window.kablotz.heard }))
+    const rowsApart = now.heard ? now.heard.order * 64 + now.heard.row - now.status.seconds / 0.06 : NaN
+    check(Math.abs(rowsApart) <= 2, `links: ${link}: the song plays from there too (heard ${now.heard && `${now.heard.order}/${now.heard.row}`} ` +
+      `at ${now.status.seconds.toFixed(2)} s, ${rowsApart.toFixed(1)} rows apart)`)
     await page.close()
   }
 
