@@ -8,7 +8,15 @@
 //   - the picture is enlarged sharply (whole pixels, then a linear step) with even rows;
 //   - a missing or damaged data file or program, or a missing music player, is reported on the
 //     page readably (without the player, at once with an offer to play without sound);
-//   - buttons and links are at least 44 px in both directions.
+//   - buttons and links are at least 44 px in both directions;
+//   - the viewer's controls: Space pauses (picture, time and song stand still, the address names
+//     the moment), Right moves 5 s, the bar's play button plays on, Page Down goes to the next
+//     part, the browser's own keys are never taken, S and the bar's button download the picture;
+//   - links to a moment (#t=83.5, #part=greetings) start the show and its song there, also when
+//     Play comes after the show behind the start panel holds its song;
+//   - on a phone (touch) a tap shows the bar and its pause stops the show; without full screen
+//     for elements the picture fills the viewport;
+//   - with reduced motion asked for, the flashes are softened.
 // Usage: node web/test-web.mjs BUILD_WEB NATIVE_BUILD [--shots DIR]
 import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
@@ -254,6 +262,192 @@ try {
       `play: Play again plays the show from its start with music (heard ${replay.order}/${replay.row})`)
     check(errors.length === 0, `play: no page errors ${errors.join('; ')}`)
     await page.close()
+  }
+
+  // --- the viewer's controls: keys and the control bar ------------------------------------------
+  {
+    const page = await browser.newPage({ viewport: { width: 960, height: 600 } })
+    const errors = []
+    page.on('pageerror', (e) => errors.push(String(e)))
+    await page.goto(base)
+    await startShow(page)
+    await page.waitForTimeout(1500)
+    const status = () => page.evaluate(() => window.kablotz.status())
+    const held = () => page.evaluate(() => {
+      const rows = window.kablotz.audio.rows
+      return { status: window.kablotz.status(), rows: rows.length, last: rows[rows.length - 1], hash: location.hash }
+    })
+    check(!await page.evaluate(() => document.getElementById('controls').classList.contains('shown')),
+      'controls: the bar is hidden while the show plays')
+    // Space: pictures, show time and song all stand still, and the address names the moment.
+    await page.keyboard.press(' ')
+    await page.waitForTimeout(300)
+    const a = await held()
+    const pictureA = await page.evaluate(sampleCanvas)
+    await page.waitForTimeout(1000)
+    const b = await held()
+    const pictureB = await page.evaluate(sampleCanvas)
+    check(a.status.paused && b.status.seconds === a.status.seconds && pictureA.digest === pictureB.digest &&
+      b.rows === a.rows && b.last[0] === a.last[0],
+      `controls: Space pauses: picture, time (${b.status.seconds.toFixed(3)} s) and song stand still for 1 s`)
+    check(b.hash === `#t=${Number(b.status.seconds.toFixed(2))}`, `controls: while paused the address names the moment (${b.hash})`)
+    check(await page.evaluate(() => document.getElementById('controls').classList.contains('shown')),
+      'controls: the bar shows while paused')
+    // Right: 5 s on, still paused; the picture is the new moment's.
+    await page.keyboard.press('ArrowRight')
+    await page.waitForFunction((t) => window.kablotz.status().seconds > t + 4, b.status.seconds, { timeout: 5000 }).catch(() => {})
+    await page.waitForTimeout(200)
+    const c = await held()
+    const pictureC = await page.evaluate(sampleCanvas)
+    check(c.status.paused && Math.abs(c.status.seconds - (b.status.seconds + 5)) < 0.05 && pictureC.digest !== pictureB.digest,
+      `controls: Right moves 5 s (${b.status.seconds.toFixed(3)} s to ${c.status.seconds.toFixed(3)} s), still paused, a new picture`)
+    // The bar's play button plays on from there, with the song.
+    await page.click('#pause')
+    await page.waitForTimeout(1000)
+    const d = await held()
+    check(!d.status.paused && d.status.seconds > c.status.seconds + 0.5 && d.rows > c.rows && d.hash === '',
+      `controls: the bar's play button plays on (${d.status.seconds.toFixed(3)} s after 1 s; the address names no moment)`)
+    // Page Down: the next part's start.
+    const chapters = await page.evaluate(() => window.kablotz.controls.chapters.parts.map((p) => p.start))
+    await page.keyboard.press('PageDown')
+    await page.waitForFunction((p) => window.kablotz.status().part === p + 1, d.status.part, { timeout: 5000 }).catch(() => {})
+    const e = await status()
+    check(e.part === d.status.part + 1 && e.seconds >= chapters[e.part] && e.seconds < chapters[e.part] + 0.3,
+      `controls: Page Down goes to the next part's start (part ${e.part + 1} at ${e.seconds.toFixed(3)} s, it starts at ${chapters[e.part].toFixed(3)} s)`)
+    // The seek bar: the parts as chapter marks; a click goes to its time.
+    await page.mouse.move(480, 300)
+    const marks = await page.$$eval('#seek .mark', (els) => els.length)
+    const bar = await page.locator('#seek').boundingBox()
+    const duration = await page.evaluate(() => window.kablotz.status().duration)
+    await page.mouse.click(bar.x + bar.width * 0.6, bar.y + bar.height / 2)
+    await page.waitForFunction((t) => Math.abs(window.kablotz.status().seconds - t) < 1, duration * 0.6, { timeout: 5000 }).catch(() => {})
+    const g = await status()
+    check(marks === chapters.length - 1 && Math.abs(g.seconds - duration * 0.6) < 0.4,
+      `controls: the seek bar has ${marks} chapter marks and a click at 60% goes to ${g.seconds.toFixed(2)} s of ${duration.toFixed(2)}`)
+    // An address changed by hand goes to its moment; H lists the keys.
+    await page.evaluate(() => { location.hash = '#t=100' })
+    await page.waitForFunction(() => window.kablotz.status().seconds >= 100, null, { timeout: 5000 }).catch(() => {})
+    const f = await status()
+    check(f.seconds >= 100 && f.seconds < 100.4, `controls: #t=100 typed into the address goes there (${f.seconds.toFixed(3)} s)`)
+    await page.keyboard.press('h')
+    const keyList = await page.isVisible('#keys')
+    await page.keyboard.press('h')
+    check(keyList && !await page.isVisible('#keys'), 'controls: H shows and hides the list of keys')
+    // The browser's own keys are never taken; S is the screenshot key.
+    const taken = await page.evaluate(() => {
+      const keys = [['F5', {}], ['F11', {}], ['F12', {}], ['+', { ctrlKey: true }], ['0', { ctrlKey: true }],
+        ['r', { ctrlKey: true }], ['r', { metaKey: true }], ['ArrowLeft', { altKey: true }], ['F3', {}]]
+      return keys.filter(([key, mods]) => {
+        const e = new KeyboardEvent('keydown', { key, cancelable: true, bubbles: true, ...mods })
+        window.dispatchEvent(e)
+        return e.defaultPrevented
+      }).map(([key, mods]) => `${Object.keys(mods).join('+')} ${key}`)
+    })
+    check(taken.length === 0, `controls: F5, F11, F12 and Ctrl, Cmd, Alt combinations stay the browser's${taken.map((k) => ` ${k}`).join(',')}`)
+    const download = page.waitForEvent('download', { timeout: 5000 }).catch(() => null)
+    await page.keyboard.press('s')
+    const saved = await download
+    const png = saved ? fs.readFileSync(await saved.path()) : Buffer.alloc(0)
+    const [width, height] = png.length > 24 ? [png.readUInt32BE(16), png.readUInt32BE(20)] : [0, 0]
+    check(saved && /^kablotz-\d{8}-\d{6}-\d{3}\.png$/.test(saved.suggestedFilename()) && png.subarray(1, 4).toString() === 'PNG' &&
+      width % 320 === 0 && width > 0 && width * 200 === height * 320,
+      `controls: S downloads the picture as a PNG (${saved ? saved.suggestedFilename() : 'none'}, ${width}x${height})`)
+    await page.keyboard.press('Escape')
+    await page.waitForFunction(() => window.kablotz.phase !== 'running', null, { timeout: 10000 })
+    check(errors.length === 0, `controls: no page errors ${errors.join('; ')}`)
+    await page.close()
+  }
+
+  // --- links to a moment ---------------------------------------------------------------------------
+  // Play is clicked once the show behind the start panel holds its song: the song's jump to
+  // the start must wait for the song and come after it, not be undone by it.
+  for (const [link, part, seconds] of [['#t=83.5', null, 83.5], ['#part=greetings', 11, null]]) {
+    const page = await browser.newPage({ viewport: { width: 640, height: 400 } })
+    await page.goto(base + link)
+    await page.waitForFunction(() => window.kablotz.audio && window.kablotz.audio.pending, null, { timeout: 30000 })
+    await startShow(page)
+    await page.waitForFunction(() => window.kablotz.firstStatus, null, { timeout: 5000 }).catch(() => {})
+    const first = await page.evaluate(() => window.kablotz.firstStatus)
+    const chapters = await page.evaluate(() => window.kablotz.controls.chapters.parts.map((p) => p.start))
+    const expected = seconds ?? chapters[part]
+    check(first && Math.abs(first.seconds - expected) < 0.05 && (part === null || first.part === part),
+      `links: ${link} starts there (first frame: part ${first && first.part + 1} at ${first && first.seconds.toFixed(3)} s)`)
+    // A second in, the song heard is at the show's time (a row lasts 0.06 s).
+    await page.waitForTimeout(1000)
+    const now = await page.evaluate(() => ({ status: window.kablotz.status(), heard: window.kablotz.heard }))
+    const rowsApart = now.heard ? now.heard.order * 64 + now.heard.row - now.status.seconds / 0.06 : NaN
+    check(Math.abs(rowsApart) <= 2, `links: ${link}: the song plays from there too (heard ${now.heard && `${now.heard.order}/${now.heard.row}`} ` +
+      `at ${now.status.seconds.toFixed(2)} s, ${rowsApart.toFixed(1)} rows apart)`)
+    await page.close()
+  }
+
+  // --- a phone: touch, the bar, full screen where the page has none ------------------------------------
+  {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true })
+    // As on iPhone Safari: no full screen for elements.
+    await context.addInitScript(() => {
+      delete Element.prototype.requestFullscreen
+      delete Element.prototype.webkitRequestFullscreen
+    })
+    const page = await context.newPage()
+    const errors = []
+    page.on('pageerror', (e) => errors.push(String(e)))
+    await page.goto(base)
+    await page.waitForSelector('#play:not([disabled])', { timeout: 30000 })
+    await page.tap('#play')
+    await page.waitForFunction(() => window.kablotz.firstMusicFrame, null, { timeout: 30000 })
+    await page.waitForTimeout(1000)
+    const shown = () => page.evaluate(() => document.getElementById('controls').classList.contains('shown'))
+    const hidden = !await shown()
+    await page.tap('#screen', { position: { x: 195, y: 300 } })
+    await page.waitForTimeout(300)
+    check(hidden && await shown(), 'phone: a tap shows the bar')
+    const boxes = await page.$$eval('#controls button, #seek', (els) => els.filter((e) => e.offsetParent).map((e) => {
+      const r = e.getBoundingClientRect()
+      return { what: e.id, width: r.width, height: r.height }
+    }))
+    const small = boxes.filter((b) => b.width < 44 || b.height < 44)
+    check(boxes.length >= 6 && small.length === 0, `phone: the bar's ${boxes.length} controls are at least 44x44 px ` +
+      small.map((b) => `${b.what} ${b.width.toFixed(0)}x${b.height.toFixed(0)}`).join(', '))
+    await page.tap('#pause')
+    await page.waitForTimeout(300)
+    const a = await page.evaluate(() => window.kablotz.status())
+    await page.waitForTimeout(700)
+    const b = await page.evaluate(() => window.kablotz.status())
+    check(a.paused && b.paused && a.seconds === b.seconds, `phone: the bar's pause stops the show (${b.seconds.toFixed(3)} s)`)
+    await page.tap('#fullscreen')
+    await page.waitForTimeout(300)
+    const full = await page.evaluate(() => ({ how: window.kablotz.fullscreen, filled: document.documentElement.classList.contains('filled'),
+      phase: window.kablotz.phase, covered: !document.getElementById('error').classList.contains('hidden') }))
+    check(full.how === 'viewport' && full.filled && full.phase === 'running' && !full.covered && errors.length === 0,
+      `phone: without full screen for elements the picture fills the viewport and the show runs on (${JSON.stringify(full)})`)
+    const download = page.waitForEvent('download', { timeout: 5000 }).catch(() => null)
+    await page.tap('#screenshot')
+    const saved = await download
+    check(saved && /^kablotz-.*\.png$/.test(saved.suggestedFilename()), `phone: the screenshot button downloads a PNG (${saved && saved.suggestedFilename()})`)
+    check(errors.length === 0, `phone: no page errors ${errors.join('; ')}`)
+    await context.close()
+  }
+
+  // --- reduced motion: softened flashes --------------------------------------------------------------
+  {
+    const context = await browser.newContext({ viewport: { width: 960, height: 600 }, reducedMotion: 'reduce' })
+    const page = await context.newPage()
+    await page.goto(base)
+    await page.waitForFunction(() => window.kablotz.args, null, { timeout: 30000 })
+    const notice = await page.textContent('#flash-notice')
+    const args = await page.evaluate(() => window.kablotz.args)
+    check(/flashing images.*softened/.test(notice) && args.includes('--soft-flashes'),
+      `flashes: with reduced motion asked for, the page says so and passes --soft-flashes ("${notice}")`)
+    // The show's own option, where the program has it.
+    const known = execFileSync(path.join(nativeDir, 'kablotz'), ['--help'], { encoding: 'utf8' }).includes('--soft-flashes')
+    if (known) {
+      const startMs = await startShow(page).catch(() => -1)
+      check(startMs >= 0, 'flashes: the show plays with softened flashes')
+    } else {
+      console.log('flashes: this program has no --soft-flashes yet; the show with it is not tried')
+    }
+    await context.close()
   }
 
   // --- start at 4x CPU throttling --------------------------------------------------------------

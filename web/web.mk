@@ -20,6 +20,7 @@ CORE := \
     $(wildcard src/anim/anim.cpp src/anim/anim_draw.cpp src/anim/ycrcb.cpp) \
     $(wildcard src/effects/*.cpp) $(wildcard src/show/*.cpp) \
     src/app/run.cpp src/app/offline_run.cpp src/app/bench.cpp src/app/command_line.cpp \
+    src/app/player_controls.cpp \
     src/cli/help_format.cpp src/capture/video_container.cpp
 WEB := $(wildcard src/platform/web/*.cpp) src/audio/web/web_music.cpp
 ZLIB_DIR := $(WORK)/zlib
@@ -34,7 +35,7 @@ CXXFLAGS := -std=c++20 -O3 -msimd128 -msse2 -Wall -Wextra -Werror -fexceptions \
 LDFLAGS := -O3 -fexceptions -sALLOW_MEMORY_GROWTH=1 \
     -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sFORCE_FILESYSTEM=1 \
     -sMODULARIZE=1 -sEXPORT_NAME=KablotzModule -sENVIRONMENT=web \
-    -sEXPORTED_RUNTIME_METHODS=callMain,FS
+    -sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall
 
 PAGE := $(wildcard web/page/*)
 CHIPTUNE := libopenmpt.worklet.js
@@ -44,7 +45,7 @@ all: $(OUT)/kablotz.js $(OUT)/Kablotz.ks $(patsubst web/page/%,$(OUT)/%,$(PAGE))
     $(OUT)/.precompressed
 
 # Brotli and gzip twins of the large text and program files, for servers that send them.
-PACKED := kablotz.js kablotz.wasm Kablotz.ks index.html kablotz-page.js kablotz.css kablotz-worklet.js \
+PACKED := kablotz.js kablotz.wasm Kablotz.ks index.html kablotz-page.js kablotz.css kablotz-worklet.js controls.js \
     $(patsubst %,chiptune3/%,$(CHIPTUNE))
 $(OUT)/.precompressed: $(patsubst %,$(OUT)/%,$(PACKED)) web/precompress.mjs
 	node web/precompress.mjs $(patsubst %,$(OUT)/%,$(PACKED))

@@ -12,6 +12,7 @@
 #include "app/bench.h"
 #include "app/capture_run.h"
 #include "app/command_line.h"
+#include "app/overlay.h"
 #include "app/run.h"
 #include "app/screenshot.h"
 #include "app/settings_file.h"
@@ -213,6 +214,9 @@ int DemoMain(int argc, char** argv) {
     RunHooks hooks;
     int volume = cl.settings.volume;
     hooks.onVolume = [&](int percent, bool) { volume = percent; };
+    // The controls' overlay, its text set with FreeType.
+    Overlay overlay;
+    hooks.drawOverlay = [&](const OverlayState& state) { return &overlay.Draw(state); };
     // F12: the picture on screen at the window's scale; a line says where it went.
     hooks.saveScreenshot = [&] {
         const Result<std::string> saved = SaveScreenshot(console.Picture(), console.WindowScale());

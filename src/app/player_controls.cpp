@@ -124,7 +124,8 @@ bool PlayerControls::HandleKey(const Key& key, double now) {
 
 void PlayerControls::UpdateOverlay(double now) {
     const PlayerStatus status = player_.Status();
-    const bool due = player_.Running() && (status.paused || help_ || now < shownUntil_);
+    const bool due =
+        drawOverlay && player_.Running() && (status.paused || help_ || now < shownUntil_);
     if (!due) {
         if (shown_) console_.SetOverlay(nullptr);
         shown_ = false;
@@ -139,6 +140,6 @@ void PlayerControls::UpdateOverlay(double now) {
     state.muted = status.muted;
     state.volumePercent = status.volumePercent;
     state.help = help_;
-    console_.SetOverlay(&overlay_.Draw(state));
+    console_.SetOverlay(drawOverlay(state));
     shown_ = true;
 }

@@ -64,11 +64,13 @@ class PlayerControls {
     std::function<void()> saveScreenshot;
     // The volume or mute changed (the host remembers the volume).
     std::function<void(int volumePercent, bool muted)> onVolume;
+    // Draws the overlay for the console to show over the frames; unset, there is no overlay (the
+    // browser's page draws its own controls).
+    std::function<const Surface*(const OverlayState&)> drawOverlay;
 
   private:
     Player& player_;
     Console& console_;
-    Overlay overlay_;
     bool help_ = false;
     bool shown_ = false;
     double shownUntil_ = -1.0;

@@ -183,6 +183,7 @@ int RunDemo(const DemoSettings& settings, const RunOptions& options, const Sound
         controls.emplace(player, console);
         controls->saveScreenshot = hooks.saveScreenshot;
         controls->onVolume = hooks.onVolume;
+        controls->drawOverlay = hooks.drawOverlay;
     }
     while (StepDemo(player, console, clock.Now(), controls ? &*controls : nullptr)) {
         if (hooks.keepGoing && !hooks.keepGoing()) player.Quit();

@@ -18,6 +18,8 @@ class Log;
 class MusicPlayer;
 class Player;
 class PlayerControls;
+class Surface;
+struct OverlayState;
 
 struct RunHooks {
     // A part starts, with its index in kTimeline.
@@ -27,6 +29,8 @@ struct RunHooks {
     // The real-time show's controls (PlayerControls): F12, and a changed volume or mute.
     std::function<void()> saveScreenshot;
     std::function<void(int volumePercent, bool muted)> onVolume;
+    // Draws the controls' overlay (see PlayerControls::drawOverlay); unset, none is shown.
+    std::function<const Surface*(const OverlayState&)> drawOverlay;
 };
 
 // The pieces of RunDemo, for a host that runs the frames itself (the browser, on its animation

@@ -112,6 +112,8 @@ TEST(PlayerControls, ControlKeysActAndNeverReachTheShow) {
     int volumeSaid = -1;
     controls.saveScreenshot = [&] { ++screenshots; };
     controls.onVolume = [&](int percent, bool) { volumeSaid = percent; };
+    Overlay overlay;
+    controls.drawOverlay = [&](const OverlayState& state) { return &overlay.Draw(state); };
     auto step = [&](int frames = 1) {
         for (int k = 0; k < frames; ++k)
             ASSERT_TRUE(StepDemo(player, console, show.clock.Now(), &controls));

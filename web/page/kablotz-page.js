@@ -1,7 +1,10 @@
 // The page around the show: loads the data with a progress bar (and meanwhile the program and
 // the music player), starts the show on a click (browsers allow sound only after one), draws its
 // frames on the canvas, feeds it keys, plays its module in Web Audio and reports the position
-// heard. window.kablotz holds the state a test or the console may look at.
+// heard. window.kablotz holds the state a test or the console may look at. The viewer's keys and
+// control bar are controls.js's.
+import { Controls } from './controls.js'
+
 const $ = (id) => document.getElementById(id)
 const query = new URLSearchParams(location.search)
 const state = window.kablotz = {
@@ -70,6 +73,8 @@ class Audio {
     this.pending = false  // the song waits for the click
     this.muted = false
     this.volume = 1
+    this.paused = false  // the show holds its song
+    this.held = []  // messages for the song while it waits for the click, sent after 'play'
     this.ready = this.prepare()
     this.ready.catch(() => {})
   }
@@ -133,7 +138,16 @@ class Audio {
     this.pending = false
     this.playedAt = performance.now()
     this.node.port.postMessage({ cmd: 'play', serial: ++this.serial })
+    for (const m of this.held.splice(0)) this.node.port.postMessage(m)
   }
+
+  // A message for the playing song; one for a song held until the click waits for it.
+  send(message) {
+    if (this.pending) this.held.push(message)
+    else this.node.port.postMessage(message)
+  }
+
+  seek(seconds) { this.send({ cmd: 'seek', value: seconds }) }
 
   // Stops the sound for good (the show plays without it).
   close() {
@@ -153,26 +167,33 @@ class Audio {
     switch (command) {
       case 1:  // play from the start
         this.rows = []
+        this.held = []
         this.playing = this.started = true
         if (this.released) this.play()
         else this.pending = true
         break
       case 2:  // jump to an order
-        port.postMessage({ cmd: 'order', value })
+        this.send({ cmd: 'order', value })
         break
       case 3:  // stop
         this.playing = this.pending = false
         this.rows = []
+        this.held = []
         port.postMessage({ cmd: 'stop' })
         break
       case 5:  // free
         this.playing = this.pending = false
         this.rows = []
+        this.held = []
         port.postMessage({ cmd: 'free' })
         break
       case 4:  // volume, 64 = the module's level
         this.volume = value / 64
         if (!this.muted) this.gain.gain.value = this.volume
+        break
+      case 6:  // pause (1) or play on (0)
+        this.paused = value !== 0
+        port.postMessage({ cmd: 'pause', value: this.paused })
         break
     }
   }
@@ -200,7 +221,7 @@ class Audio {
   // Whether the show should wait for its song: started, not heard yet, and either held for the
   // click or played less than 2 s ago (then the show goes on without it).
   waiting() {
-    if (!this.playing) return false
+    if (!this.playing || this.paused) return false
     if (!this.released) return true
     return this.heard() < 0 && performance.now() - this.playedAt < 2000
   }
@@ -255,21 +276,7 @@ function fitCanvas() {
 }
 window.addEventListener('resize', fitCanvas)
 const keys = []
-
-// The codes the desktop console gives these keys (128 + the low 7 bits of SDL's key code). F11
-// and F12 stay the browser's (full screen, its tools).
-const namedKeys = {
-  Escape: 27, Enter: 13, Backspace: 8, Tab: 9, ' ': 32, Home: 202, PageUp: 203, End: 205,
-  PageDown: 206, ArrowRight: 207, ArrowLeft: 208, ArrowDown: 209, ArrowUp: 210,
-}
-window.addEventListener('keydown', (e) => {
-  if (state.phase !== 'running') return
-  let code = namedKeys[e.key]
-  if (code === undefined && e.key.length === 1) code = e.key.charCodeAt(0) & 255
-  if (code === undefined) return
-  keys.push(code | (e.altKey ? 256 : 0) | (e.shiftKey ? 512 : 0) | (e.ctrlKey ? 1024 : 0))
-  e.preventDefault()
-})
+const controls = new Controls({ state, canvas, pushKey: (code) => keys.push(code) })
 
 // The show's clock. A show started behind the start panel loads and fades its loading picture
 // out of sight: that runs five times as fast up to its song, so the show soon waits for the
@@ -347,6 +354,7 @@ const page = {
     if (!keys.length) return -1
     return take ? keys.shift() : keys[0]
   },
+  screenshot() { controls.screenshot() },
 }
 // For tests: a picture on the canvas as the show would present it.
 state.draw = (pixels, width, height) => {
@@ -422,11 +430,13 @@ async function launch(args) {
   const module = await (nextModule || makeModule())
   nextModule = null
   module.kablotzAudio = audio
+  state.args = args
   try {
     module.callMain(args)
   } catch (e) {
     if (!(e && e.name === 'ExitStatus')) throw e
   }
+  if (state.exitCode === null) controls.attach(module)
 }
 
 async function run(args) {
@@ -458,7 +468,6 @@ function ended(code) {
   }
   state.phase = 'ended'
   if (audio) audio.command(3, 0)
-  $('fullscreen').classList.add('hidden')
   if (!query.has('bench')) $('end').classList.remove('hidden')
 }
 
@@ -468,7 +477,9 @@ function argsFromQuery(withSound) {
   if (!withSound) args.push('--no-sound')
   if (query.has('debug')) args.push('--debug')
   if (query.has('loop')) args.push('--loop')
-  if (query.get('part')) args.push('--part', query.get('part'))
+  const moment = controls.startArgs(query)
+  if (query.get('part') && !moment.includes('--from')) args.push('--part', query.get('part'))
+  args.push(...moment)
   if (query.get('frames')) args.push('--frames', query.get('frames'))
   if (query.has('snapshots')) args.push('--snapshot', '/snapshots')
   return args
@@ -507,7 +518,6 @@ async function play(withSound) {
   }
   $('start').classList.add('fading')
   setTimeout(() => $('start').classList.add('hidden'), 600)
-  $('fullscreen').classList.remove('hidden')
   state.sound = withSound
   if (prestarted) {
     // The show started behind the panel: let its song (muted without sound) and clock go.
@@ -524,17 +534,8 @@ async function main() {
     showError('This browser does not run WebAssembly, which the show needs.')
     return
   }
-  $('fullscreen').onclick = () => {
-    // Where elements cannot go full screen (iPhone Safari) the canvas already fills the
-    // viewport; the button then only hides itself.
-    const el = document.documentElement
-    const request = el.requestFullscreen || el.webkitRequestFullscreen
-    if (request) Promise.resolve(request.call(el)).catch(() => {})
-    else $('fullscreen').classList.add('hidden')
-  }
   $('again').onclick = () => {
     $('end').classList.add('hidden')
-    $('fullscreen').classList.remove('hidden')
     run(argsFromQuery(state.sound)).catch((e) => showError(String(e.message || e)))
   }
   if ('serviceWorker' in navigator && !query.has('bench')) {

@@ -4,7 +4,9 @@
 //
 // Messages from the page: {cmd: 'load', data} parses a module (before it is played, so starting
 // it costs nothing), {cmd: 'play', serial} plays it from the start, {cmd: 'order', value} jumps
-// to an order, {cmd: 'stop'}, {cmd: 'free'}. To the page: {cmd: 'ready'} once libopenmpt runs,
+// to an order, {cmd: 'seek', value} moves to `value` seconds from the song's start (to the sample),
+// {cmd: 'pause', value} holds the song (silence, its position kept) or lets it play on,
+// {cmd: 'stop'}, {cmd: 'free'}. To the page: {cmd: 'ready'} once libopenmpt runs,
 // {cmd: 'row', serial, frame, position} with position = order * 256 + row, {cmd: 'error', message}.
 import libopenmpt from './chiptune3/libopenmpt.worklet.js'
 
@@ -20,6 +22,7 @@ class KablotzMusic extends AudioWorkletProcessor {
     this.left = 0
     this.right = 0
     this.playing = false
+    this.paused = false
     this.serial = 0
     this.last = -1
     this.port.onmessage = (e) => this.command(e.data)
@@ -57,6 +60,12 @@ class KablotzMusic extends AudioWorkletProcessor {
       case 'order':
         if (this.module) lib._openmpt_module_set_position_order_row(this.module, m.value, 0)
         break
+      case 'seek':
+        if (this.module) this.seek(m.value)
+        break
+      case 'pause':
+        this.paused = m.value
+        break
       case 'stop':
         this.playing = false
         break
@@ -66,6 +75,19 @@ class KablotzMusic extends AudioWorkletProcessor {
     }
   }
 
+  // libopenmpt lands on the row at or before the time; the rest is rendered and thrown away.
+  // The row heard from there is reported again with the first frame played.
+  seek(seconds) {
+    const reached = lib._openmpt_module_set_position_seconds(this.module, seconds)
+    let rest = Math.round((seconds - reached) * sampleRate)
+    while (rest > 0) {
+      const got = lib._openmpt_module_read_float_stereo(this.module, sampleRate, Math.min(rest, kQuantum), this.left, this.right)
+      if (!got) break
+      rest -= got
+    }
+    this.last = -1
+  }
+
   free() {
     this.playing = false
     if (this.module) lib._openmpt_module_destroy(this.module)
@@ -73,7 +95,7 @@ class KablotzMusic extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
-    if (!this.playing) return true
+    if (!this.playing || this.paused) return true
     const [left, right] = outputs[0]
     for (let at = 0; at < left.length; at += kSlice) {
       const n = Math.min(kSlice, left.length - at)

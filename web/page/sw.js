@@ -3,7 +3,7 @@
 const CACHE = 'kablotz-v2'
 const FILES = [
   './', 'index.html', 'kablotz.css', 'kablotz-page.js', 'kablotz.js', 'kablotz.wasm',
-  'Kablotz.ks', 'favicon.png', 'NOTICES.txt', 'kablotz-worklet.js',
+  'Kablotz.ks', 'favicon.png', 'NOTICES.txt', 'kablotz-worklet.js', 'controls.js',
   'chiptune3/libopenmpt.worklet.js',
 ]
 

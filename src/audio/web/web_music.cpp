@@ -30,6 +30,8 @@ Result<void> WebMusic::Init(int /*mixRate*/, const SoundChoice& /*choice*/, bool
     }
     if (!WebSoundReady()) return Fail("the browser plays the music through Web Audio");
     mode_ = Mode::kPlayer;
+    // A show before this one may have ended while paused.
+    WebSoundSend(WebSoundCommand::kPause, 0);
     return {};
 }
 
@@ -75,6 +77,16 @@ void WebMusic::SetOrder(int order) {
 
 void WebMusic::StopSong() {
     if (orders_ > 0 && mode_ == Mode::kPlayer) WebSoundSend(WebSoundCommand::kStop, 0);
+}
+
+bool WebMusic::SeekSeconds(double seconds) {
+    if (orders_ == 0 || !(seconds >= 0.0)) return false;
+    if (mode_ == Mode::kPlayer) WebSoundSeek(seconds);
+    return true;
+}
+
+void WebMusic::SetPaused(bool paused) {
+    if (mode_ == Mode::kPlayer) WebSoundSend(WebSoundCommand::kPause, paused ? 1 : 0);
 }
 
 std::optional<MusicPlayer::Position> WebMusic::GetPosition() const {

@@ -24,6 +24,8 @@ class WebMusic final : public MusicPlayer {
     void PlaySong() override;
     void SetOrder(int order) override;
     void StopSong() override;
+    bool SeekSeconds(double seconds) override;
+    void SetPaused(bool paused) override;
     std::optional<Position> GetPosition() const override;
 
     // Whether the song has been started on the page's player but is not heard yet: the show's
