@@ -1,0 +1,170 @@
+// The polar disc's portable arithmetic against the extended-precision computation it stands
+// in for (x86 long double, the x87 format): the integer model of the x87's rounding, the
+// double-double sine, the polar tables and the row lengths over the show's frame times.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "effects/polar.h"
+#include "effects/portable_float.h"
+
+namespace {
+
+using portable_float::DoubleDouble;
+using portable_float::Extended;
+
+constexpr bool kX87 = LDBL_MANT_DIG == 64;
+
+long double ToLongDouble(const Extended& e) {
+    const long double v = std::ldexp(static_cast<long double>(e.mantissa), e.exponent - 63);
+    return e.negative ? -v : v;
+}
+
+// Bit for bit: the same sign, exponent and mantissa (0 and -0 apart).
+::testing::AssertionResult SameValue(const Extended& e, long double expected) {
+    const long double got = ToLongDouble(e);
+    if (std::memcmp(&got, &expected, 10) == 0) return ::testing::AssertionSuccess();
+    char text[96];
+    std::snprintf(text, sizeof text, "%.21Lg against %.21Lg", got, expected);
+    return ::testing::AssertionFailure() << text;
+}
+
+// A random double with a random exponent in [-40, 40] and either sign.
+double RandomDouble(std::mt19937_64& random) {
+    const double m = 1.0 + static_cast<double>(random() >> 11) * 0x1p-53;
+    const int exponent = static_cast<int>(random() % 81) - 40;
+    return (random() & 1 ? -1 : 1) * std::ldexp(m, exponent);
+}
+
+// A random Extended: a full 64-bit mantissa, small exponents so that sums cancel often.
+Extended RandomExtended(std::mt19937_64& random) {
+    Extended e;
+    e.negative = random() & 1;
+    e.exponent = static_cast<int>(random() % 9) - 4;
+    e.mantissa = random() | uint64_t{1} << 63;
+    if (random() % 16 == 0) e.mantissa &= ~uint64_t{0} << (random() % 64);  // short mantissas
+    return e;
+}
+
+}  // namespace
+
+TEST(PortableFloat, ExtendedRoundsLikeTheX87) {
+    if (!kX87) GTEST_SKIP() << "long double is not the x87 format here";
+    std::mt19937_64 random(11);
+    for (int n = 0; n < 400000; ++n) {
+        Extended a = RandomExtended(random), b = RandomExtended(random);
+        if (n % 3 == 0) {  // nearly equal magnitudes: deep cancellation
+            b = a;
+            b.negative = !a.negative;
+            b.mantissa ^= random() & 0xFFFF;
+            b.mantissa |= uint64_t{1} << 63;
+        }
+        if (n % 5 == 0) b.exponent = a.exponent - static_cast<int>(random() % 70);  // far apart
+        const long double x = ToLongDouble(a), y = ToLongDouble(b);
+        ASSERT_TRUE(SameValue(portable_float::Add(a, b), x + y)) << n;
+        ASSERT_TRUE(SameValue(portable_float::Multiply(a, b), x * y)) << n;
+        const Extended sum = portable_float::Add(a, b);
+        ASSERT_EQ(sum.Truncate(), static_cast<int>(x + y)) << n;
+    }
+    // Zeros, exact cancellation, a rounding carry into the next power of two.
+    const Extended one = Extended::FromDouble(1), zero = Extended::FromDouble(0);
+    EXPECT_TRUE(SameValue(portable_float::Add(one, Extended::FromDouble(-1)), 0.0L));
+    EXPECT_TRUE(SameValue(portable_float::Add(zero, one), 1.0L));
+    EXPECT_TRUE(SameValue(portable_float::Multiply(zero, one), 0.0L));
+    Extended almost;
+    almost.mantissa = ~uint64_t{0};  // 2 - 2^-63
+    const Extended tiny = Extended::FromDouble(0x1p-64);
+    EXPECT_TRUE(SameValue(portable_float::Add(almost, tiny), 2.0L));  // tie to even: up
+    EXPECT_EQ(Extended::FromDouble(-2.75).Truncate(), -2);
+}
+
+TEST(PortableFloat, FromDoubleAndDoubleDoubleAreExact) {
+    if (!kX87) GTEST_SKIP() << "long double is not the x87 format here";
+    std::mt19937_64 random(5);
+    for (int n = 0; n < 100000; ++n) {
+        const double hi = RandomDouble(random);
+        const double lo = hi * 0x1p-60 * (static_cast<double>(random() % 2001) / 1000 - 1);
+        ASSERT_TRUE(SameValue(Extended::FromDouble(hi), hi));
+        // hi + lo rounded once.
+        ASSERT_TRUE(SameValue(Extended::FromDoubleDouble({hi, lo}),
+                              static_cast<long double>(hi) + static_cast<long double>(lo)));
+    }
+    EXPECT_TRUE(SameValue(Extended::FromDouble(DBL_TRUE_MIN), DBL_TRUE_MIN));
+}
+
+// The double-double sine and cosine rounded to the x87 format against the C library's long
+// double ones (themselves within an ulp, not always the nearest): over the polar disc's
+// angles nearly all agree to the bit (about 1 in 400 does not), none by more than one unit in
+// the last place.
+TEST(PortableFloat, SinCosAgreesWithLongDouble) {
+    if (!kX87) GTEST_SKIP() << "long double is not the x87 format here";
+    std::mt19937_64 random(3);
+    int differing = 0, checked = 0;
+    for (int n = 0; n < 200000; ++n) {
+        const double x = n < 1000 ? n * 0.0625 : std::ldexp(RandomDouble(random), -34);
+        DoubleDouble s, c;
+        portable_float::SinCos({x, 0}, s, c);
+        for (auto [got, want] : {std::pair{s, std::sin(static_cast<long double>(x))},
+                                 std::pair{c, std::cos(static_cast<long double>(x))}}) {
+            const long double value = ToLongDouble(Extended::FromDoubleDouble(got));
+            ++checked;
+            if (value == want) continue;
+            ++differing;
+            ASSERT_LE(std::fabs(value - want), std::fabs(want) * 0x1p-63) << x;
+        }
+    }
+    EXPECT_LT(differing, checked / 100) << differing << " of " << checked;
+}
+
+TEST(PolarPortable, TablesEqualTheLongDoubleOnes) {
+    if (!kX87) GTEST_SKIP() << "long double is not the x87 format here";
+    InitPolarTables();
+    const int n = kPolarDiscSize * kPolarDiscSize;
+    std::vector<int32_t> radius(n), angle(n), fade(n);
+    FillPolarTablesLongDouble(radius.data(), angle.data(), fade.data());
+    for (int i = 0; i < n; ++i) {
+        const int r = i / kPolarDiscSize, q = i % kPolarDiscSize;
+        EXPECT_EQ(g_polarRadius[i], radius[i]) << r << "," << q;
+        EXPECT_EQ(g_polarAngle[i], angle[i]) << r << "," << q;
+        if (radius[i] != -1) {
+            EXPECT_EQ(g_polarFade[i], fade[i]) << r << "," << q;
+        }
+    }
+}
+
+// Every frame time the show's bench and capture rates give the intro (its 15.36 s at 10, 24,
+// 25, 30, 50, 60 and 144 frames a second, as the show converts them: seconds * 33 as a float,
+// then * 0.05 as a float), the first ten thousand floats after 0 and a spread of random
+// float times up to 60: the same 256 lengths as the long double sum.
+TEST(PolarPortable, RowLengthsEqualTheLongDoubleOnes) {
+    if (!kX87) GTEST_SKIP() << "long double is not the x87 format here";
+    std::vector<float> times;
+    for (int fps : {10, 24, 25, 30, 50, 60, 144}) {
+        for (int frame = 0; frame <= 16 * fps; ++frame) {
+            const float x = static_cast<float>(static_cast<double>(frame) / fps * 33.0);
+            times.push_back(static_cast<float>(x * 0.05));
+        }
+    }
+    for (uint32_t bits = 0; bits < 10000; ++bits) {
+        float t;
+        std::memcpy(&t, &bits, sizeof t);
+        times.push_back(t);
+    }
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> spread(0.0f, 60.0f);
+    for (int n = 0; n < 20000; ++n) times.push_back(spread(random));
+    int portable[256], reference[256];
+    for (float t : times) {
+        PolarRowLengths(t, portable);
+        PolarRowLengthsLongDouble(t, reference);
+        for (int y = 0; y < 256; ++y)
+            ASSERT_EQ(portable[y], reference[y]) << "row " << y << " at t " << t;
+        ASSERT_EQ(PolarRowLength(static_cast<int>(t * 10) & 255, t),
+                  portable[static_cast<int>(t * 10) & 255]);
+    }
+}
