@@ -38,11 +38,12 @@ bool g_tablesReady = false;
 const Wave* const kWaves[3] = {&kW2, &kW1, &kW3};  // summed in this order
 
 // The outline was first computed in x87 extended precision (long double); the pictures keep
-// exactly those row lengths on every platform. A row's sum is computed in double, which
-// decides its whole part unless the sum lies within kNearWhole of a whole number; such rows
-// (rare: at t = 0 and where a row happens to end exactly on a pixel) are summed again with
-// the x87's own rounding step by step, from sines computed in double-double and rounded to
-// the x87 format. The sum in double is within 1e-13 of the true sum; the x87's within 1e-17.
+// exactly those row lengths on every platform. A row's sum is computed in double (sines in
+// double, within a couple of units in the last place), which decides its whole part unless
+// the sum lies within kNearWhole of a whole number; such rows (rare: at t = 0 and where a row
+// happens to end exactly on a pixel) are summed again with the x87's own rounding step by
+// step, from sines computed in double-double and rounded to the x87 format. The sum in double
+// is within 1e-13 of the true sum, the x87's within 1e-16.
 constexpr double kNearWhole = 1.0 / (1 << 30);
 
 using portable_float::DoubleDouble;
@@ -74,60 +75,71 @@ struct RowTables {
 };
 const RowTables g_row;
 
-// The time-dependent factors of one wave: the travelling phase t * phaseSpeed and the
-// swelling amp * (sin(t * timeFreq) + 1), in double and in the x87 format.
-struct WaveFrame {
-    double sinPhase, cosPhase, scale;
-    Extended sinPhaseExtended, cosPhaseExtended, scaleExtended;
-};
+// The time-dependent factors of the three waves at one time t: the travelling phase
+// t * phaseSpeed and the swelling amp * (sin(t * timeFreq) + 1), in double, and in the x87
+// format once a row needs them.
+struct WaveFrames {
+    float t;
+    double sinPhase[3], cosPhase[3], scale[3];
+    bool extendedReady = false;
+    Extended sinPhaseExtended[3], cosPhaseExtended[3], scaleExtended[3];
 
-WaveFrame FrameOf(const Wave& w, float t) {
-    // float times float is exact in double.
-    DoubleDouble sinPhase, cosPhase, sinTime, cosTime;
-    portable_float::SinCos({static_cast<double>(t) * w.phaseSpeed, 0}, sinPhase, cosPhase);
-    portable_float::SinCos({static_cast<double>(t) * w.timeFreq, 0}, sinTime, cosTime);
-    const Extended one = Extended::FromDouble(1);
-    WaveFrame f;
-    f.sinPhase = sinPhase.hi;
-    f.cosPhase = cosPhase.hi;
-    f.scale = w.amp * (sinTime.hi + 1);
-    f.sinPhaseExtended = Extended::FromDoubleDouble(sinPhase);
-    f.cosPhaseExtended = Extended::FromDoubleDouble(cosPhase);
-    f.scaleExtended = portable_float::Multiply(
-        Extended::FromDouble(w.amp), portable_float::Add(Extended::FromDoubleDouble(sinTime), one));
-    return f;
-}
+    explicit WaveFrames(float time) : t(time) {
+        for (int w = 0; w < 3; ++w) {
+            // float times float is exact in double.
+            double sinTime, cosTime;
+            portable_float::SinCos(static_cast<double>(t) * kWaves[w]->phaseSpeed, sinPhase[w],
+                                   cosPhase[w]);
+            portable_float::SinCos(static_cast<double>(t) * kWaves[w]->timeFreq, sinTime, cosTime);
+            scale[w] = kWaves[w]->amp * (sinTime + 1);
+        }
+    }
+
+    void MakeExtended() {
+        if (extendedReady) return;
+        const Extended one = Extended::FromDouble(1);
+        for (int w = 0; w < 3; ++w) {
+            DoubleDouble sinP, cosP, sinTime, cosTime;
+            portable_float::SinCos({static_cast<double>(t) * kWaves[w]->phaseSpeed, 0}, sinP, cosP);
+            portable_float::SinCos({static_cast<double>(t) * kWaves[w]->timeFreq, 0}, sinTime,
+                                   cosTime);
+            sinPhaseExtended[w] = Extended::FromDoubleDouble(sinP);
+            cosPhaseExtended[w] = Extended::FromDoubleDouble(cosP);
+            scaleExtended[w] = portable_float::Multiply(
+                Extended::FromDouble(kWaves[w]->amp),
+                portable_float::Add(Extended::FromDoubleDouble(sinTime), one));
+        }
+        extendedReady = true;
+    }
+};
 
 // amp * (sin(lobes * y * 2 pi / 256 + t * phaseSpeed) + 1) * (sin(t * timeFreq) + 1) through
 // the angle-sum identity, in double, then step by step as the x87 rounds it.
-double WaveTerm(int w, const WaveFrame& f, int y) {
-    const double s = g_row.sin[w][y] * f.cosPhase + g_row.cos[w][y] * f.sinPhase;
-    return (s + 1) * f.scale;
+double WaveTerm(int w, const WaveFrames& f, int y) {
+    const double s = g_row.sin[w][y] * f.cosPhase[w] + g_row.cos[w][y] * f.sinPhase[w];
+    return (s + 1) * f.scale[w];
 }
 
-Extended WaveTermExtended(int w, const WaveFrame& f, int y) {
+Extended WaveTermExtended(int w, const WaveFrames& f, int y) {
     using portable_float::Add;
     using portable_float::Multiply;
-    const Extended s = Add(Multiply(g_row.sinExtended[w][y], f.cosPhaseExtended),
-                           Multiply(g_row.cosExtended[w][y], f.sinPhaseExtended));
-    return Multiply(Add(s, Extended::FromDouble(1)), f.scaleExtended);
+    const Extended s = Add(Multiply(g_row.sinExtended[w][y], f.cosPhaseExtended[w]),
+                           Multiply(g_row.cosExtended[w][y], f.sinPhaseExtended[w]));
+    return Multiply(Add(s, Extended::FromDouble(1)), f.scaleExtended[w]);
 }
 
-int RowLength(const WaveFrame* frames, int y) {
-    const double sum = WaveTerm(0, frames[0], y) + WaveTerm(1, frames[1], y) +
-                       WaveTerm(2, frames[2], y) + kBaseLength;
+int RowLength(WaveFrames& frames, int y) {
+    const double sum =
+        WaveTerm(0, frames, y) + WaveTerm(1, frames, y) + WaveTerm(2, frames, y) + kBaseLength;
     const double whole = std::floor(sum);
     if (sum - whole > kNearWhole && sum - whole < 1 - kNearWhole) return static_cast<int>(whole);
+    frames.MakeExtended();
     using portable_float::Add;
     const Extended exact =
-        Add(Add(Add(WaveTermExtended(0, frames[0], y), WaveTermExtended(1, frames[1], y)),
-                WaveTermExtended(2, frames[2], y)),
+        Add(Add(Add(WaveTermExtended(0, frames, y), WaveTermExtended(1, frames, y)),
+                WaveTermExtended(2, frames, y)),
             Extended::FromDouble(kBaseLength));
     return exact.Truncate();
-}
-
-void FrameWaves(float t, WaveFrame* frames) {
-    for (int w = 0; w < 3; ++w) frames[w] = FrameOf(*kWaves[w], t);
 }
 
 // The extended-precision computation as the show first had it: the reference the one above
@@ -237,15 +249,13 @@ void InitPolarTables() {
 }
 
 void PolarRowLengths(float t, int* lengths) {
-    WaveFrame frames[3];
-    FrameWaves(t, frames);
+    WaveFrames frames(t);
     for (int y = 0; y < kTextureHeight; ++y) lengths[y] = RowLength(frames, y);
 }
 
 int PolarRowLength(int y, float t) {
     if (y < 0 || y >= kTextureHeight) return 0;
-    WaveFrame frames[3];
-    FrameWaves(t, frames);
+    WaveFrames frames(t);
     return RowLength(frames, y);
 }
 

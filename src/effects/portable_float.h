@@ -140,6 +140,60 @@ inline void SinCos(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine) {
     }
 }
 
+// sin x and cos x in double for |x| below 2^40, within a couple of units in the last place:
+// the same reduction as above, then Taylor series in double. Larger or non-finite x give 0
+// and 1.
+inline void SinCos(double x, double& sine, double& cosine) {
+    if (!(x > -0x1p40 && x < 0x1p40)) {
+        sine = 0, cosine = 1;
+        return;
+    }
+    double k = x * 0.6366197723675814;
+    k = k < 0 ? -static_cast<double>(static_cast<int64_t>(0.5 - k))
+              : static_cast<double>(static_cast<int64_t>(k + 0.5));
+    DoubleDouble reduced{x, 0};
+    for (double part : kHalfPi) reduced = Add(reduced, Negate(TwoProduct(k, part)));
+    const double r = reduced.hi, r2 = r * r;
+    // (-1)^n / (2n + 1)! and (-1)^n / (2n)!, to r^19 and r^18: below 1e-19 on pi / 4.
+    const double s =
+        r +
+        r * r2 *
+            (-1.0 / 6 +
+             r2 * (1.0 / 120 +
+                   r2 * (-1.0 / 5040 +
+                         r2 * (1.0 / 362880 +
+                               r2 * (-1.0 / 39916800 +
+                                     r2 * (1.0 / 6227020800 +
+                                           r2 * (-1.0 / 1307674368000 +
+                                                 r2 * (1.0 / 355687428096000 +
+                                                       r2 * (-1.0 / 121645100408832000.0)))))))));
+    const double c =
+        1 +
+        r2 * (-1.0 / 2 +
+              r2 * (1.0 / 24 +
+                    r2 * (-1.0 / 720 +
+                          r2 * (1.0 / 40320 +
+                                r2 * (-1.0 / 3628800 +
+                                      r2 * (1.0 / 479001600 +
+                                            r2 * (-1.0 / 87178291200 +
+                                                  r2 * (1.0 / 20922789888000 +
+                                                        r2 * (-1.0 / 6402373705728000.0)))))))));
+    switch (static_cast<int64_t>(k) & 3) {
+        case 0:
+            sine = s, cosine = c;
+            break;
+        case 1:
+            sine = c, cosine = -s;
+            break;
+        case 2:
+            sine = -s, cosine = -c;
+            break;
+        default:
+            sine = -c, cosine = s;
+            break;
+    }
+}
+
 // value = mantissa * 2^(exponent - 63); the mantissa's top bit is set unless the value is 0.
 struct Extended {
     bool negative = false;
