@@ -168,3 +168,81 @@ TEST(PolarPortable, RowLengthsEqualTheLongDoubleOnes) {
                   portable[static_cast<int>(t * 10) & 255]);
     }
 }
+
+// Every float time t from 2^-30 (a nanosecond of effect time: no clock the show runs on ticks
+// finer) up to 25.6 (the intro lasts 15.36 s, t = seconds * 1.65), and 0: the portable row
+// lengths against the long double ones, every row of every t. Disabled: it runs for a long
+// time (about 2 microseconds per t, 2.9e8 of them). Run it with
+//   kablotz-tests-effects --gtest_also_run_disabled_tests --gtest_filter='*EveryFloatTime*'
+// and KABLOTZ_POLAR_BINADES=FROM:TO to check only t in [2^FROM, 2^TO) (default -30:5, the top
+// binade cut at 25.6). Where the long double sum lies further than 1e-9 from a whole number,
+// its whole part is taken from the same sum in double on the C library's long double sines
+// (within 1e-12 of it); nearer, from the long double sum itself.
+TEST(PolarPortable, DISABLED_EveryFloatTime) {
+    if (!kX87) GTEST_SKIP() << "long double is not the x87 format here";
+    int from = -30, to = 5;
+    if (const char* range = std::getenv("KABLOTZ_POLAR_BINADES")) {
+        ASSERT_EQ(std::sscanf(range, "%d:%d", &from, &to), 2);
+    }
+    const double turn = 0.02454369260617026;
+    struct Wave {
+        float amp, timeFreq, phaseSpeed, lobes;
+    } waves[] = {
+        {8.0f, 1.14f, -0.91f, 4.0f}, {15.0f, 1.261f, 0.12f, 1.0f}, {5.0f, 1.72f, 1.45f, 6.0f}};
+    double rowSin[3][256], rowCos[3][256];
+    for (int w = 0; w < 3; ++w) {
+        for (int y = 0; y < 256; ++y) {
+            const long double angle = waves[w].lobes * static_cast<long double>(float(y)) * turn;
+            rowSin[w][y] = static_cast<double>(std::sin(angle));
+            rowCos[w][y] = static_cast<double>(std::cos(angle));
+        }
+    }
+    int portable[256], reference[256];
+    long long checked = 0, exact = 0;
+    const auto check = [&](float t) {
+        PolarRowLengths(t, portable);
+        double sinPhase[3], cosPhase[3], scale[3];
+        for (int w = 0; w < 3; ++w) {
+            long double s, c;
+            sincosl(static_cast<long double>(t) * waves[w].phaseSpeed, &s, &c);
+            sinPhase[w] = static_cast<double>(s);
+            cosPhase[w] = static_cast<double>(c);
+            scale[w] = static_cast<double>(
+                waves[w].amp * (std::sin(static_cast<long double>(t) * waves[w].timeFreq) + 1));
+        }
+        bool referenceReady = false;
+        for (int y = 0; y < 256; ++y) {
+            double sum = 40;
+            for (int w = 0; w < 3; ++w)
+                sum += (rowSin[w][y] * cosPhase[w] + rowCos[w][y] * sinPhase[w] + 1) * scale[w];
+            const double whole = std::floor(sum);
+            int expected = static_cast<int>(whole);
+            if (sum - whole < 1e-9 || sum - whole > 1 - 1e-9) {
+                if (!referenceReady) PolarRowLengthsLongDouble(t, reference), ++exact;
+                referenceReady = true;
+                expected = reference[y];
+            }
+            if (portable[y] != expected) return false;
+        }
+        ++checked;
+        return true;
+    };
+    if (from <= -30) {
+        ASSERT_TRUE(check(0.0f));
+    }
+    for (int binade = to - 1; binade >= from; --binade) {
+        const float low = std::ldexp(1.0f, binade);
+        const float high = std::min(std::ldexp(1.0f, binade + 1), 25.6f);
+        uint32_t bits, end;
+        std::memcpy(&bits, &low, sizeof bits);
+        std::memcpy(&end, &high, sizeof end);
+        for (; bits < end; ++bits) {
+            float t;
+            std::memcpy(&t, &bits, sizeof t);
+            ASSERT_TRUE(check(t)) << "t " << t;
+        }
+        std::printf("t in [2^%d, %g): all rows equal (%lld times so far, %lld summed exactly)\n",
+                    binade, high, checked, exact);
+        std::fflush(stdout);
+    }
+}
