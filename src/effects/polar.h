@@ -51,8 +51,8 @@ bool BuildPolarTexture(Surface& texture, Surface& image, float t);
 // The length of texture row y at wave time t (before capping at 128 pixels), and all 256 rows
 // at once. The same on every platform: the lengths the extended-precision sum below gives on
 // x86, computed in double and, for the rare rows that end within 1e-9 of a whole pixel, in a
-// step-by-step integer model of the x87's rounding (effects/portable_float.h). For |t| above
-// 2^38 / 1.72 (far beyond any show time) the waves stand still.
+// step-by-step integer model of the x87's rounding (effects/portable_float.h). A sine whose
+// argument (t times a wave's speed) reaches 2^40, far beyond any show time, reads as sin 0.
 int PolarRowLength(int y, float t);
 void PolarRowLengths(float t, int* lengths);
 
