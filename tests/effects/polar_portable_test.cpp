@@ -172,7 +172,7 @@ TEST(PolarPortable, RowLengthsEqualTheLongDoubleOnes) {
 // Every float time t from 2^-30 (a nanosecond of effect time: no clock the show runs on ticks
 // finer) up to 25.6 (the intro lasts 15.36 s, t = seconds * 1.65), and 0: the portable row
 // lengths against the long double ones, every row of every t. Disabled: it runs for a long
-// time (about 2 microseconds per t, 2.9e8 of them). Run it with
+// time (a few microseconds per t, 2.9e8 of them: hours on one core). Run it with
 //   kablotz-tests-effects --gtest_also_run_disabled_tests --gtest_filter='*EveryFloatTime*'
 // and KABLOTZ_POLAR_BINADES=FROM:TO to check only t in [2^FROM, 2^TO) (default -30:5, the top
 // binade cut at 25.6). Where the long double sum lies further than 1e-9 from a whole number,
