@@ -1,6 +1,6 @@
 // The browser build in headless Chromium, served on 127.0.0.1:
-//   - ?bench prints the same frame hash as the native `kablotz --bench` (per-part frames/s of
-//     both are printed side by side);
+//   - ?bench prints the same frame hash as the native `kablotz --bench`, bit for bit (per-part
+//     frames/s of both are printed side by side; a part that differs is named);
 //   - Play starts the show: the first frame with music soon after the click (also at 4x CPU
 //     throttling), no picture before the music is heard, each new row on screen when it is
 //     heard (by the output's timestamps), changing pictures, Escape ends the show on the end
@@ -156,12 +156,10 @@ try {
     check(web.parts.length === native.parts.length &&
       web.parts.every((p, i) => p.name === native.parts[i].name && p.frames === native.parts[i].frames),
       'bench: the browser runs the same parts with the same frame counts')
-    if (web.hash === native.hash) {
-      check(true, 'bench: the browser frame hash equals native --bench')
-    } else {
+    check(web.hash === native.hash, 'bench: the browser frame hash equals native --bench')
+    if (web.hash !== native.hash) {
       // Which parts differ, and by how much: each part alone (--part N --frames its frames),
       // then its snapshot half an order in, pixel by pixel.
-      const differing = []
       for (let i = 1; i < native.parts.length; ++i) {
         const frames = native.parts[i].frames
         const nativeRun = execFileSync(path.join(nativeDir, 'kablotz'),
@@ -173,16 +171,9 @@ try {
         const name = Object.keys(webRun.pictures)[0]
         const nativePng = 'data:image/png;base64,' + fs.readFileSync(path.join(snapDir, name)).toString('base64')
         const diff = await page.evaluate(comparePictures, [nativePng, webRun.pictures[name]])
-        differing.push({ part: native.parts[i].name, ...diff })
         console.log(`differs: ${native.parts[i].name}: ${diff.pixels} of ${diff.total} pixels in ${name}, ` +
           `largest channel difference ${diff.largest}`)
       }
-      // The polar disc (in "Quorvex presents") sums its waves in long double: 80-bit extended
-      // precision on x86, 128-bit software quad precision in WebAssembly, so a few pixels may
-      // round the other way. Everything else must match bit for bit.
-      const explained = differing.every((d) => d.part === 'Quorvex presents' && d.pixels < d.total / 100)
-      check(differing.length > 0 && explained,
-        'bench: only the polar disc differs from native, in under 1% of its pixels (long double precision)')
     }
     await page.close()
   }

@@ -29,6 +29,10 @@ ZLIB_OBJ := $(patsubst %,$(WORK)/obj/zlib/%.o,$(ZLIB_SRC))
 OBJ := $(patsubst src/%.cpp,$(WORK)/obj/%.o,$(CORE) $(WEB)) $(WORK)/obj/main.o
 
 VERSION := $(shell grep -m1 '^project.kablotz' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
+# -msse2 lets the effects' SSE2 loops compile to WebAssembly SIMD: 2.5 to 9 times as fast here as
+# their plain reference loops (AddSurface's alone a little slower). -flto made the program 35 KB smaller (1 KB compressed) but no
+# faster; wasm exceptions and bulk memory need a libc and libc++abi that Debian's emscripten
+# does not ship.
 CXXFLAGS := -std=c++20 -O3 -msimd128 -msse2 -Wall -Wextra -Werror -fexceptions \
     -Isrc -I$(ZLIB_DIR) -I$(WORK)/include -include src/platform/web/compat_bit_cast.h -MMD -MP \
     -DKABLOTZ_VERSION=\"$(VERSION)\"

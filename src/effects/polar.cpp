@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/portable_float.h"
 #include "image/scale_table.h"
 
 int32_t g_polarRadius[kPolarDiscSize * kPolarDiscSize];
@@ -36,13 +37,117 @@ bool g_tablesReady = false;
 
 const Wave* const kWaves[3] = {&kW2, &kW1, &kW3};  // summed in this order
 
-// sin and cos of lobes * y * 2 pi / 256 for every wave and row, in extended precision, built
-// at start-up; a frame's row phase is then added with the angle-sum identity instead of 768
-// calls to the (slow) extended-precision sine per frame.
+// The outline was first computed in x87 extended precision (long double); the pictures keep
+// exactly those row lengths on every platform. A row's sum is computed in double (sines in
+// double, within a couple of units in the last place), which decides its whole part unless
+// the sum lies within kNearWhole of a whole number; such rows (rare: at t = 0 and where a row
+// happens to end exactly on a pixel) are summed again with the x87's own rounding step by
+// step, from sines computed in double-double and rounded to the x87 format. The sum in double
+// is within 1e-13 of the true sum, the x87's within 1e-16.
+constexpr double kNearWhole = 1.0 / (1 << 30);
+
+using portable_float::DoubleDouble;
+using portable_float::Extended;
+
+// sin and cos of lobes * y * 2 pi / 256 for every wave and row, where 2 pi / 256 is the
+// double nearest it (the angle the extended-precision sum used), in double and in the x87
+// format, built once.
 struct RowTables {
+    double sin[3][kTextureHeight];
+    double cos[3][kTextureHeight];
+    Extended sinExtended[3][kTextureHeight];
+    Extended cosExtended[3][kTextureHeight];
+    RowTables() {
+        const double turn = 0.02454369260617026;
+        for (int w = 0; w < 3; ++w) {
+            for (int y = 0; y < kTextureHeight; ++y) {
+                DoubleDouble s, c;
+                // lobes * y has at most 11 bits: the product with turn is exact.
+                portable_float::SinCos(portable_float::TwoProduct(kWaves[w]->lobes * y, turn), s,
+                                       c);
+                sin[w][y] = s.hi;
+                cos[w][y] = c.hi;
+                sinExtended[w][y] = Extended::FromDoubleDouble(s);
+                cosExtended[w][y] = Extended::FromDoubleDouble(c);
+            }
+        }
+    }
+};
+const RowTables g_row;
+
+// The time-dependent factors of the three waves at one time t: the travelling phase
+// t * phaseSpeed and the swelling amp * (sin(t * timeFreq) + 1), in double, and in the x87
+// format once a row needs them.
+struct WaveFrames {
+    float t;
+    double sinPhase[3], cosPhase[3], scale[3];
+    bool extendedReady = false;
+    Extended sinPhaseExtended[3], cosPhaseExtended[3], scaleExtended[3];
+
+    explicit WaveFrames(float time) : t(time) {
+        for (int w = 0; w < 3; ++w) {
+            // float times float is exact in double.
+            double sinTime, cosTime;
+            portable_float::SinCos(static_cast<double>(t) * kWaves[w]->phaseSpeed, sinPhase[w],
+                                   cosPhase[w]);
+            portable_float::SinCos(static_cast<double>(t) * kWaves[w]->timeFreq, sinTime, cosTime);
+            scale[w] = kWaves[w]->amp * (sinTime + 1);
+        }
+    }
+
+    void MakeExtended() {
+        if (extendedReady) return;
+        const Extended one = Extended::FromDouble(1);
+        for (int w = 0; w < 3; ++w) {
+            DoubleDouble sinP, cosP, sinTime, cosTime;
+            portable_float::SinCos({static_cast<double>(t) * kWaves[w]->phaseSpeed, 0}, sinP, cosP);
+            portable_float::SinCos({static_cast<double>(t) * kWaves[w]->timeFreq, 0}, sinTime,
+                                   cosTime);
+            sinPhaseExtended[w] = Extended::FromDoubleDouble(sinP);
+            cosPhaseExtended[w] = Extended::FromDoubleDouble(cosP);
+            scaleExtended[w] = portable_float::Multiply(
+                Extended::FromDouble(kWaves[w]->amp),
+                portable_float::Add(Extended::FromDoubleDouble(sinTime), one));
+        }
+        extendedReady = true;
+    }
+};
+
+// amp * (sin(lobes * y * 2 pi / 256 + t * phaseSpeed) + 1) * (sin(t * timeFreq) + 1) through
+// the angle-sum identity, in double, then step by step as the x87 rounds it.
+double WaveTerm(int w, const WaveFrames& f, int y) {
+    const double s = g_row.sin[w][y] * f.cosPhase[w] + g_row.cos[w][y] * f.sinPhase[w];
+    return (s + 1) * f.scale[w];
+}
+
+Extended WaveTermExtended(int w, const WaveFrames& f, int y) {
+    using portable_float::Add;
+    using portable_float::Multiply;
+    const Extended s = Add(Multiply(g_row.sinExtended[w][y], f.cosPhaseExtended[w]),
+                           Multiply(g_row.cosExtended[w][y], f.sinPhaseExtended[w]));
+    return Multiply(Add(s, Extended::FromDouble(1)), f.scaleExtended[w]);
+}
+
+int RowLength(WaveFrames& frames, int y) {
+    const double sum =
+        WaveTerm(0, frames, y) + WaveTerm(1, frames, y) + WaveTerm(2, frames, y) + kBaseLength;
+    const double whole = std::floor(sum);
+    if (sum - whole > kNearWhole && sum - whole < 1 - kNearWhole) return static_cast<int>(whole);
+    frames.MakeExtended();
+    using portable_float::Add;
+    const Extended exact =
+        Add(Add(Add(WaveTermExtended(0, frames, y), WaveTermExtended(1, frames, y)),
+                WaveTermExtended(2, frames, y)),
+            Extended::FromDouble(kBaseLength));
+    return exact.Truncate();
+}
+
+// The extended-precision computation as the show first had it: the reference the one above
+// keeps to (meaningful where long double is the x87 format).
+struct RowTablesLongDouble {
     long double sin[3][kTextureHeight];
     long double cos[3][kTextureHeight];
-    RowTables() {
+    RowTablesLongDouble() {
         const long double turn = 0.02454369260617026;  // 2 pi / 256
         for (int w = 0; w < 3; ++w) {
             for (int y = 0; y < kTextureHeight; ++y) {
@@ -54,55 +159,75 @@ struct RowTables {
         }
     }
 };
-const RowTables g_row;
 
-// The time-dependent factors of one wave: the travelling phase t * phaseSpeed and the
-// swelling amp * (sin(t * timeFreq) + 1).
-struct WaveFrame {
-    long double sinPhase, cosPhase, scale;
-};
+constexpr double kPi = 0x1.921fb54442d18p+1;
 
-WaveFrame FrameOf(const Wave& w, float t) {
-    const long double phase = static_cast<long double>(t) * w.phaseSpeed;
-    return {std::sin(phase), std::cos(phase),
-            w.amp * (std::sin(static_cast<long double>(t) * w.timeFreq) + 1)};
+// atan z for 0 <= z <= 1, within a few units in the last place of a double: above
+// tan(pi / 8) through atan z = pi / 4 + atan((z - 1) / (z + 1)), then the Taylor series.
+double Atan(double z) {
+    constexpr double kQuarterPi = 0x1.921fb54442d18p-1;
+    double offset = 0;
+    if (z > 0.41421356237309503) {
+        z = (z - 1) / (z + 1);
+        offset = kQuarterPi;
+    }
+    const double z2 = z * z;
+    double sum = 0;
+    for (int n = 49; n >= 3; n -= 2) sum = (1.0 / n - z2 * sum);
+    return offset + z * (1 - z2 * sum);
 }
 
-// amp * (sin(lobes * y * 2 pi / 256 + t * phaseSpeed) + 1) * (sin(t * timeFreq) + 1)
-long double WaveTerm(int w, const WaveFrame& f, int y) {
-    const long double s = g_row.sin[w][y] * f.cosPhase + g_row.cos[w][y] * f.sinPhase;
-    return (s + 1) * f.scale;
+// atan2(y, x) from Atan, for x != 0.
+double Atan2(double y, double x) {
+    const double ay = std::fabs(y), ax = std::fabs(x);
+    double a = ay <= ax ? Atan(ay / ax) : kPi / 2 - Atan(ax / ay);
+    if (x < 0) a = kPi - a;
+    return y < 0 ? -a : a;
 }
 
-int RowLength(const WaveFrame* frames, int y) {
-    const long double sum = WaveTerm(0, frames[0], y) + WaveTerm(1, frames[1], y) +
-                            WaveTerm(2, frames[2], y) + kBaseLength;
-    return std::isfinite(sum) ? static_cast<int>(sum) : 0;
+// The texture row of an angle a (atan2 of a pixel's offsets) that is a whole multiple of
+// pi / 4 (the pixels on the diagonals): these land on a row boundary, where only the x87's
+// own rounding of (a + pi) * 256 * (1 / (2 pi)) decides the row.
+int DiagonalAngleRow(double a) {
+    using portable_float::Add;
+    using portable_float::Multiply;
+    const DoubleDouble pi{kPi, 0x1.1a62633145c07p-53};
+    const double quarters = std::nearbyint(a / (kPi / 4));
+    const Extended angle =
+        Extended::FromDoubleDouble(portable_float::Divide(Multiply(pi, {quarters, 0}), 4.0));
+    const Extended pi80 = Extended::FromDoubleDouble(pi);
+    const Extended inverse = Extended::FromDoubleDouble(
+        portable_float::Divide(DoubleDouble{1, 0}, Multiply(pi80.ToDoubleDouble(), {2, 0})));
+    return Multiply(Multiply(Add(angle, pi80), Extended::FromDouble(kTextureHeight)), inverse)
+        .Truncate();
 }
 
-void FrameWaves(float t, WaveFrame* frames) {
-    for (int w = 0; w < 3; ++w) frames[w] = FrameOf(*kWaves[w], t);
+// One pixel of the polar tables from its offsets X, Y (half-integers) from the disc's centre,
+// in double: sqrt is exact to the last place everywhere, atan2 is the one above.
+void PolarEntry(int r, int q, int32_t& radius, int32_t& angle, int32_t& fade) {
+    const double X = r - 95.5;
+    const double Y = q - 95.5;
+    const double d = std::sqrt(X * X + Y * Y);
+    if (d >= 96) {
+        radius = -1;
+        angle = -1;
+        return;
+    }
+    radius = static_cast<int32_t>(d * kTextureWidth * (1.0 / 96));
+    const double a = Atan2(Y, X);
+    const double row = (a + kPi) * kTextureHeight * (1.0 / (2 * kPi));
+    const double whole = std::nearbyint(row);
+    angle = std::fabs(row - whole) > kNearWhole ? static_cast<int32_t>(row) : DiagonalAngleRow(a);
+    int level = static_cast<int>(d * 256 * (1.0 / 64));
+    if (level > 255) level = 255;
+    fade = 0xFF00 - level * 256;
 }
 
-void FillTables(int textureWidth, int textureHeight) {
-    const long double pi = 3.14159265358979323846L;
+void FillTables() {
     for (int r = 0; r < kPolarDiscSize; ++r) {
         for (int q = 0; q < kPolarDiscSize; ++q) {
             const int i = r * kPolarDiscSize + q;
-            const long double X = r - 95.5L;
-            const long double Y = q - 95.5L;
-            const long double d = std::sqrt(X * X + Y * Y);
-            if (d >= 96) {
-                g_polarRadius[i] = -1;
-                g_polarAngle[i] = -1;
-                continue;
-            }
-            g_polarRadius[i] = static_cast<int32_t>(d * textureWidth * (1.0L / 96));
-            g_polarAngle[i] =
-                static_cast<int32_t>((std::atan2(Y, X) + pi) * textureHeight * (1.0L / (2 * pi)));
-            int level = static_cast<int>(d * 256 * (1.0L / 64));
-            if (level > 255) level = 255;
-            g_polarFade[i] = 0xFF00 - level * 256;
+            PolarEntry(r, q, g_polarRadius[i], g_polarAngle[i], g_polarFade[i]);
         }
     }
 }
@@ -118,16 +243,64 @@ void PackTables() {
 }  // namespace
 
 void InitPolarTables() {
-    FillTables(kTextureWidth, kTextureHeight);
+    FillTables();
     PackTables();
     g_tablesReady = true;
 }
 
+void PolarRowLengths(float t, int* lengths) {
+    WaveFrames frames(t);
+    for (int y = 0; y < kTextureHeight; ++y) lengths[y] = RowLength(frames, y);
+}
+
 int PolarRowLength(int y, float t) {
     if (y < 0 || y >= kTextureHeight) return 0;
-    WaveFrame frames[3];
-    FrameWaves(t, frames);
+    WaveFrames frames(t);
     return RowLength(frames, y);
+}
+
+void PolarRowLengthsLongDouble(float t, int* lengths) {
+    static const RowTablesLongDouble row;
+    long double sinPhase[3], cosPhase[3], scale[3];
+    for (int w = 0; w < 3; ++w) {
+        const long double phase = static_cast<long double>(t) * kWaves[w]->phaseSpeed;
+        sinPhase[w] = std::sin(phase);
+        cosPhase[w] = std::cos(phase);
+        scale[w] =
+            kWaves[w]->amp * (std::sin(static_cast<long double>(t) * kWaves[w]->timeFreq) + 1);
+    }
+    const auto term = [&](int w, int y) {
+        const long double s = row.sin[w][y] * cosPhase[w] + row.cos[w][y] * sinPhase[w];
+        return (s + 1) * scale[w];
+    };
+    for (int y = 0; y < kTextureHeight; ++y) {
+        const long double sum = term(0, y) + term(1, y) + term(2, y) + kBaseLength;
+        lengths[y] = std::isfinite(sum) ? static_cast<int>(sum) : 0;
+    }
+}
+
+void FillPolarTablesLongDouble(int32_t* radius, int32_t* angle, int32_t* fade) {
+    const long double pi = 3.14159265358979323846L;
+    for (int r = 0; r < kPolarDiscSize; ++r) {
+        for (int q = 0; q < kPolarDiscSize; ++q) {
+            const int i = r * kPolarDiscSize + q;
+            const long double X = r - 95.5L;
+            const long double Y = q - 95.5L;
+            const long double d = std::sqrt(X * X + Y * Y);
+            if (d >= 96) {
+                radius[i] = -1;
+                angle[i] = -1;
+                fade[i] = 0;
+                continue;
+            }
+            radius[i] = static_cast<int32_t>(d * kTextureWidth * (1.0L / 96));
+            angle[i] =
+                static_cast<int32_t>((std::atan2(Y, X) + pi) * kTextureHeight * (1.0L / (2 * pi)));
+            int level = static_cast<int>(d * 256 * (1.0L / 64));
+            if (level > 255) level = 255;
+            fade[i] = 0xFF00 - level * 256;
+        }
+    }
 }
 
 bool BuildPolarTexture(Surface& texture, Surface& image, float t) {
@@ -143,10 +316,10 @@ bool BuildPolarTexture(Surface& texture, Surface& image, float t) {
     // Columns a row does not reach must read as transparent.
     texture.Clear();
     const int stride = image.Width();
-    WaveFrame frames[3];
-    FrameWaves(t, frames);
+    int lengths[kTextureHeight];
+    PolarRowLengths(t, lengths);
     for (int y = 0; y < kTextureHeight; ++y) {
-        const int length = RowLength(frames, y);
+        const int length = lengths[y];
         if (length <= 0) continue;
         const int count = length >= kTextureWidth ? kTextureWidth : length;
         // The whole source row fits into `length` pixels; a row longer than the texture is

@@ -48,8 +48,19 @@ class CPolarDisc {
 // row y for wave time t. False (texture untouched) when either surface is too small or cannot
 // be locked.
 bool BuildPolarTexture(Surface& texture, Surface& image, float t);
-// The length of texture row y at wave time t (before capping at 128 pixels).
+// The length of texture row y at wave time t (before capping at 128 pixels), and all 256 rows
+// at once. The same on every platform: the lengths the extended-precision sum below gives on
+// x86, computed in double and, for the rare rows that end within 1e-9 of a whole pixel, in a
+// step-by-step integer model of the x87's rounding (effects/portable_float.h). A sine whose
+// argument (t times a wave's speed) reaches 2^40, far beyond any show time, reads as sin 0.
 int PolarRowLength(int y, float t);
+void PolarRowLengths(float t, int* lengths);
+
+// The reference: the row lengths and the polar tables in long double, as the disc was first
+// computed. On x86 (80-bit x87 long double) the portable computation gives exactly these
+// results; elsewhere long double is another format and these differ in places.
+void PolarRowLengthsLongDouble(float t, int* lengths);
+void FillPolarTablesLongDouble(int32_t* radius, int32_t* angle, int32_t* fade);
 
 // The mapping of a built 128 x 256 texture onto rows x columns pixels of the disc's square
 // (at most 192 x 192), whose top left pixel is `out`, rows frameWidth pixels apart, turned by
