@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The viewer's keys in the real-time window, under a virtual X server driven by xdotool: Space
-# pauses (two screenshots a second apart are identical, the music time is held), Space again
-# plays on (the pictures change), Right seeks 5 s on, minus lowers the volume, which the
+# pauses (two screenshots a second apart are identical, the music time is held), H while paused
+# lays the list of keys over the held picture and takes it away again, F12 writes the picture
+# (without the overlay) as a PNG into the pictures folder and says where, Space again plays on (the pictures change), Right seeks 5 s on, minus lowers the volume, which the
 # settings file keeps; --from starts the window at a time and --to ends it there as a normal
 # end. Skipped (exit 77) without Xvfb, xdotool or xwd.
 set -euo pipefail
@@ -33,6 +34,7 @@ done
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" SDL_AUDIODRIVER=dummy
+export XDG_PICTURES_DIR="$work/pictures"
 mkdir -p "$HOME"
 
 fail() {
@@ -76,6 +78,31 @@ shot held1
 sleep 1
 shot held2
 cmp -s "$work/held1.xwd" "$work/held2.xwd" || fail "the picture changed while paused"
+
+# The overlay: the list of keys comes over the held picture and goes again.
+key h
+sleep 0.3
+shot help
+cmp -s "$work/held2.xwd" "$work/help.xwd" && fail "H showed no list of keys"
+key h
+sleep 0.3
+shot nohelp
+cmp -s "$work/held2.xwd" "$work/nohelp.xwd" || fail "the list of keys stayed after a second H"
+
+# F12: a PNG of the picture at the window's whole-pixel scale, its path said.
+key F12
+wait_for 'screenshot saved to '
+picture=$(grep -E 'screenshot saved to ' "$work/show.log" | tail -1 | sed -E 's/.*saved to //')
+case "$picture" in
+"$XDG_PICTURES_DIR"/Kablotz/*.png) ;;
+*) fail "the screenshot went to $picture" ;;
+esac
+python3 - "$picture" << 'PY' || fail "$picture is not a PNG of the picture at a whole scale"
+import struct, sys
+head = open(sys.argv[1], "rb").read(24)
+width, height = struct.unpack(">II", head[16:24])
+assert head[:8] == b"\x89PNG\r\n\x1a\n" and width % 320 == 0 and width * 200 == height * 320, (width, height)
+PY
 
 key space
 wait_for '^Playing on at'
