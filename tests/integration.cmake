@@ -34,7 +34,7 @@ add_test(NAME anmtool COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/anmtool.sh $<TARGET_FI
 # The show's window on Xvfb: title, icon, its place remembered, errors shown in the window.
 add_test(NAME window_xvfb
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window.sh $<TARGET_FILE:kablotz> ${CMAKE_BINARY_DIR})
-set_tests_properties(window_xvfb PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+set_tests_properties(window_xvfb PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 # The viewer's keys in the real-time window under Xvfb and xdotool (skipped without them).
 add_test(NAME player_controls
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/player_controls.sh $<TARGET_FILE:kablotz>

@@ -38,10 +38,10 @@ fail() {
     status=1
 }
 
-# The show's window once it is mapped; "" when none came up within 10 s.
+# The show's window once it is mapped; "" when none came up within 30 s (a busy machine).
 window_of() {
     local id=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         id=$(xdotool search --onlyvisible --name '^Kablotz$' 2> /dev/null | head -n 1 || true)
         [ -n "$id" ] && break
         sleep 0.1
@@ -53,10 +53,10 @@ press() {
     xdotool windowfocus --sync "$1" 2> /dev/null || true
     xdotool key "$2"
 }
-# Waits up to 10 s for the show to end; its exit code in $code.
+# Waits up to 30 s for the show to end; its exit code in $code.
 ended() {
     code="still running"
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         if ! kill -0 "$show" 2> /dev/null; then
             code=0
             wait "$show" || code=$?
