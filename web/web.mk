@@ -71,6 +71,7 @@ $(OUT)/NOTICES.txt: web/NOTICES.txt web/node_modules/chiptune3/LICENSE
 	cat $^ > $@
 
 $(OUT)/kablotz.js: $(OBJ) $(ZLIB_OBJ)
+	@mkdir -p $(OUT)
 	$(EMXX) $(LDFLAGS) -o $@ $^
 $(OUT)/kablotz.wasm: $(OUT)/kablotz.js ;
 

@@ -110,6 +110,23 @@ void StretchCopy(const uint32_t* src, int srcWidth, int srcHeight, const Area& s
         }
         column = columnBuffer.data();
     }
+    // Whole rows, one to one, between surfaces of one width: the rows inside the source are one
+    // run in memory on both sides and go in one copy (far cheaper than a copy per row in
+    // WebAssembly). Overlapping runs take the row loop, whose order the result depends on.
+    if (sameSize && sh == dh && firstCol == 0 && x0 == 0 && x1 == dstWidth &&
+        srcWidth == dstWidth) {
+        const int first = std::max(y0, y0 - sy);
+        const int last = std::min(y1, y0 + (srcHeight - sy));
+        if (last <= first) return;
+        const size_t width = static_cast<size_t>(dstWidth);
+        const uint32_t* from = src + static_cast<size_t>(sy + (first - y0)) * width;
+        uint32_t* to = dst + static_cast<size_t>(first) * width;
+        const size_t count = static_cast<size_t>(last - first) * width;
+        if (from + count <= to || to + count <= from) {
+            std::copy(from, from + count, to);
+            return;
+        }
+    }
     for (int y = y0; y < y1; ++y) {
         if (sy >= 0 && sy < srcHeight) {
             const uint32_t* srow = src + static_cast<size_t>(sy) * srcWidth;

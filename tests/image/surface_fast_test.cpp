@@ -35,3 +35,40 @@ TEST(SurfaceFast, StretchCopyMatchesPlainLoop) {
                                    << c[1].right << "," << c[1].bottom;
     }
 }
+
+// Whole rows between buffers of one width go in one block; rows cut off at either end of the
+// source and copies within one buffer (whose overlap makes the row order matter) must still give
+// the plain loop's pixels.
+TEST(SurfaceFast, WholeRowCopiesMatchPlainLoop) {
+    std::mt19937 random(23);
+    const int width = 320, height = 200;
+    std::vector<uint32_t> src(width * height);
+    for (uint32_t& p : src) p = random();
+    const Area cases[][2] = {
+        {{0, 0, 320, 200}, {0, 0, 320, 200}},    // the whole surface
+        {{0, 0, 320, 100}, {0, 50, 320, 150}},   // a band moved down
+        {{0, 120, 320, 200}, {0, 0, 320, 80}},   // a band moved up
+        {{0, -30, 320, 170}, {0, 0, 320, 200}},  // source rows above the source
+        {{0, 40, 320, 240}, {0, 0, 320, 200}},   // source rows below it
+        {{0, 0, 320, 200}, {0, -60, 320, 140}},  // cut at the destination's top
+        {{0, 0, 320, 200}, {0, 150, 320, 350}},  // and at its bottom
+        {{0, 300, 320, 400}, {0, 0, 320, 100}},  // no source row at all
+        {{0, 0, 320, 200}, {-10, 0, 310, 200}},  // shifted sideways: row by row
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> reference(width * height, 0x11223344);
+        std::vector<uint32_t> fast = reference;
+        StretchCopyReference(src.data(), width, height, c[0], reference.data(), width, height,
+                             c[1]);
+        StretchCopy(src.data(), width, height, c[0], fast.data(), width, height, c[1]);
+        EXPECT_EQ(fast, reference)
+            << "between buffers, destination " << c[1].top << "," << c[1].bottom;
+        reference = src;
+        fast = src;
+        StretchCopyReference(reference.data(), width, height, c[0], reference.data(), width, height,
+                             c[1]);
+        StretchCopy(fast.data(), width, height, c[0], fast.data(), width, height, c[1]);
+        EXPECT_EQ(fast, reference)
+            << "within one buffer, destination " << c[1].top << "," << c[1].bottom;
+    }
+}
