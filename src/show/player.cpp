@@ -48,10 +48,6 @@ double Player::Duration() {
     return kTimeline.back().endOrder * static_cast<double>(ORDER_SECONDS);
 }
 
-double Player::GridStep() const {
-    return frameStep_ > 0.0 ? frameStep_ : kRealTimeFrameStep;
-}
-
 int Player::MasterVolume() const {
     return muted_ ? 0 : (64 * volumePercent_ + 50) / 100;
 }

@@ -106,8 +106,7 @@ class Player {
     // and its first frame.
     bool Seek(const FrameInput& frame);
     int MasterVolume() const;
-    // The frame grid of seeks and frame steps: the offline frame period, or the real-time grid.
-    double GridStep() const;
+    double GridStep() const { return FrameGrid(frameStep_); }
 
     const DemoSettings& settings_;
     Display& display_;

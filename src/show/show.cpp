@@ -225,10 +225,6 @@ void Show::LeavePart(const TimelinePart& part) {
     ReleasePartObjects(stage_.parts, ReleasedAfter(part));
 }
 
-double Show::GridStep() const {
-    return frameStep_ > 0.0 ? frameStep_ : kRealTimeFrameStep;
-}
-
 void Show::EnterPart(int index) {
     const TimelinePart& part = kTimeline[static_cast<size_t>(index)];
     stage_.BeginPart(part.log);

@@ -26,6 +26,12 @@ struct TimelinePart;
 // display).
 constexpr double kRealTimeFrameStep = 1.0 / 60.0;
 
+// The frame grid of a run with frame period `frameStep`: that period offline, the real-time grid
+// on the display (frameStep 0). Starts, seeks and frame steps all land on it.
+constexpr double FrameGrid(double frameStep) {
+    return frameStep > 0.0 ? frameStep : kRealTimeFrameStep;
+}
+
 // What the host hands the show with every frame.
 struct FrameInput {
     double now = 0.0;             // seconds on the host's monotonic clock
@@ -92,9 +98,7 @@ class Show {
     // drawn.
     StepResult NextFrame();
     void EnterPart(int index);
-    // The frame grid the show is started on: the offline frame period, or 60 frames a second
-    // on the real-time display.
-    double GridStep() const;
+    double GridStep() const { return FrameGrid(frameStep_); }
     // The part's leave step, then the release of what no later part uses.
     void LeavePart(const TimelinePart& part);
     void EndOfRun();
