@@ -2,40 +2,16 @@
 # The viewer's keys in the real-time window, under a virtual X server driven by xdotool: Space
 # pauses (two screenshots a second apart are identical, the music time is held), H while paused
 # lays the list of keys over the held picture and takes it away again, F12 writes the picture
-# (without the overlay) as a PNG into the pictures folder and says where, Space again plays on (the pictures change), Right seeks 5 s on, minus lowers the volume, which the
-# settings file keeps; --from starts the window at a time and --to ends it there as a normal
+# (without the overlay) as a PNG into the pictures folder and says where, Space again plays on
+# (the pictures change), Right seeks 5 s on, minus lowers the volume, which the settings file
+# keeps; --from starts the window at a time and --to ends it there as a normal
 # end. Skipped (exit 77) without Xvfb, xdotool or xwd.
 set -euo pipefail
 kablotz=$1
 data=$2
-for tool in Xvfb xdotool xwd; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is missing (scripts/install-deps installs xvfb, xdotool and x11-apps)"
-        exit 77
-    fi
-done
-work=$(mktemp -d)
-xvfb=""
-show=""
-cleanup() {
-    if [ -n "$show" ]; then kill "$show" 2> /dev/null || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2> /dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display of its own: Xvfb picks a free number and writes it to the descriptor given.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb=$!
-for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" SDL_AUDIODRIVER=dummy
+. "$(dirname "$0")/xvfb_session.sh"
+xvfb_session 800x600 xdotool xwd
 export XDG_PICTURES_DIR="$work/pictures"
-mkdir -p "$HOME"
 
 fail() {
     echo "FAIL: $*"

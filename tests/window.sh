@@ -6,32 +6,9 @@
 set -euo pipefail
 kablotz=$1
 data=$2
-for tool in Xvfb xdotool xprop xwd; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
-        exit 77
-    fi
-done
-work=$(mktemp -d)
-xvfb=""
-show=""
-cleanup() {
-    if [ -n "$show" ]; then kill "$show" 2> /dev/null || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2> /dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-export DISPLAY=":$(cat "$work/display")"
-unset WAYLAND_DISPLAY
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
-mkdir -p "$HOME" "$work/nobin"
+. "$(dirname "$0")/xvfb_session.sh"
+xvfb_session 1280x1024 xdotool xprop xwd
+mkdir -p "$work/nobin"
 status=0
 fail() {
     echo "FAIL: $*"
