@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/data_source.h"
+#include "image/pixel_sse2.h"
 
 namespace {
 
@@ -195,17 +196,57 @@ bool CAnim::DrawFrame(Surface& surface, uint32_t flags, int position, int subFra
     if (subFrames == 1 || sub == 0) {
         std::memcpy(dst, c, pixels * sizeof(uint32_t));
     } else if ((subFrames == 2 && sub == 1) || (subFrames == 4 && sub == 2)) {
-        for (size_t i = 0; i < pixels; ++i) dst[i] = Half(c[i], nx[i]);
+        BlendHalfPixelsFast(dst, c, nx, pixels);
     } else if (subFrames == 4 && sub == 1) {
-        for (size_t i = 0; i < pixels; ++i) dst[i] = QuarterTowards(c[i], nx[i]);
+        BlendQuarterPixelsFast(dst, c, nx, pixels);
     } else if (subFrames == 4 && sub == 3) {
-        for (size_t i = 0; i < pixels; ++i) dst[i] = QuarterTowards(nx[i], c[i]);
+        BlendQuarterPixelsFast(dst, nx, c, pixels);
     } else {
         // Sub-frame counts the show never uses: the current frame unblended.
         std::memcpy(dst, c, pixels * sizeof(uint32_t));
     }
     surface.Unlock();
     return true;
+}
+
+void BlendHalfPixels(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count) {
+    for (size_t i = 0; i < count; ++i) dst[i] = Half(c[i], n[i]);
+}
+
+void BlendQuarterPixels(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count) {
+    for (size_t i = 0; i < count; ++i) dst[i] = QuarterTowards(c[i], n[i]);
+}
+
+// Both with _mm_avg_epu8 on channels whose low bits are cleared first, so the average's
+// rounding never applies: the quarter is the average of c and the average of c and n, each
+// cleared of the bits the plain version clears.
+void BlendHalfPixelsFast(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count) {
+    const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        for (size_t k = i; k < i + 16; k += 4)
+            Store4(dst + k, Average4(Load4(c + k), Load4(n + k), fe));
+    }
+    for (; i + 4 <= count; i += 4) Store4(dst + i, Average4(Load4(c + i), Load4(n + i), fe));
+    BlendHalfPixels(dst + i, c + i, n + i, count - i);
+}
+
+void BlendQuarterPixelsFast(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count) {
+    const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
+    const __m128i fc = Hoisted(_mm_set1_epi32(0xFCFCFC));
+    auto quarter4 = [&](size_t k) {
+        const __m128i ck = Load4(c + k);
+        Store4(dst + k, Average4(Average4(Load4(n + k), ck, fc), ck, fe));
+    };
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        quarter4(i);
+        quarter4(i + 4);
+        quarter4(i + 8);
+        quarter4(i + 12);
+    }
+    for (; i + 4 <= count; i += 4) quarter4(i);
+    BlendQuarterPixels(dst + i, c + i, n + i, count - i);
 }
 
 Surface& CAnim::TileSurface(int width, int height) {

@@ -102,3 +102,11 @@ class CAnim {
     int64_t decodeCount_ = 0;
     int firstRefused_ = -1;
 };
+
+// The sub-frame blends of two decoded frames c and n into dst, count pixels: half way, and a
+// quarter of the way from c towards n. The plain loops and SSE2 twins with the same results;
+// DrawFrame uses the twins.
+void BlendHalfPixels(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count);
+void BlendQuarterPixels(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count);
+void BlendHalfPixelsFast(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count);
+void BlendQuarterPixelsFast(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count);

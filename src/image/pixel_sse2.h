@@ -6,13 +6,31 @@
 
 #include <cstdint>
 
-// AddSaturate on four pixels: the same masks and carries, lane by lane.
+// A value the compiler cannot see through. WebAssembly engines build a vector constant again at
+// every use, also inside a loop; a constant passed through this before the loop is built once
+// and kept in a register. Elsewhere it is the value itself.
+inline __m128i Hoisted(__m128i v) {
+#ifdef __wasm__
+    __asm__("" : "+r"(v));
+#endif
+    return v;
+}
+
+// AddSaturate on four pixels, fe = 0x00FEFEFE in every lane: both operands lose their lowest
+// bits, so every byte sum is even and a saturated 255 masks back to 254, as the carries of the
+// plain version do.
+inline __m128i AddSaturate4(__m128i a, __m128i b, __m128i fe) {
+    return _mm_and_si128(_mm_adds_epu8(_mm_and_si128(a, fe), _mm_and_si128(b, fe)), fe);
+}
+
 inline __m128i AddSaturate4(__m128i a, __m128i b) {
-    const __m128i fe = _mm_set1_epi32(0xFEFEFE);
-    const __m128i carries = _mm_set1_epi32(0x1010100);
-    const __m128i c = _mm_add_epi32(_mm_and_si128(a, fe), _mm_and_si128(b, fe));
-    const __m128i t = _mm_srli_epi32(_mm_xor_si128(_mm_and_si128(c, carries), carries), 7);
-    return _mm_and_si128(_mm_or_si128(c, _mm_add_epi32(t, fe)), fe);
+    return AddSaturate4(a, b, _mm_set1_epi32(0xFEFEFE));
+}
+
+// Average (pixel.h) on four pixels, fe as above: the byte sums are even, so the rounding up of
+// _mm_avg_epu8 never applies.
+inline __m128i Average4(__m128i a, __m128i b, __m128i fe) {
+    return _mm_avg_epu8(_mm_and_si128(a, fe), _mm_and_si128(b, fe));
 }
 
 namespace pixel_sse2 {

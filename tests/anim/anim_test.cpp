@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,35 @@ TEST_F(DrawFrameTest, QuarterStepsBetweenWhiteAndBlack) {
     for (int sub = 0; sub < 4; ++sub) {
         ASSERT_TRUE(bw.DrawFrame(s, 0, sub, 4));
         EXPECT_EQ(s.At(0, 0), expected[sub]) << sub;
+    }
+}
+
+// The blends' SSE2 twins against the plain loops: pixels with every bit set at random (the top
+// byte must not leak in), whole groups of sixteen and of four and every tail, and the extremes
+// where a channel sum carries.
+TEST(AnimBlend, FastLoopsMatchPlainLoops) {
+    std::mt19937 random(11);
+    for (size_t count : {0, 1, 3, 4, 7, 16, 21, 35, 64000}) {
+        std::vector<uint32_t> c(count), n(count);
+        for (size_t i = 0; i < count; ++i) {
+            c[i] = random();
+            n[i] = random();
+        }
+        if (count >= 4) {
+            c[0] = 0xFFFFFFFF, n[0] = 0xFFFFFFFF;
+            c[1] = 0xFFFFFFFF, n[1] = 0;
+            c[2] = 0, n[2] = 0xFFFFFFFF;
+            c[3] = 0x00FDFEFF, n[3] = 0xFF030201;
+        }
+        using Blend = void (*)(uint32_t*, const uint32_t*, const uint32_t*, size_t);
+        const std::pair<Blend, Blend> blends[] = {{BlendHalfPixels, BlendHalfPixelsFast},
+                                                  {BlendQuarterPixels, BlendQuarterPixelsFast}};
+        for (const auto& [plain, fast] : blends) {
+            std::vector<uint32_t> reference(count, 0xDEADBEEF), twin(count, 0xFEEDF00D);
+            plain(reference.data(), c.data(), n.data(), count);
+            fast(twin.data(), c.data(), n.data(), count);
+            ASSERT_EQ(twin, reference) << "count " << count;
+        }
     }
 }
 
