@@ -81,17 +81,56 @@ void ModulatePixelsFast(uint32_t* dst, const uint32_t* src, size_t count) {
     ModulatePixels(dst + i, src + i, count - i);
 }
 
-void AddSurfacePixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int shift) {
-    uint32_t mask = 0;
-    for (int b = 0; b < shift; ++b) mask |= 0x01010101u << b;
-    const __m128i keep = _mm_set1_epi32(static_cast<int>(~mask));
-    const __m128i by = _mm_cvtsi32_si128(shift);
+namespace {
+
+// AddSurfacePixelsFast for one shift, a constant: a shift by a count held in a register is
+// done lane by lane when compiled to WebAssembly.
+template <int Shift>
+void AddShiftedPixelsFast(uint32_t* dst, const uint32_t* src, size_t count) {
+    // The source's bits that survive the shift and the saturating add's mask, kept in place:
+    // not the lowest Shift bits of any byte, which would slide into the byte below.
+    constexpr uint32_t kLow = 0x01010101u * ((1u << Shift) - 1);
+    constexpr uint32_t kKeep = (0xFEFEFEu << Shift) & ~kLow;
+    const __m128i keep = Hoisted(_mm_set1_epi32(static_cast<int>(kKeep)));
+    const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
+    auto add4 = [&](size_t i) {
+        const __m128i s = _mm_srli_epi32(_mm_and_si128(Load4(src + i), keep), Shift);
+        Store4(dst + i, AddSaturate4(Load4(dst + i), s, fe));
+    };
     size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_srl_epi32(_mm_and_si128(Load4(src + i), keep), by);
-        Store4(dst + i, AddSaturate4(Load4(dst + i), s));
+    for (; i + 16 <= count; i += 16) {
+        add4(i);
+        add4(i + 4);
+        add4(i + 8);
+        add4(i + 12);
     }
-    AddSurfacePixels(dst + i, src + i, count - i, shift);
+    for (; i + 4 <= count; i += 4) add4(i);
+    AddSurfacePixels(dst + i, src + i, count - i, Shift);
+}
+
+}  // namespace
+
+void AddSurfacePixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int shift) {
+    switch (shift) {
+        case 0:
+            return AddShiftedPixelsFast<0>(dst, src, count);
+        case 1:
+            return AddShiftedPixelsFast<1>(dst, src, count);
+        case 2:
+            return AddShiftedPixelsFast<2>(dst, src, count);
+        case 3:
+            return AddShiftedPixelsFast<3>(dst, src, count);
+        case 4:
+            return AddShiftedPixelsFast<4>(dst, src, count);
+        case 5:
+            return AddShiftedPixelsFast<5>(dst, src, count);
+        case 6:
+            return AddShiftedPixelsFast<6>(dst, src, count);
+        case 7:
+            return AddShiftedPixelsFast<7>(dst, src, count);
+        default:
+            return AddSurfacePixels(dst, src, count, shift);
+    }
 }
 
 void StretchAddPixels(uint32_t* dst, int dstWidth, int dstHeight, const uint32_t* image,

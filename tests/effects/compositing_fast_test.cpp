@@ -15,8 +15,9 @@ std::vector<uint32_t> Noise(size_t count, std::mt19937& random) {
     return v;
 }
 
-// Whole groups of four, tails of one to three, and a whole frame.
-const size_t kCounts[] = {0, 1, 3, 4, 5, 7, 8, 64000};
+// Whole groups of four and of sixteen, tails of one to three and of four to twelve, and a
+// whole frame.
+const size_t kCounts[] = {0, 1, 3, 4, 5, 7, 8, 16, 19, 20, 35, 64000};
 
 class CompositingFast : public ::testing::Test {
   protected:
