@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "image/pixel.h"
+#include "image/pixel_sse2.h"
 
 uint32_t ColourTable[kColourTableSize];
 
@@ -94,6 +95,12 @@ inline void DecodePair(uint8_t b, uint32_t code, const DecodeSetup& s, uint32_t*
     out[1] = ColourTable[code | (b & 15)] ^ s.pixelXor;
 }
 
+void WidenRow(const uint32_t* p, int width, uint32_t* out) {
+    for (int j = 0; j < width; ++j) out[2 * j] = out[2 * j + 1] = p[j];
+}
+
+}  // namespace
+
 // smooth(P): each pixel, then the mean of it and its right neighbour; the last pixel twice.
 void SmoothRow(const uint32_t* p, int width, uint32_t* out) {
     for (int j = 0; j < width - 1; ++j) {
@@ -112,11 +119,42 @@ void MixRow(const uint32_t* p, const uint32_t* q, int width, uint32_t* out) {
     out[2 * width - 2] = out[2 * width - 1] = Average(p[width - 1], q[width - 1]);
 }
 
-void WidenRow(const uint32_t* p, int width, uint32_t* out) {
-    for (int j = 0; j < width; ++j) out[2 * j] = out[2 * j + 1] = p[j];
+// Four source pixels j .. j + 3 a step, while pixel j + 4 exists for the right neighbours;
+// the output pairs are interleaved with unpacks.
+void SmoothRowFast(const uint32_t* p, int width, uint32_t* out) {
+    const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
+    int j = 0;
+    for (; j + 4 < width; j += 4) {
+        const __m128i a = Load4(p + j);
+        const __m128i mean = Average4(a, Load4(p + j + 1), fe);
+        Store4(out + 2 * j, _mm_unpacklo_epi32(a, mean));
+        Store4(out + 2 * j + 4, _mm_unpackhi_epi32(a, mean));
+    }
+    for (; j < width - 1; ++j) {
+        out[2 * j] = p[j];
+        out[2 * j + 1] = Average(p[j], p[j + 1]);
+    }
+    out[2 * width - 2] = out[2 * width - 1] = p[width - 1];
 }
 
-}  // namespace
+void MixRowFast(const uint32_t* p, const uint32_t* q, int width, uint32_t* out) {
+    const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
+    int j = 0;
+    for (; j + 4 < width; j += 4) {
+        const __m128i pa = Load4(p + j);
+        const __m128i qa = Load4(q + j);
+        const __m128i even = Average4(pa, qa, fe);
+        const __m128i odd =
+            Average4(Average4(qa, Load4(q + j + 1), fe), Average4(pa, Load4(p + j + 1), fe), fe);
+        Store4(out + 2 * j, _mm_unpacklo_epi32(even, odd));
+        Store4(out + 2 * j + 4, _mm_unpackhi_epi32(even, odd));
+    }
+    for (; j < width - 1; ++j) {
+        out[2 * j] = Average(p[j], q[j]);
+        out[2 * j + 1] = Average(Average(q[j], q[j + 1]), Average(p[j], p[j + 1]));
+    }
+    out[2 * width - 2] = out[2 * width - 1] = Average(p[width - 1], q[width - 1]);
+}
 
 bool ReadFrameHeader(const uint8_t* record, size_t available, FrameHeader* header) {
     if (!record || available < kFrameHeaderSize) return false;
@@ -296,10 +334,10 @@ void CYCrCbFrame::DecodeDouble(uint32_t* dst, uint32_t flags) const {
             WidenRow(oldB, w, out + 2 * outWidth);
             WidenRow(oldB, w, out + 3 * outWidth);
         } else {
-            SmoothRow(oldA, w, out);
-            MixRow(oldA, oldB, w, out + outWidth);
-            SmoothRow(oldB, w, out + 2 * outWidth);
-            MixRow(oldB, newA, w, out + 3 * outWidth);
+            SmoothRowFast(oldA, w, out);
+            MixRowFast(oldA, oldB, w, out + outWidth);
+            SmoothRowFast(oldB, w, out + 2 * outWidth);
+            MixRowFast(oldB, newA, w, out + 3 * outWidth);
         }
         std::swap(oldA, newA);
         std::swap(oldB, newB);

@@ -74,6 +74,15 @@ int64_t ChromaPlaneSize(int64_t width, int64_t height, int64_t blockSize);
 // past them is cut too). Returns the number of bytes written.
 size_t RunLengthDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize);
 
+// The rows of the doubled picture, width >= 1 source pixels into 2 * width: smooth(P) is each
+// pixel followed by the mean of it and its right neighbour (the last pixel twice); mix(P, Q)
+// is the row between smooth(P) and smooth(Q). The plain loops and SSE2 twins with the same
+// results; DecodeDouble uses the twins.
+void SmoothRow(const uint32_t* p, int width, uint32_t* out);
+void MixRow(const uint32_t* p, const uint32_t* q, int width, uint32_t* out);
+void SmoothRowFast(const uint32_t* p, int width, uint32_t* out);
+void MixRowFast(const uint32_t* p, const uint32_t* q, int width, uint32_t* out);
+
 class CYCrCbFrame {
   public:
     CYCrCbFrame();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "anim_fixture.h"
@@ -49,6 +50,26 @@ TEST(ColourTable, MatchesConversionAndTopByteIsClear) {
                                                  static_cast<uint8_t>((i >> 4 & 63) * 4),
                                                  static_cast<uint8_t>((i >> 10) * 4)));
         }
+    }
+}
+
+// The doubling rows' SSE2 twins against the plain loops, for widths around the four-pixel steps
+// (the last step needs a right neighbour) and the clips' 160, on pixels with every bit random.
+TEST(DoubledRows, FastLoopsMatchPlainLoops) {
+    std::mt19937 random(5);
+    for (int width : {1, 2, 4, 5, 6, 8, 9, 13, 160}) {
+        std::vector<uint32_t> p(static_cast<size_t>(width)), q(p.size());
+        for (size_t i = 0; i < p.size(); ++i) {
+            p[i] = random();
+            q[i] = random();
+        }
+        std::vector<uint32_t> reference(2 * p.size(), 0xDEADBEEF), fast(reference.size(), 0);
+        SmoothRow(p.data(), width, reference.data());
+        SmoothRowFast(p.data(), width, fast.data());
+        ASSERT_EQ(fast, reference) << "smooth, width " << width;
+        MixRow(p.data(), q.data(), width, reference.data());
+        MixRowFast(p.data(), q.data(), width, fast.data());
+        ASSERT_EQ(fast, reference) << "mix, width " << width;
     }
 }
 
