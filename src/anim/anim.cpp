@@ -134,7 +134,7 @@ void CAnim::Free() {
     ReleaseBuffers();
 }
 
-void CAnim::DecodeInto(int index, bool doubling, uint32_t flags, std::vector<uint32_t>& buffer) {
+void CAnim::DecodeInto(int index, bool doubling, uint32_t flags, AlignedVector<uint32_t>& buffer) {
     const CYCrCbFrame& frame = *frames_[static_cast<size_t>(index)];
     if (doubling)
         frame.DecodeDouble(buffer.data(), flags);

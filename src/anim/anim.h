@@ -83,7 +83,7 @@ class CAnim {
     Surface& TileSurface(int width, int height);
 
   private:
-    void DecodeInto(int index, bool doubling, uint32_t flags, std::vector<uint32_t>& buffer);
+    void DecodeInto(int index, bool doubling, uint32_t flags, AlignedVector<uint32_t>& buffer);
     void ReleaseBuffers();
 
     std::vector<std::unique_ptr<CYCrCbFrame>> frames_;
@@ -91,10 +91,10 @@ class CAnim {
     int32_t width_ = -1;
     int32_t height_ = -1;
 
-    std::vector<uint32_t> currentBuffer_;
+    AlignedVector<uint32_t> currentBuffer_;
     int64_t currentSize_ = -1;
     int currentIndex_ = -1;
-    std::vector<uint32_t> nextBuffer_;
+    AlignedVector<uint32_t> nextBuffer_;
     std::vector<std::unique_ptr<Surface>> tileSurfaces_;
     int64_t nextSize_ = -1;
     int nextIndex_ = -1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/aligned_vector.h"
 #include "image/area.h"
 #include "image/color.h"
 
@@ -47,7 +48,7 @@ class Surface {
   private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> pixels_;
+    AlignedVector<uint32_t> pixels_;
     int locks_ = 0;
     bool lockable_ = true;
 };
