@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/aligned_vector.h"
 #include "image/surface.h"
 
 class CTunnel {
@@ -39,7 +40,7 @@ class CTunnel {
   private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> table_;
+    AlignedVector<uint32_t> table_;
 };
 
 // The per-pixel loops of the two draws on raw pixels. u and v are the angle and depth offsets
