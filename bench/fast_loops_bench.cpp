@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "anim/anim.h"
+#include "anim/ycrcb.h"
 #include "effects/blobs.h"
 #include "effects/compositing.h"
 #include "effects/polar.h"
@@ -146,6 +148,58 @@ static void BM_FastModulate(benchmark::State& state) {
     Frames(state);
 }
 BENCHMARK(BM_FastModulate)->Arg(0)->Arg(1);
+
+static void BM_FastAddSurface(benchmark::State& state) {
+    const auto src = Noise<uint32_t>(kFrame, 8);
+    std::vector<uint32_t> dst = Noise<uint32_t>(kFrame, 9);
+    for (auto _ : state) {
+        if (state.range(0))
+            AddSurfacePixelsFast(dst.data(), src.data(), kFrame, 1);
+        else
+            AddSurfacePixels(dst.data(), src.data(), kFrame, 1);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastAddSurface)->Arg(0)->Arg(1);
+
+// A clip's quarter-way blend of two decoded frames.
+static void BM_FastClipBlend(benchmark::State& state) {
+    const auto c = Noise<uint32_t>(kFrame, 10);
+    const auto n = Noise<uint32_t>(kFrame, 11);
+    std::vector<uint32_t> dst(kFrame);
+    for (auto _ : state) {
+        if (state.range(0))
+            BlendQuarterPixelsFast(dst.data(), c.data(), n.data(), kFrame);
+        else
+            BlendQuarterPixels(dst.data(), c.data(), n.data(), kFrame);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastClipBlend)->Arg(0)->Arg(1);
+
+// The rows of one doubled clip frame: 100 smoothed and 100 mixed rows from 160 pixels.
+static void BM_FastDoubledRows(benchmark::State& state) {
+    const auto p = Noise<uint32_t>(160, 12);
+    const auto q = Noise<uint32_t>(160, 13);
+    std::vector<uint32_t> out(kFrame);
+    for (auto _ : state) {
+        for (int k = 0; k < 100; ++k) {
+            uint32_t* row = out.data() + static_cast<size_t>(k) * 640;
+            if (state.range(0)) {
+                SmoothRowFast(p.data(), 160, row);
+                MixRowFast(p.data(), q.data(), 160, row + 320);
+            } else {
+                SmoothRow(p.data(), 160, row);
+                MixRow(p.data(), q.data(), 160, row + 320);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Frames(state);
+}
+BENCHMARK(BM_FastDoubledRows)->Arg(0)->Arg(1);
 
 // A greeting-sized stretch-and-add into the frame.
 static void BM_FastStretchAdd(benchmark::State& state) {
