@@ -156,11 +156,15 @@ namespace {
 inline __m128i MapRow16(const int8_t* map, uint32_t row, uint32_t start) {
     const int8_t* r = map + (row << 8);
     if (start <= 240) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + start));
-    alignas(16) int8_t wrapped[16];
-    const uint32_t n = 256 - start;
-    std::memcpy(wrapped, r + start, n);
-    std::memcpy(wrapped + n, r, 16 - n);
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(wrapped));
+    // The row's last sixteen bytes and its first sixteen side by side, read from where the run
+    // starts. No call here: around one, the compiled WebAssembly keeps every value of the pixel
+    // loop on the stack.
+    alignas(16) int8_t ends[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ends),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 240)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ends + 16),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(r)));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + (start - 240)));
 }
 
 struct WobMaps {
