@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "image/pixel_sse2.h"
+
 Surface::Surface(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
@@ -20,7 +22,24 @@ void Surface::Unlock() {
 }
 
 void Surface::Clear() {
+#ifdef __wasm_simd128__
+    // The browser build's C library fills eight bytes a store; a frame a step of sixteen is
+    // cleared in about half the time. The zero is hidden from the compiler, which would
+    // otherwise turn the loop back into a call of that same memset.
+    const __m128i zero = Hoisted(_mm_setzero_si128());
+    uint32_t* p = pixels_.data();
+    const size_t count = pixels_.size();
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Store4(p + i, zero);
+        Store4(p + i + 4, zero);
+        Store4(p + i + 8, zero);
+        Store4(p + i + 12, zero);
+    }
+    for (; i < count; ++i) p[i] = 0;
+#else
     std::fill(pixels_.begin(), pixels_.end(), 0u);
+#endif
 }
 
 void Surface::Clear(const Color& color, const Area& area) {
