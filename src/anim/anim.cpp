@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/data_source.h"
+#include "image/pixel.h"
 #include "image/pixel_sse2.h"
 
 namespace {
@@ -13,11 +14,8 @@ int32_t ReadInt32(const uint8_t* p) {
                                 static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Blends of the current frame C towards the next frame N, three channels at once:
-// 0xFEFEFE halves, 0xFCFCFC quarters.
-inline uint32_t Half(uint32_t c, uint32_t n) {
-    return ((n & 0xFEFEFE) + (c & 0xFEFEFE)) >> 1;
-}
+// The current frame C a quarter of the way towards the next frame N, three channels at once
+// (half way is Average).
 inline uint32_t QuarterTowards(uint32_t c, uint32_t n) {
     return ((((n & 0xFCFCFC) + (c & 0xFCFCFC)) >> 1) + (c & 0xFEFEFE)) >> 1;
 }
@@ -210,7 +208,7 @@ bool CAnim::DrawFrame(Surface& surface, uint32_t flags, int position, int subFra
 }
 
 void BlendHalfPixels(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count) {
-    for (size_t i = 0; i < count; ++i) dst[i] = Half(c[i], n[i]);
+    for (size_t i = 0; i < count; ++i) dst[i] = Average(c[i], n[i]);
 }
 
 void BlendQuarterPixels(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count) {
@@ -222,30 +220,18 @@ void BlendQuarterPixels(uint32_t* dst, const uint32_t* c, const uint32_t* n, siz
 // cleared of the bits the plain version clears.
 void BlendHalfPixelsFast(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count) {
     const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        for (size_t k = i; k < i + 16; k += 4)
-            Store4(dst + k, Average4(Load4(c + k), Load4(n + k), fe));
-    }
-    for (; i + 4 <= count; i += 4) Store4(dst + i, Average4(Load4(c + i), Load4(n + i), fe));
+    const size_t i = ForEachFourPixels(
+        count, [&](size_t k) { Store4(dst + k, Average4(Load4(c + k), Load4(n + k), fe)); });
     BlendHalfPixels(dst + i, c + i, n + i, count - i);
 }
 
 void BlendQuarterPixelsFast(uint32_t* dst, const uint32_t* c, const uint32_t* n, size_t count) {
     const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
     const __m128i fc = Hoisted(_mm_set1_epi32(0xFCFCFC));
-    auto quarter4 = [&](size_t k) {
+    const size_t i = ForEachFourPixels(count, [&](size_t k) {
         const __m128i ck = Load4(c + k);
         Store4(dst + k, Average4(Average4(Load4(n + k), ck, fc), ck, fe));
-    };
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        quarter4(i);
-        quarter4(i + 4);
-        quarter4(i + 8);
-        quarter4(i + 12);
-    }
-    for (; i + 4 <= count; i += 4) quarter4(i);
+    });
     BlendQuarterPixels(dst + i, c + i, n + i, count - i);
 }
 

@@ -120,7 +120,7 @@ void MixRow(const uint32_t* p, const uint32_t* q, int width, uint32_t* out) {
 }
 
 // Four source pixels j .. j + 3 a step, while pixel j + 4 exists for the right neighbours;
-// the output pairs are interleaved with unpacks.
+// the output pairs are interleaved with unpacks. The plain loops do the rest of the row.
 void SmoothRowFast(const uint32_t* p, int width, uint32_t* out) {
     const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
     int j = 0;
@@ -130,11 +130,7 @@ void SmoothRowFast(const uint32_t* p, int width, uint32_t* out) {
         Store4(out + 2 * j, _mm_unpacklo_epi32(a, mean));
         Store4(out + 2 * j + 4, _mm_unpackhi_epi32(a, mean));
     }
-    for (; j < width - 1; ++j) {
-        out[2 * j] = p[j];
-        out[2 * j + 1] = Average(p[j], p[j + 1]);
-    }
-    out[2 * width - 2] = out[2 * width - 1] = p[width - 1];
+    SmoothRow(p + j, width - j, out + 2 * j);
 }
 
 void MixRowFast(const uint32_t* p, const uint32_t* q, int width, uint32_t* out) {
@@ -149,11 +145,7 @@ void MixRowFast(const uint32_t* p, const uint32_t* q, int width, uint32_t* out) 
         Store4(out + 2 * j, _mm_unpacklo_epi32(even, odd));
         Store4(out + 2 * j + 4, _mm_unpackhi_epi32(even, odd));
     }
-    for (; j < width - 1; ++j) {
-        out[2 * j] = Average(p[j], q[j]);
-        out[2 * j + 1] = Average(Average(q[j], q[j + 1]), Average(p[j], p[j + 1]));
-    }
-    out[2 * width - 2] = out[2 * width - 1] = Average(p[width - 1], q[width - 1]);
+    MixRow(p + j, q + j, width - j, out + 2 * j);
 }
 
 bool ReadFrameHeader(const uint8_t* record, size_t available, FrameHeader* header) {

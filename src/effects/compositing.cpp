@@ -93,44 +93,23 @@ void AddShiftedPixelsFast(uint32_t* dst, const uint32_t* src, size_t count) {
     constexpr uint32_t kKeep = (0xFEFEFEu << Shift) & ~kLow;
     const __m128i keep = Hoisted(_mm_set1_epi32(static_cast<int>(kKeep)));
     const __m128i fe = Hoisted(_mm_set1_epi32(0xFEFEFE));
-    auto add4 = [&](size_t i) {
-        const __m128i s = _mm_srli_epi32(_mm_and_si128(Load4(src + i), keep), Shift);
-        Store4(dst + i, AddSaturate4(Load4(dst + i), s, fe));
-    };
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        add4(i);
-        add4(i + 4);
-        add4(i + 8);
-        add4(i + 12);
-    }
-    for (; i + 4 <= count; i += 4) add4(i);
+    const size_t i = ForEachFourPixels(count, [&](size_t k) {
+        const __m128i s = _mm_srli_epi32(_mm_and_si128(Load4(src + k), keep), Shift);
+        Store4(dst + k, AddSaturate4(Load4(dst + k), s, fe));
+    });
     AddSurfacePixels(dst + i, src + i, count - i, Shift);
 }
 
 }  // namespace
 
 void AddSurfacePixelsFast(uint32_t* dst, const uint32_t* src, size_t count, int shift) {
-    switch (shift) {
-        case 0:
-            return AddShiftedPixelsFast<0>(dst, src, count);
-        case 1:
-            return AddShiftedPixelsFast<1>(dst, src, count);
-        case 2:
-            return AddShiftedPixelsFast<2>(dst, src, count);
-        case 3:
-            return AddShiftedPixelsFast<3>(dst, src, count);
-        case 4:
-            return AddShiftedPixelsFast<4>(dst, src, count);
-        case 5:
-            return AddShiftedPixelsFast<5>(dst, src, count);
-        case 6:
-            return AddShiftedPixelsFast<6>(dst, src, count);
-        case 7:
-            return AddShiftedPixelsFast<7>(dst, src, count);
-        default:
-            return AddSurfacePixels(dst, src, count, shift);
-    }
+    using Loop = void (*)(uint32_t*, const uint32_t*, size_t);
+    static constexpr Loop kByShift[8] = {AddShiftedPixelsFast<0>, AddShiftedPixelsFast<1>,
+                                         AddShiftedPixelsFast<2>, AddShiftedPixelsFast<3>,
+                                         AddShiftedPixelsFast<4>, AddShiftedPixelsFast<5>,
+                                         AddShiftedPixelsFast<6>, AddShiftedPixelsFast<7>};
+    if (shift < 0 || shift > 7) return AddSurfacePixels(dst, src, count, shift);
+    kByShift[shift](dst, src, count);
 }
 
 void StretchAddPixels(uint32_t* dst, int dstWidth, int dstHeight, const uint32_t* image,

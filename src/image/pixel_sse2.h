@@ -72,6 +72,22 @@ inline __m128i ScalePixelTwice4(__m128i pixels, __m128i k1, __m128i k2) {
     return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0xFFFFFF));
 }
 
+// Calls step(i) for each whole group of four of `count` pixels, i = 0, 4, 8, ..., sixteen
+// pixels a turn of the loop, and returns the first pixel after the last group: the tail that
+// is left to the plain loop.
+template <typename Step>
+inline size_t ForEachFourPixels(size_t count, Step step) {
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        step(i);
+        step(i + 4);
+        step(i + 8);
+        step(i + 12);
+    }
+    for (; i + 4 <= count; i += 4) step(i);
+    return i;
+}
+
 inline __m128i Load4(const uint32_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }

@@ -28,15 +28,8 @@ void Surface::Clear() {
     // otherwise turn the loop back into a call of that same memset.
     const __m128i zero = Hoisted(_mm_setzero_si128());
     uint32_t* p = pixels_.data();
-    const size_t count = pixels_.size();
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        Store4(p + i, zero);
-        Store4(p + i + 4, zero);
-        Store4(p + i + 8, zero);
-        Store4(p + i + 12, zero);
-    }
-    for (; i < count; ++i) p[i] = 0;
+    const size_t i = ForEachFourPixels(pixels_.size(), [&](size_t k) { Store4(p + k, zero); });
+    std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(i), pixels_.end(), 0u);
 #else
     std::fill(pixels_.begin(), pixels_.end(), 0u);
 #endif

@@ -12,6 +12,27 @@ namespace {
 constexpr int kClipWidth = 160;
 constexpr int kClipHeight = 100;
 
+// The clips, in the order they load: the bit of the parts that use each, and its file.
+struct ClipFile {
+    uint64_t bit;
+    std::unique_ptr<CAnim> PartObjects::Clips::*member;
+    const char* name;
+};
+constexpr ClipFile kClipFiles[] = {
+    {kUsesBurnClip, &PartObjects::Clips::burn, "burn.anm"},
+    {kUsesCarflipClip, &PartObjects::Clips::carflip, "carflip.anm"},
+    {kUsesSaabClip, &PartObjects::Clips::saab, "saab.anm"},
+    {kUsesBluecrshClip, &PartObjects::Clips::bluecrsh, "bluecrsh.anm"},
+    {kUsesMig1Clip, &PartObjects::Clips::mig1, "mig1.anm"},
+    {kUsesMig2Clip, &PartObjects::Clips::mig2, "mig2.anm"},
+    {kUsesZumpClip, &PartObjects::Clips::zump, "zump.anm"},
+    {kUsesBoatflipClip, &PartObjects::Clips::boatflip, "boatflip.anm"},
+    {kUsesBoatflip2Clip, &PartObjects::Clips::boatflip2, "boatflip2.anm"},
+    {kUsesRavv2Clip, &PartObjects::Clips::ravv2, "ravv2.anm"},
+    {kUsesV850Clip, &PartObjects::Clips::v850, "v850.anm"},
+    {kUsesNascarClip, &PartObjects::Clips::nascar, "nascar.anm"},
+};
+
 std::string WithReason(std::string message, const std::string& reason) {
     if (!reason.empty()) message += ": " + reason;
     return message;
@@ -110,21 +131,8 @@ void LoadPartObjects(DataSource& data, PartObjects& p, Log& log, uint64_t which)
     image(kUsesVindrelleImage, p.image.vindrelle, "vindrelle.tga", 320, 200);
 
     log.Line("Loading animations");
-    auto clip = [&](uint64_t bit, std::unique_ptr<CAnim>& into, const char* name) {
-        if (wanted(bit)) into = Clip(data, name);
-    };
-    clip(kUsesBurnClip, p.clip.burn, "burn.anm");
-    clip(kUsesCarflipClip, p.clip.carflip, "carflip.anm");
-    clip(kUsesSaabClip, p.clip.saab, "saab.anm");
-    clip(kUsesBluecrshClip, p.clip.bluecrsh, "bluecrsh.anm");
-    clip(kUsesMig1Clip, p.clip.mig1, "mig1.anm");
-    clip(kUsesMig2Clip, p.clip.mig2, "mig2.anm");
-    clip(kUsesZumpClip, p.clip.zump, "zump.anm");
-    clip(kUsesBoatflipClip, p.clip.boatflip, "boatflip.anm");
-    clip(kUsesBoatflip2Clip, p.clip.boatflip2, "boatflip2.anm");
-    clip(kUsesRavv2Clip, p.clip.ravv2, "ravv2.anm");
-    clip(kUsesV850Clip, p.clip.v850, "v850.anm");
-    clip(kUsesNascarClip, p.clip.nascar, "nascar.anm");
+    for (const ClipFile& c : kClipFiles)
+        if (wanted(c.bit)) p.clip.*c.member = Clip(data, c.name);
 }
 
 void ReleasePartObjects(PartObjects& p, uint64_t which) {
@@ -147,16 +155,5 @@ void ReleasePartObjects(PartObjects& p, uint64_t which) {
     release(kUsesWobtex3Image, p.image.wobtex3);
     release(kUsesCloudsImage, p.image.clouds);
     release(kUsesVindrelleImage, p.image.vindrelle);
-    release(kUsesBurnClip, p.clip.burn);
-    release(kUsesCarflipClip, p.clip.carflip);
-    release(kUsesSaabClip, p.clip.saab);
-    release(kUsesBluecrshClip, p.clip.bluecrsh);
-    release(kUsesMig1Clip, p.clip.mig1);
-    release(kUsesMig2Clip, p.clip.mig2);
-    release(kUsesZumpClip, p.clip.zump);
-    release(kUsesBoatflipClip, p.clip.boatflip);
-    release(kUsesBoatflip2Clip, p.clip.boatflip2);
-    release(kUsesRavv2Clip, p.clip.ravv2);
-    release(kUsesV850Clip, p.clip.v850);
-    release(kUsesNascarClip, p.clip.nascar);
+    for (const ClipFile& c : kClipFiles) release(c.bit, p.clip.*c.member);
 }

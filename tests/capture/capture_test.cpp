@@ -109,6 +109,16 @@ std::unique_ptr<CaptureSink> Made(Result<std::unique_ptr<CaptureSink>> created) 
     return std::move(*created);
 }
 
+// Everything written to a temporary file, which is closed.
+std::string ReadAndClose(FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), file)) text += buffer;
+    std::fclose(file);
+    return text;
+}
+
 }  // namespace
 
 TEST(CaptureDirectory, WritesScaledPngFramesAndAWav) {
@@ -339,11 +349,7 @@ TEST(ProgressBar, RedrawsOneLineInPlace) {
     clock.Advance(0.9);
     bar.Update("Greetings", 100, 100);
     bar.Finish();
-    std::rewind(out);
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), out)) text += buffer;
-    std::fclose(out);
+    const std::string text = ReadAndClose(out);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     EXPECT_EQ(text.back(), '\n');
@@ -557,11 +563,7 @@ TEST(ProgressBar, AwayFromATerminalOnlyOneSummaryLine) {
         bar.Update(f < 25 ? "Intro" : "Greetings", f, 50);
     }
     bar.Finish();
-    std::rewind(out);
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), out)) text += buffer;
-    std::fclose(out);
+    const std::string text = ReadAndClose(out);
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     // 50 frames in 1 s of a show at 25 frames/s
@@ -587,11 +589,7 @@ TEST(ProgressBar, TheRateLeavesOutALeadInWithNothingDone) {
             bar.Update("Greetings", f, 50);
         }
         bar.Finish();
-        std::rewind(out);
-        std::string text;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), out)) text += buffer;
-        std::fclose(out);
+        const std::string text = ReadAndClose(out);
         const std::string said = output == ProgressBar::Output::kTerminal
                                      ? "100.0%   50.0 fps  2.00x real time"
                                      : "50 frames in 1.0 s, 50.0 frames/s, 2.00x real time";
